@@ -1,0 +1,222 @@
+// The emulated PC: everything above this header sees a real-mode PC and nothing of Linux.
+//
+// Programs address the 1 MiB memory with segment:offset, call services through Interrupt(n, regs)
+// and read the CRT controller through In/Out. Host files, the terminal and child processes are
+// reached only through the services of this machine (and the few host calls in files.h).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc {
+
+struct FarPtr {
+  uint16_t segment = 0;
+  uint16_t offset = 0;
+  uint32_t Linear() const { return (uint32_t(segment) << 4) + offset; }
+  bool IsNull() const { return segment == 0 && offset == 0; }
+  friend bool operator==(const FarPtr&, const FarPtr&) = default;
+};
+
+// The registers a service reads and writes; flags bit 0 is the carry flag.
+struct Registers {
+  uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, bp = 0, ds = 0, es = 0, flags = 0;
+
+  uint8_t al() const { return uint8_t(ax); }
+  uint8_t ah() const { return uint8_t(ax >> 8); }
+  uint8_t bl() const { return uint8_t(bx); }
+  uint8_t bh() const { return uint8_t(bx >> 8); }
+  uint8_t cl() const { return uint8_t(cx); }
+  uint8_t ch() const { return uint8_t(cx >> 8); }
+  uint8_t dl() const { return uint8_t(dx); }
+  uint8_t dh() const { return uint8_t(dx >> 8); }
+  void set_al(uint8_t v) { ax = uint16_t((ax & 0xFF00) | v); }
+  void set_ah(uint8_t v) { ax = uint16_t((ax & 0x00FF) | (v << 8)); }
+  void set_bl(uint8_t v) { bx = uint16_t((bx & 0xFF00) | v); }
+  void set_bh(uint8_t v) { bx = uint16_t((bx & 0x00FF) | (v << 8)); }
+  void set_cl(uint8_t v) { cx = uint16_t((cx & 0xFF00) | v); }
+  void set_ch(uint8_t v) { cx = uint16_t((cx & 0x00FF) | (v << 8)); }
+  void set_dl(uint8_t v) { dx = uint16_t((dx & 0xFF00) | v); }
+  void set_dh(uint8_t v) { dx = uint16_t((dx & 0x00FF) | (v << 8)); }
+  bool carry() const { return flags & 1; }
+  void set_carry(bool c) { flags = uint16_t(c ? (flags | 1) : (flags & ~1)); }
+};
+
+// Well-known addresses of the memory map.
+namespace address {
+inline constexpr uint16_t kBiosDataSegment = 0x0040;
+inline constexpr uint16_t kEquipmentWord = 0x10;
+inline constexpr uint16_t kPrinterPorts = 0x08;  // four words, 0 = no port
+inline constexpr uint16_t kKeyboardHead = 0x1A;
+inline constexpr uint16_t kKeyboardTail = 0x1C;
+inline constexpr uint16_t kKeyboardRingStart = 0x1E;  // 16 slots up to 0x3C
+inline constexpr uint16_t kKeyboardRingEnd = 0x3E;
+inline constexpr uint16_t kVideoBufferLength = 0x4C;
+inline constexpr uint16_t kCrtPort = 0x63;
+inline constexpr uint16_t kColourText = 0xB800;
+inline constexpr uint16_t kMonoText = 0xB000;
+inline constexpr FarPtr kPrinterStatus{0x0000, 0x01E4};
+}  // namespace address
+
+class Memory {
+ public:
+  static constexpr uint32_t kSize = 1u << 20;
+  Memory();
+
+  uint8_t& Byte(uint16_t segment, uint16_t offset) { return bytes_[Wrap(segment, offset)]; }
+  uint8_t Byte(uint16_t segment, uint16_t offset) const { return bytes_[Wrap(segment, offset)]; }
+  uint16_t Word(uint16_t segment, uint16_t offset) const;
+  void SetWord(uint16_t segment, uint16_t offset, uint16_t value);
+  uint8_t* Linear(uint32_t address) { return &bytes_[address % kSize]; }
+  const uint8_t* Linear(uint32_t address) const { return &bytes_[address % kSize]; }
+
+  FarPtr Vector(uint8_t n) const;
+  void SetVector(uint8_t n, FarPtr handler);
+
+ private:
+  static uint32_t Wrap(uint16_t s, uint16_t o) { return ((uint32_t(s) << 4) + o) % kSize; }
+  std::vector<uint8_t> bytes_;
+};
+
+// ---- What the PC has: a value the programs build from the host and tests build by hand.
+
+enum class Adapter : uint8_t { None = 0, Vga = 1, Ega = 2, Mda = 3, Hercules = 4, Cga = 5 };
+enum class Monitor : uint8_t { None = 0, Mono = 1, Colour = 2, EgaColour = 3, AnalogMono = 4, AnalogColour = 5 };
+
+struct DisplayAdapter {
+  Adapter adapter = Adapter::Vga;
+  Monitor monitor = Monitor::AnalogColour;
+};
+
+// One printer port. A destination that starts with '|' is a shell command the bytes are piped to,
+// any other is a file or device path the bytes are appended to; an empty one captures the bytes in
+// memory (tests read them back through Machine::PrinterCapture).
+struct PrinterPort {
+  std::string destination;
+};
+
+struct HardwareProfile {
+  std::vector<DisplayAdapter> displays{DisplayAdapter{}};  // the active adapter first; at most two
+  uint8_t videoMode = 3;                                   // 3 colour text, 7 monochrome text
+  std::vector<PrinterPort> printers{PrinterPort{"LPT1.PRN"}};  // LPT1 .. LPT4
+  uint8_t mouseButtons = 2;                                     // 0: no mouse driver
+  uint32_t xmsKilobytes = 16384;                                // 0: no XMS driver
+  std::map<char, std::string> drives;  // upper-case letter -> host directory
+  char currentDrive = 'C';             // the drive of the current directory, the hard disk
+
+  // The profile of this Linux host: DOBRANA_LPTn, DOBRANA_DRIVE_x, DOBRANA_XMS_KB.
+  static HardwareProfile FromHost();
+};
+
+// ---- The front end seam: the PC presents the active page and asks for input.
+
+struct ScreenImage {
+  const uint8_t* cells = nullptr;  // rows × columns × (character, attribute)
+  int columns = 80, rows = 25;
+  int cursorX = 0, cursorY = 0;
+  bool cursorVisible = true;
+  bool blink = true;  // attribute bit 7 blinks (true) or selects bright backgrounds
+};
+
+struct KeyPress {
+  uint8_t character = 0;
+  uint8_t scan = 0;
+};
+
+struct MouseReport {
+  int column = 0, row = 0;  // cells
+  uint8_t buttons = 0;      // bit 0 left, bit 1 right
+};
+
+struct InputEvent {
+  enum class Kind { Key, Mouse } kind = Kind::Key;
+  KeyPress key;
+  MouseReport mouse;
+};
+
+class Front {
+ public:
+  virtual ~Front() = default;
+  virtual void Present(const ScreenImage& screen) = 0;
+  // Waits at most `timeout` for input; nothing when none came.
+  virtual std::optional<InputEvent> Poll(std::chrono::milliseconds timeout) = 0;
+  virtual void Tone(unsigned hertz, unsigned milliseconds) = 0;
+  // A child program owns the terminal between these two.
+  virtual void Suspend() {}
+  virtual void Resume() {}
+};
+
+// ---- One clock for dates, delays and timeouts.
+
+struct CalendarDate {
+  uint16_t year = 0;
+  uint8_t month = 0, day = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual CalendarDate Today() const = 0;
+  virtual std::chrono::milliseconds Now() const = 0;  // monotonic
+  virtual void Sleep(std::chrono::milliseconds duration) = 0;
+};
+
+// ---- Ending a program: every exit code leaves through this exception, so tests and fuzzers
+// observe it and the entry point restores the terminal before the process ends.
+struct ProgramExit {
+  int code = 0;
+  std::string message;  // code page 437 lines for standard output, each ending in "\r\n"
+};
+
+// ---- The machine.
+
+class Machine {
+ public:
+  using Handler = std::function<void(Registers&)>;
+
+  Machine(HardwareProfile profile, Front& front, Clock& clock);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  Memory& memory();
+  const HardwareProfile& profile() const;
+  Clock& clock();
+  Front& front();
+
+  // Calls the handler the vector of n points at; a vector of 0 is "not in use" and does nothing.
+  void Interrupt(uint8_t n, Registers& regs);
+  // Gives a routine of the program a far address that vectors and far calls can point at.
+  FarPtr InstallHandler(Handler handler);
+  // A far call to a routine of the PC or the program (the XMS driver's entry, for one).
+  void CallFar(FarPtr entry, Registers& regs);
+
+  // I/O ports: the CRT controllers (index 0x3D4/0x3B4, data +1) and their status ports.
+  uint8_t In(uint16_t port);
+  void Out(uint16_t port, uint8_t value);
+
+  // Text a program writes to standard output (code page 437). While the screen is in use it is
+  // shown on the emulated screen as DOS would; TakeStandardOutput hands it over, for the entry
+  // point to write to the real standard output after the terminal is restored.
+  void WriteStandardOutput(std::string_view cp437);
+  std::string TakeStandardOutput();
+
+  // Bytes a printer port with an empty destination has received.
+  const std::string& PrinterCapture(int port) const;
+
+  // Presents the screen without waiting; waiting services do this themselves.
+  void Present();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace pc

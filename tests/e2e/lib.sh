@@ -1,0 +1,41 @@
+# Shared helpers for the end-to-end tests: one private tmux server per test, 80 x 25.
+set -euo pipefail
+: "${DOBRANA_BIN:?set by ctest}"
+E2E_SOCKET="dobrana-e2e-$$-$RANDOM"
+E2E_DIR=$(mktemp -d)
+trap 'tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true; rm -rf "$E2E_DIR"' EXIT
+
+fail() { echo "FAIL: $*" >&2; echo "--- screen ---" >&2; screen >&2 || true; exit 1; }
+
+# start_program DIR COMMAND... : runs COMMAND in DIR in a fresh 80 x 25 session; the exit code
+# lands in $E2E_DIR/exit-code when the program ends.
+start_program() {
+  local dir=$1; shift
+  tmux -L "$E2E_SOCKET" -f /dev/null new-session -d -x 80 -y 25 -s e2e \
+    "cd '$dir' && $(printf '%q ' "$@"); echo \$? > '$E2E_DIR/exit-code'; sleep 600"
+  tmux -L "$E2E_SOCKET" set-option -g status off >/dev/null
+}
+
+keys() { tmux -L "$E2E_SOCKET" send-keys -t e2e "$@"; }
+screen() { tmux -L "$E2E_SOCKET" capture-pane -p -t e2e; }
+screen_row() { screen | sed -n "$(($1 + 1))p"; }
+
+# wait_for TEXT [SECONDS]: until TEXT is on the screen.
+wait_for() {
+  local text=$1 limit=${2:-10} i
+  for ((i = 0; i < limit * 20; i++)); do
+    screen | grep -qF -- "$text" && return 0
+    sleep 0.05
+  done
+  fail "\"$text\" did not appear"
+}
+
+# wait_exit [SECONDS]: prints the program's exit code once it has ended.
+wait_exit() {
+  local limit=${1:-10} i
+  for ((i = 0; i < limit * 20; i++)); do
+    [ -s "$E2E_DIR/exit-code" ] && { cat "$E2E_DIR/exit-code"; return 0; }
+    sleep 0.05
+  done
+  fail "the program did not end"
+}
