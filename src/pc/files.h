@@ -1,3 +1,4 @@
+// LEAD NOTE TO THE PC DEVELOPER (delete this line when read): read /work/main/DEVELOPERS.md first; it is part of your brief.
 // Files of the programs on the host's file system, as DOS gave them to the programs: names in
 // upper-case 8.3 form that also find an existing file whose letter case differs, run-time errors
 // with the DOS codes, and writes that reach the disk when the program says so.

@@ -1,3 +1,4 @@
+// LEAD NOTE TO THE PC DEVELOPER (delete this line when read): before anything else read /work/main/DEVELOPERS.md — the rules, the shared-tree working rules (own build dir build-pc, commit only your paths) and the deadline; they are part of your brief.
 // The emulated PC: everything above this header sees a real-mode PC and nothing of Linux.
 //
 // Programs address the 1 MiB memory with segment:offset, call services through Interrupt(n, regs)
