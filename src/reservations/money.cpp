@@ -1,0 +1,37 @@
+#include "reservations/money.h"
+
+#include <algorithm>
+
+namespace reservations {
+namespace {
+
+constexpr long double kDMPerEuro = 1.95583L;
+constexpr long double kHalf = 0.5L;
+
+bool IsEuro(std::string_view currencyText) { return currencyText == kCurrencyEuro; }
+
+// Whole part of value + 0.5: to the nearest whole amount, halves upward.
+uint32_t Rounded(long double value) { return uint32_t(value + kHalf); }
+
+}  // namespace
+
+std::string_view CurrencyText(uint8_t configurationFlags) {
+  return (configurationFlags & kEuroCurrencyFlag) ? kCurrencyEuro : kCurrencyDM;
+}
+
+uint16_t AmountInEuro(uint16_t stored, std::string_view currencyText) {
+  if (IsEuro(currencyText)) return stored;
+  return uint16_t(Rounded((long double)stored / kDMPerEuro));
+}
+
+uint32_t AmountInDM(uint16_t stored, std::string_view currencyText) {
+  if (!IsEuro(currencyText)) return stored;
+  return Rounded((long double)stored * kDMPerEuro);
+}
+
+uint16_t EuroToStored(uint16_t euro, std::string_view currencyText) {
+  if (IsEuro(currencyText)) return euro;
+  return uint16_t(std::min<uint32_t>(Rounded((long double)euro * kDMPerEuro), UINT16_MAX));
+}
+
+}  // namespace reservations
