@@ -1,0 +1,38 @@
+// dobrana-demo DIRECTORY: makes a data directory for a demonstration house, written by the
+// program's own file code, so DOBRANA can be tried without an installation.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "main/demo_data.h"
+#include "pc/pc.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: dobrana-demo DIRECTORY\n");
+    return 1;
+  }
+  std::string directory = argv[1];
+  if (::mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "dobrana-demo: %s: %s\n", directory.c_str(), std::strerror(errno));
+    return 1;
+  }
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  try {
+    if (!dobrana::WriteDemoData(directory, uint16_t(local.tm_year + 1900))) {
+      std::fprintf(stderr, "dobrana-demo: %s already holds a DOBRANA.KNF; nothing changed\n", directory.c_str());
+      return 1;
+    }
+  } catch (const pc::ProgramExit& exit) {
+    std::fputs(exit.message.c_str(), stderr);
+    return exit.code;
+  }
+  std::printf("Demo-Datenverzeichnis %s angelegt. Codewort: %s\n", directory.c_str(), dobrana::kDemoCodeword);
+  return 0;
+}
