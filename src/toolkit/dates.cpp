@@ -1,0 +1,107 @@
+// Calendar dates.
+#include "toolkit/dates.h"
+
+#include <string>
+
+#include "toolkit/screen.h"
+
+namespace toolkit {
+
+DateRecord ReadDateRecord(const uint8_t* bytes) {
+  DateRecord date;
+  date.day = bytes[0];
+  date.month = bytes[1];
+  date.unused = bytes[2];
+  date.year = uint16_t(bytes[3] | (bytes[4] << 8));
+  return date;
+}
+
+void WriteDateRecord(const DateRecord& date, uint8_t* bytes) {
+  bytes[0] = date.day;
+  bytes[1] = date.month;
+  bytes[2] = date.unused;
+  bytes[3] = uint8_t(date.year & 0xFF);
+  bytes[4] = uint8_t(date.year >> 8);
+}
+
+bool IsLeapYear(uint16_t year) {
+  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+static int DaysInMonth(uint8_t month, uint16_t year) {
+  switch (month) {
+    case 4: case 6: case 9: case 11: return 30;
+    case 2: return IsLeapYear(year) ? 29 : 28;
+    default: return 31;
+  }
+}
+
+bool IsValidDate(const DateRecord& date) {
+  return date.year >= 1000 && date.year <= 9999 && date.month >= 1 && date.month <= 12 &&
+         date.day >= 1 && date.day <= DaysInMonth(date.month, date.year);
+}
+
+// The days of the year before the first of the month; months outside 1..12 count as January,
+// so a broken record gives a wrong count, never a read beyond the table.
+static int32_t DaysBeforeMonth(uint8_t month) {
+  return month >= 1 && month <= 12 ? MonthStartDays[month - 1] : 0;
+}
+
+int32_t DaysBetween(const DateRecord& from, const DateRecord& to) {
+  int32_t days = (int32_t(to.year) - int32_t(from.year)) * 365 + DaysBeforeMonth(to.month) + to.day -
+                 DaysBeforeMonth(from.month) - from.day;
+  int32_t first = from.year + (from.month >= 3 ? 1 : 0);
+  int32_t last = to.year - (to.month <= 2 ? 1 : 0);
+  for (int32_t year = first; year <= last; ++year)
+    if (IsLeapYear(uint16_t(year))) ++days;
+  // Going backwards the same leap days lie between the dates, counted the other way round.
+  for (int32_t year = last + 1; year < first; ++year)
+    if (IsLeapYear(uint16_t(year))) --days;
+  return days;
+}
+
+std::string FormatDate(const DateRecord& date, int yearDigits) {
+  std::string text = NumberToText(date.day, 2) + "." + NumberToText(date.month, 2) + ".";
+  if (yearDigits <= 0) return text;
+  int32_t year = date.year;
+  if (yearDigits == 1) year %= 10;
+  if (yearDigits == 2) year %= 100;
+  if (yearDigits == 3) year %= 1000;
+  return text + NumberToZeroPaddedText(year, yearDigits);
+}
+
+DateRecord ParseDate(std::string_view text) {
+  std::string parts[3];
+  int current = 0;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      if (parts[current].size() < 10) parts[current] += c;
+    } else if (c == '.') {
+      if (current == 2) break;
+      ++current;
+    } else if (c != ' ') {
+      break;
+    }
+  }
+  // A part that is empty or too long to be a number gives 0.
+  auto value = [](const std::string& part, uint32_t limit) -> uint32_t {
+    if (part.empty()) return 0;
+    uint64_t number = std::stoull(part);
+    return number > limit ? 0 : uint32_t(number);
+  };
+  DateRecord date;
+  date.day = uint8_t(value(parts[0], 255));
+  date.month = uint8_t(value(parts[1], 255));
+  date.year = uint16_t(value(parts[2], 65535));
+  return date;
+}
+
+bool DatesEqual(const DateRecord& a, const DateRecord& b) {
+  return a.day == b.day && a.month == b.month && a.year == b.year;
+}
+
+int32_t DayKey(const DateRecord& date, uint16_t baseYear) {
+  return int32_t(date.month) * 31 + date.day + (int32_t(date.year) - int32_t(baseYear)) * 372;
+}
+
+}  // namespace toolkit

@@ -1,0 +1,41 @@
+// Calendar dates: the five-byte date record, its text form, day counts and day keys.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace toolkit {
+
+struct Toolkit;
+
+// Stored in files exactly as five bytes: day, month, an unused byte, year little-endian.
+struct DateRecord {
+  uint8_t day = 0;  // 0: no date
+  uint8_t month = 0;
+  uint8_t unused = 0;  // new dates carry 0; nothing reads it
+  uint16_t year = 0;
+};
+
+inline constexpr size_t kDateRecordSize = 5;
+DateRecord ReadDateRecord(const uint8_t* bytes);
+void WriteDateRecord(const DateRecord& date, uint8_t* bytes);
+
+// Days of a common year before the first of months 1..12 (index 0 is January).
+inline constexpr std::array<uint16_t, 12> MonthStartDays{0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+
+bool IsLeapYear(uint16_t year);
+bool IsValidDate(const DateRecord& date);
+int32_t DaysBetween(const DateRecord& from, const DateRecord& to);
+// " 5. 3.1997" with 4 year digits, " 5. 3.97" with 2, " 5. 3." with 0.
+std::string FormatDate(const DateRecord& date, int yearDigits);
+DateRecord ParseDate(std::string_view text);
+bool DatesEqual(const DateRecord& a, const DateRecord& b);
+// Orders dates: month × 31 + day + (year − base year) × 372. Differences are not day counts.
+int32_t DayKey(const DateRecord& date, uint16_t baseYear);
+
+// A date field at the cursor; the entered date, or `date` itself after Esc.
+DateRecord DateInput(Toolkit& tk, const DateRecord& date);
+
+}  // namespace toolkit

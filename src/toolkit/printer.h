@@ -1,0 +1,34 @@
+// Text to a parallel printer through the BIOS printer service, with the readiness wait and the
+// printer-not-ready handler on software interrupt 78h.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "toolkit/toolkit.h"
+
+namespace toolkit {
+
+inline constexpr uint8_t kPrinterNotReadyInterrupt = 0x78;
+inline constexpr uint32_t kReadinessPolls = 50001;
+
+enum PrinterOutcome : uint8_t { kPrinterDone = 0, kPrinterAborted = 1, kPrinterRetry = 2 };
+
+// PrinterStatus is the byte at 0000:01E4, shared with the printer driver code.
+uint8_t PrinterStatus(const Toolkit& tk);
+void SetPrinterStatus(Toolkit& tk, uint8_t status);
+
+// Counts the ports, selects printer 1 and installs the default handler.
+void InitialisePrinter(Toolkit& tk);
+// 1-based; a number beyond the ports found changes nothing. Returns the current printer.
+uint8_t SelectPrinter(Toolkit& tk, uint8_t printer);
+uint8_t CurrentPrinter(const Toolkit& tk);
+void PrintText(Toolkit& tk, std::string_view text, bool newLine);
+
+void SetPrinterNotReadyHandler(Toolkit& tk, PrinterNotReadyHandler handler);
+// The default handler: a beep, then a key; Esc aborts, any other key retries.
+void DefaultPrinterNotReadyHandler(Toolkit& tk);
+// Puts back the interrupt 78h vector found before the toolkit installed its handler.
+void RestorePrinterNotReadyVector(Toolkit& tk);
+
+}  // namespace toolkit
