@@ -1,0 +1,120 @@
+#include "printing/xms.h"
+
+namespace printing {
+
+const std::array<std::string_view, 0xA9 - 0x80 + 1> XmsErrorNames = {
+    "not implemented", "virtual disk found", "a20", "$83", "$84", "$85", "$86", "$87",
+    "$88", "$89", "$8A", "$8B", "$8C", "$8D", "general", "unrecoverable",
+    "$90", "$91", "$92", "$93", "a20 still on", "$95", "$96", "$97",
+    "$98", "$99", "$9A", "$9B", "$9C", "$9D", "$9E", "$9F",
+    "out of memory", "out of handles", "invalid handle", "source handle invalid",
+    "source offset invalid", "destination handle invalid", "destination offset invalid",
+    "length for copy invalid", "overlap", "parity",
+};
+
+namespace {
+
+constexpr uint8_t kMultiplexInterrupt = 0x2F;
+constexpr uint16_t kDriverPresentQuery = 0x4300;
+constexpr uint16_t kDriverEntryQuery = 0x4310;
+constexpr uint8_t kDriverPresent = 0x80;
+
+constexpr uint8_t kQueryFree = 0x08;
+constexpr uint8_t kAllocate = 0x09;
+constexpr uint8_t kFree = 0x0A;
+constexpr uint8_t kMove = 0x0B;
+
+constexpr uint8_t kDosInterrupt = 0x21;
+constexpr uint8_t kDosAllocate = 0x48;
+
+// Calls the driver function with the registers prepared by the caller; a result of 0 in AX is a
+// failure whose code stands in BL.
+pc::Registers CallDriver(XmsAccess& xms, uint8_t function, pc::Registers regs) {
+  regs.set_ah(function);
+  regs.bx = 0;
+  xms.machine->CallFar(xms.driverEntry, regs);
+  xms.XmsError = (regs.ax == 0 && regs.bl() >= 0x80) ? regs.bl() : 0;
+  return regs;
+}
+
+void PutWord(pc::Memory& memory, pc::FarPtr at, uint16_t offset, uint16_t value) {
+  memory.SetWord(at.segment, uint16_t(at.offset + offset), value);
+}
+
+void PutLong(pc::Memory& memory, pc::FarPtr at, uint16_t offset, uint32_t value) {
+  PutWord(memory, at, offset, uint16_t(value));
+  PutWord(memory, at, uint16_t(offset + 2), uint16_t(value >> 16));
+}
+
+[[noreturn]] void NoDriver() {
+  throw pc::ProgramExit{1, "XMS not accessible, program aborted !\r\n"};
+}
+
+}  // namespace
+
+XmsAccess XmsInit(pc::Machine& machine) {
+  XmsAccess xms;
+  xms.machine = &machine;
+  pc::Registers regs;
+  regs.ax = kDriverPresentQuery;
+  machine.Interrupt(kMultiplexInterrupt, regs);
+  if (regs.al() != kDriverPresent) NoDriver();
+  regs = {};
+  regs.ax = kDriverEntryQuery;
+  machine.Interrupt(kMultiplexInterrupt, regs);
+  xms.driverEntry = {regs.es, regs.bx};
+  if (xms.driverEntry.IsNull()) NoDriver();
+
+  // The move descriptor has to be where the driver can read it: one paragraph from DOS.
+  regs = {};
+  regs.set_ah(kDosAllocate);
+  regs.bx = 1;
+  machine.Interrupt(kDosInterrupt, regs);
+  if (regs.carry()) NoDriver();
+  xms.moveDescriptor = {regs.ax, 0};
+  xms.XmsError = 0;
+  return xms;
+}
+
+XmsFreeMemory XmsQueryFree(XmsAccess& xms) {
+  pc::Registers regs = CallDriver(xms, kQueryFree, {});
+  return {regs.ax, regs.dx};
+}
+
+uint16_t XmsAllocate(XmsAccess& xms, uint16_t kilobytes) {
+  pc::Registers regs;
+  regs.dx = kilobytes;
+  regs = CallDriver(xms, kAllocate, regs);
+  return regs.ax == 0 ? 0 : regs.dx;
+}
+
+void XmsFree(XmsAccess& xms, uint16_t handle) {
+  pc::Registers regs;
+  regs.dx = handle;
+  CallDriver(xms, kFree, regs);
+}
+
+void XmsMove(XmsAccess& xms, uint16_t sourceHandle, uint32_t sourceOffset, uint16_t destinationHandle,
+             uint32_t destinationOffset, uint32_t words) {
+  pc::Memory& memory = xms.machine->memory();
+  const pc::FarPtr at = xms.moveDescriptor;
+  PutLong(memory, at, 0, words << 1);
+  PutWord(memory, at, 4, sourceHandle);
+  PutLong(memory, at, 6, sourceOffset);
+  PutWord(memory, at, 10, destinationHandle);
+  PutLong(memory, at, 12, destinationOffset);
+  pc::Registers regs;
+  regs.ds = at.segment;
+  regs.si = at.offset;
+  CallDriver(xms, kMove, regs);
+}
+
+void XmsReportError(const XmsAccess& xms) {
+  const uint8_t code = xms.XmsError;
+  std::string name = code >= kFirstXmsErrorCode && code - kFirstXmsErrorCode < int(XmsErrorNames.size())
+                         ? std::string(XmsErrorNames[code - kFirstXmsErrorCode])
+                         : std::string();
+  throw pc::ProgramExit{code, "\r\nXMS error " + std::to_string(code) + ": " + name + "\r\n"};
+}
+
+}  // namespace printing
