@@ -1,0 +1,99 @@
+#include "drucken/program.h"
+
+#include <optional>
+
+#include "drucken/drucken.h"
+#include "pc/files.h"
+#include "toolkit/keyboard.h"
+#include "toolkit/printer.h"
+#include "toolkit/toolkit.h"
+
+namespace drucken {
+namespace {
+
+[[noreturn]] void Fail(int error) { throw pc::ProgramExit{error, ErrorReport(error)}; }
+
+// Reads keys until A or F in either case; an extended key is passed over whole, so that its scan
+// code is never taken for a letter.
+char ReadAbortOrContinue(toolkit::Toolkit& tk) {
+  for (;;) {
+    uint8_t character = toolkit::ReadKey(tk);
+    if (character == 0) {
+      toolkit::ReadKey(tk);
+      continue;
+    }
+    if (character == 'a' || character == 'A') return 'A';
+    if (character == 'f' || character == 'F') return 'F';
+  }
+}
+
+void Warn(toolkit::Toolkit& tk, int warning) {
+  tk.machine.WriteStandardOutput(WarningQuestion(warning));
+  char answer = ReadAbortOrContinue(tk);
+  tk.machine.WriteStandardOutput(WarningAnswerEcho(answer));
+  if (answer == 'A') throw pc::ProgramExit{ShownWarningNumber(warning), ""};
+}
+
+uint16_t NumberOrFail(const std::string& parameter, int error) {
+  std::optional<uint16_t> number = ParseNumber(parameter);
+  if (!number) Fail(error);
+  return *number;
+}
+
+uint8_t PrinterPortsFound(const toolkit::Toolkit& tk) { return uint8_t(tk.printer.highestIndex + 1); }
+
+std::string ReadWholeFile(const std::string& path, uint64_t size) {
+  pc::File file;
+  if (!file.Open(path, pc::File::Mode::Read)) pc::RuntimeError(file.error(), "open", path);
+  std::string text(size, '\0');
+  std::optional<size_t> read = file.ReadAt(0, text.data(), text.size());
+  if (!read) pc::RuntimeError(file.error(), "read", path);
+  // The file may have shrunk since its size was looked up.
+  text.resize(*read);
+  return text;
+}
+
+// The default handler only beeps and waits for a key; on a command line the user also needs to
+// know why and what the keys do.
+void PrinterNotReady(toolkit::Toolkit& tk) {
+  tk.machine.WriteStandardOutput(
+      "\r\nDrucker nicht bereit !  Abbruch mit <Esc>, neuer Versuch mit jeder anderen Taste ... ");
+  toolkit::DefaultPrinterNotReadyHandler(tk);
+  tk.machine.WriteStandardOutput("\r\n");
+}
+
+}  // namespace
+
+void Drucken(pc::Machine& machine, const std::vector<std::string>& parameters) {
+  toolkit::Toolkit tk(machine);
+  toolkit::InitialiseToolkit(tk);
+  toolkit::SetPrinterNotReadyHandler(tk, PrinterNotReady);
+
+  if (parameters.size() < 3 || parameters.size() > 4) Fail(kWrongParameters);
+
+  const std::string path = pc::ResolveFileName(parameters[0]);
+  std::optional<uint64_t> size = pc::FileSize(path);
+  if (!size) Fail(kFileNotFound);
+  if (*size > kFileBufferSize) Fail(kFileTooLarge);
+
+  PageLayout layout;
+  layout.linesPerPage = NumberOrFail(parameters[1], kLinesPerPageNotANumber);
+  if (layout.linesPerPage > kWarnLinesPerPage) Warn(tk, kManyLinesPerPage);
+  layout.leftMargin = NumberOrFail(parameters[2], kLeftMarginNotANumber);
+  if (layout.leftMargin > kWarnLeftMargin) Warn(tk, kWideLeftMargin);
+
+  if (parameters.size() == 4) {
+    uint16_t port = NumberOrFail(parameters[3], kPrinterPortNotANumber);
+    if (port < 1 || port > PrinterPortsFound(tk)) Fail(kPrinterPortNotPresent);
+    toolkit::SelectPrinter(tk, uint8_t(port));
+  }
+
+  const std::string text = ReadWholeFile(path, *size);
+  // An abort or a printer error ends the printout and the program, with exit code 0 all the same.
+  LayOutLines(text, layout, [&tk](std::string_view line) {
+    toolkit::PrintText(tk, line, true);
+    return toolkit::PrinterStatus(tk) != toolkit::kPrinterAborted;
+  });
+}
+
+}  // namespace drucken
