@@ -1,0 +1,81 @@
+// DOBRANA, the main program: its state for the whole run and one procedure per screen.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "addresses/address_file.h"
+#include "main/configuration.h"
+#include "main/data_files.h"
+#include "pc/pc.h"
+#include "printing/xms.h"
+#include "reservations/reservation_list.h"
+#include "toolkit/dates.h"
+#include "toolkit/toolkit.h"
+
+namespace dobrana {
+
+// The letters whose documents the word processor opens, index = kind − 1.
+enum LetterKind : uint8_t { kReservationLetter = 1, kReservationConfirmation = 2, kInvoice = 3 };
+
+// Everything the program keeps from the start to the end of a run.
+struct Dobrana {
+  explicit Dobrana(pc::Machine& machine) : machine(machine), tk(machine) {}
+  Dobrana(const Dobrana&) = delete;
+  Dobrana& operator=(const Dobrana&) = delete;
+
+  pc::Machine& machine;
+  toolkit::Toolkit tk;
+  printing::XmsAccess xms;
+  bool ownPrinterDialogInstalled = false;  // interrupt 78h is to be put back at the end
+
+  std::string workingDirectory;  // ends in "/"
+  std::string configurationPath;
+  Configuration configuration;  // flags: only the print-mode bits after the start
+  bool codewordAccepted = false;
+  DataFileSet dataFileSet = DataFileSet::Public;
+  DataFileNames files;
+  bool addressesPresent = false;
+  bool reservationFilePresent = false;
+  bool yearEndFilePresent = false;
+
+  toolkit::DateRecord today;
+  int32_t todayKey = 0;
+  uint16_t currentYear = 0;
+  std::string currencyText = "DM";
+  bool askPrintAfterChange = false;
+  bool editorStartsAtOnce = false;
+  std::array<bool, 3> exportedLetters{};
+  std::optional<addresses::AddressFile> addressFile;  // open from the start to the end
+  reservations::ReservationList reservations;
+};
+
+// The whole program: start-up, welcome, main menu, end. Ends through pc::ProgramExit on every
+// failure of the start; returns after the user confirmed the exit.
+void RunDobrana(pc::Machine& machine);
+
+// The steps of the run, each usable on its own by the tests.
+void StartUp(Dobrana& d);       // up to the welcome screen
+void WelcomeScreen(Dobrana& d); // greets, reads the codeword, sets the data-file set
+void OpenDataFiles(Dobrana& d); // address file and reservation list of the set
+void DrawMainMenu(Dobrana& d);
+void RunMainMenu(Dobrana& d);   // until the exit is confirmed
+bool ConfirmExit(Dobrana& d);
+void EndProgram(Dobrana& d);
+
+// Writes the reservation list to the file of the data-file set as a critical section: a run that
+// stops inside leaves the crash marker for the next start.
+void SaveReservationList(Dobrana& d);
+// The codeword typed at the cursor: up to 30 characters until Return, each shown as "*".
+std::string ReadCodeword(toolkit::Toolkit& tk);
+
+void NoAddressesNotice(Dobrana& d);
+void NoReservationsNotice(Dobrana& d);
+void NoPrintJobsNotice(Dobrana& d);
+
+// The ERROR 1 report for a data directory without a configuration.
+std::string MissingConfigurationText(const std::string& workingDirectory);
+
+}  // namespace dobrana

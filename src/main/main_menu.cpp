@@ -1,0 +1,228 @@
+// The main menu on page 1: shaded buttons, titles, hotspots, the notices and the exit question.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "main/dobrana.h"
+#include "toolkit/keyboard.h"
+#include "toolkit/mouse.h"
+#include "toolkit/screen.h"
+
+namespace dobrana {
+namespace {
+
+using namespace toolkit;
+
+constexpr char kLowerHalf = '\xDC', kShade = '\xB1', kFull = '\xDB', kUpperHalf = '\xDF';
+constexpr uint8_t kMenuPage = 1;
+
+std::string Run(char c, size_t n) { return std::string(n, c); }
+std::string Spaces(size_t n) { return Run(' ', n); }
+
+struct ButtonRow {
+  uint8_t row, column;
+  std::string text;
+};
+
+std::vector<ButtonRow> ButtonRows() {
+  const std::string endFace = Run(kShade, 2) + Spaces(9) + Run(kShade, 2) + kFull;
+  const std::string groupSide = Run(kShade, 26) + kFull + Spaces(8) + Run(kShade, 26) + kFull;
+  const std::string groupFace =
+      Run(kShade, 2) + Spaces(22) + Run(kShade, 2) + kFull + Spaces(8) + Run(kShade, 2) + Spaces(22) + Run(kShade, 2) + kFull;
+  return {
+      {1, 50, " " + Run(kLowerHalf, 13)},
+      {2, 50, Run(kShade, 13) + kFull},
+      {3, 50, endFace},
+      {4, 50, endFace},
+      {5, 50, Run(kShade, 2) + Spaces(3) + "(0)" + Spaces(3) + Run(kShade, 2) + kFull},
+      {6, 50, endFace},
+      {7, 50, Run(kShade, 13) + kUpperHalf},
+      {9, 3, " " + Run(kLowerHalf, 69)},
+      {10, 3, Run(kShade, 69) + kFull},
+      {11, 3, Run(kShade, 2) + Spaces(32) + kShade + Spaces(32) + Run(kShade, 2) + kFull},
+      {12, 3, Run(kShade, 69) + kUpperHalf},
+      {14, 7, " " + Run(kLowerHalf, 26) + Spaces(9) + Run(kLowerHalf, 26)},
+      {15, 7, groupSide},
+      {16, 7, groupFace},
+      {17, 7, groupSide},
+      {18, 7, groupFace},
+      {19, 7, groupSide},
+      {20, 7, groupFace},
+      {21, 7, Run(kShade, 26) + kUpperHalf + Spaces(8) + Run(kShade, 26) + kUpperHalf},
+  };
+}
+
+struct Rectangle {
+  uint8_t x1, y1, x2, y2;
+};
+
+// The cells the buttons cast their shadow on.
+constexpr Rectangle kShadows[] = {
+    {51, 1, 63, 1}, {63, 2, 63, 7}, {4, 9, 72, 9},   {72, 10, 72, 12},
+    {8, 14, 33, 14}, {33, 15, 33, 21}, {43, 14, 68, 14}, {68, 15, 68, 21},
+};
+
+struct Title {
+  uint8_t x, y;
+  std::string_view text;
+};
+
+constexpr Title kTitles[] = {
+    {56, 4, "E N D E"},
+    {20, 11, "V E R W A L T U N G"},
+    {54, 11, "W A R T U N G"},
+    {20, 16, "Kundenadressen (1)"},
+    {55, 16, "Konfiguration (4)"},
+    {20, 18, "Reservierungsdaten (2)"},
+    {55, 18, "Sicherungskopien (5)"},
+    {20, 20, "Briefe (3)"},
+    {55, 20, "WinWord / Editor (6)"},
+};
+
+struct Hotspot {
+  Rectangle area;
+  char key;
+};
+
+constexpr Hotspot kMenuHotspots[] = {
+    {{51, 3, 61, 6}, '0'},    {{8, 16, 31, 16}, '1'},  {{8, 18, 31, 18}, '2'},  {{8, 20, 31, 20}, '3'},
+    {{43, 16, 66, 16}, '4'}, {{43, 18, 66, 18}, '5'}, {{43, 20, 66, 20}, '6'},
+};
+
+// The house name centred on `column`, with a double line two characters longer under it.
+void WriteHouseName(Toolkit& tk, const std::string& name, uint8_t column, uint8_t row) {
+  WriteCentred(tk, column, row, name);
+  WriteAt(tk, uint8_t(column - 1 - name.size() / 2), uint8_t(row + 1), Run('\xCD', name.size() + 2));
+}
+
+// A notice window: waits for a key, closes, and gives back the attribute it found.
+void ShowNotice(Dobrana& d, uint8_t x1, uint8_t y1, uint8_t y2, uint8_t frameColour, uint8_t background,
+                uint8_t textColour, std::initializer_list<Title> lines, bool beep) {
+  Toolkit& tk = d.tk;
+  uint8_t attribute = GetAttribute(tk);
+  size_t longest = 0;
+  for (const Title& line : lines) longest = std::max(longest, line.text.size());
+  if (beep) Beep(tk);
+  OpenWindow(tk, x1, y1, uint8_t(x1 + 1 + longest), y2, 2, ColourTable[frameColour], ColourTable[background],
+             GetPage(tk));
+  UseColour(tk, textColour);
+  UseBackgroundColour(tk, background);
+  for (const Title& line : lines) WriteAt(tk, line.x, line.y, line.text);
+  WaitForKey(tk);
+  CloseWindow(tk);
+  SetAttribute(tk, attribute);
+}
+
+// " " + directory + stem + ".DOC" for every letter kind exported and not yet opened.
+std::string ExportedDocumentList(const Dobrana& d) {
+  static constexpr std::array<std::string_view, 3> kStems = {"RESERV", "RESBEST", "RECHNUNG"};
+  std::string list;
+  for (size_t kind = 0; kind < kStems.size(); ++kind)
+    if (d.exportedLetters[kind]) list += " " + d.workingDirectory + std::string(kStems[kind]) + ".DOC";
+  return list;
+}
+
+void SetMenuHotspots(Toolkit& tk) {
+  ClearHotspots(tk);
+  for (const Hotspot& h : kMenuHotspots) SetHotspot(tk, h.area.x1, h.area.y1, h.area.x2, h.area.y2, uint8_t(h.key));
+}
+
+// Entries 1, 2, 4 and 5 lead to screens of their own; until a screen is there, its entry comes
+// straight back to the menu.
+void CarryOut(Dobrana& d, char choice) {
+  switch (choice) {
+    case '3':
+      if (d.reservations.empty()) NoReservationsNotice(d);
+      break;
+    case '6':
+      if (ExportedDocumentList(d).empty()) NoPrintJobsNotice(d);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void DrawMainMenu(Dobrana& d) {
+  Toolkit& tk = d.tk;
+  SetPage(tk, kMenuPage);
+  ClearInColour(tk, kLightRed);
+  ShowMouse(tk);
+  WriteCentred(tk, 22, 2, "Dobrana");
+  WriteAt(tk, 10, 3, Run('\xC4', 24));
+  WriteHouseName(tk, d.configuration.houseName, 22, 5);
+  UseColour(tk, kLightGreen);
+  for (const ButtonRow& b : ButtonRows()) WriteAt(tk, b.column, b.row, b.text);
+  for (const Rectangle& r : kShadows) PaintForeground(tk, r.x1, r.y1, r.x2, r.y2, 0);
+  for (const Title& t : kTitles) WriteCentred(tk, t.x, t.y, t.text);
+}
+
+void RunMainMenu(Dobrana& d) {
+  Toolkit& tk = d.tk;
+  const CharacterSet choices = Characters("\x1B" "0123456");
+  for (;;) {
+    GotoXY(tk, 79, 24);
+    SetMenuHotspots(tk);
+    char choice = char(ReadAllowedKey(tk, choices));
+    if (choice == '\x1B') choice = '0';
+    if (choice == '0') {
+      if (ConfirmExit(d)) return;
+      continue;
+    }
+    if (!d.addressesPresent && choice != '1' && choice != '4') {
+      NoAddressesNotice(d);
+      continue;
+    }
+    CarryOut(d, choice);
+  }
+}
+
+bool ConfirmExit(Dobrana& d) {
+  Toolkit& tk = d.tk;
+  constexpr std::string_view kQuestion = "Wollen Sie die Dobrana wirklich verlassen (j/n) ?";
+  constexpr uint8_t kColumn = 1, kRow = 24;
+  const uint8_t yes = uint8_t(kColumn + kQuestion.find("(j/n)") + 1), no = uint8_t(yes + 2);
+  ClearHotspots(tk);
+  SetHotspot(tk, yes, kRow, yes, kRow, 'j');
+  SetHotspot(tk, no, kRow, no, kRow, 'n');
+  GotoXY(tk, uint8_t(kColumn + kQuestion.size() + 1), kRow);
+  UseColour(tk, kWhite);
+  WriteAt(tk, kColumn, kRow, kQuestion);
+  // Esc answers like "n": the menu goes on.
+  char answer = char(ReadAllowedKey(tk, Characters("jJnN\x1B")));
+  WriteAt(tk, 0, kRow, Spaces(70));
+  UseColour(tk, kLightGreen);
+  return answer == 'j' || answer == 'J';
+}
+
+void NoAddressesNotice(Dobrana& d) {
+  ShowNotice(d, 10, 5, 13, kLightRed, kBlue, kWhite,
+             {{11, 6, "Es sind keine Kunden-Adressen vorhanden,"},
+              {11, 7, "daher ist dieser Bereich z.Zt. gesperrt !"},
+              {11, 8, "W\x84hlen Sie den Men\x81punkt"},
+              {11, 10, "        \"Kundenadressen\""},
+              {11, 12, "um neue Adressen einzugeben !"}},
+             true);
+}
+
+void NoReservationsNotice(Dobrana& d) {
+  ShowNotice(d, 11, 5, 13, kWhite, kRed, kWhite,
+             {{12, 6, "Es sind keine Reservierungen vorhanden,"},
+              {12, 7, "daher ist dieser Bereich z.Zt. gesperrt !"},
+              {12, 8, "W\x84hlen Sie den Men\x81punkt"},
+              {12, 10, "      \"Reservierungsdaten\""},
+              {12, 12, "um neue Reservierungen einzugeben !"}},
+             true);
+  UseBackgroundColour(d.tk, kBlue);
+  UseColour(d.tk, kLightGreen);
+}
+
+void NoPrintJobsNotice(Dobrana& d) {
+  ShowNotice(d, 11, 11, 14, kWhite, kBlue, kWhite,
+             {{12, 12, "Es liegen keine Druckauftr\x84ge vor."},
+              {12, 13, "Bitte w\x84hlen Sie zuerst das Men\x81 \"Briefe\"."}},
+             false);
+}
+
+}  // namespace dobrana

@@ -1,0 +1,264 @@
+// From the start of DOBRANA to the welcome screen, and the orderly end.
+#include <string>
+
+#include "main/dobrana.h"
+#include "pc/files.h"
+#include "printing/printer_dialog.h"
+#include "reservations/money.h"
+#include "toolkit/keyboard.h"
+#include "toolkit/mouse.h"
+#include "toolkit/printer.h"
+#include "toolkit/screen.h"
+#include "toolkit/video.h"
+
+namespace dobrana {
+namespace {
+
+using namespace toolkit;
+
+constexpr uint8_t kDosInterrupt = 0x21;
+constexpr size_t kActivePrinterOffset = 3638;  // in DRUCKER.KNF
+
+void CheckTerminationCode(Dobrana& d, uint8_t code) {
+  if (code == kEndedNormally) return;
+  if (code != kEndedInCriticalSection) throw pc::ProgramExit{4, IllegalTerminationCodeText()};
+  // The warning has to be read before the answer, so it goes to the screen as DOS shows it.
+  ClearScreen(d.tk);
+  d.machine.WriteStandardOutput(CriticalSectionWarningText());
+  uint8_t key = ReadKey(d.tk);
+  if (key == 0) ReadKey(d.tk);
+  if (key != 'c') throw pc::ProgramExit{3, ""};
+}
+
+void SelectConfiguredPrinter(Dobrana& d) {
+  std::string path = pc::ResolveFileName("DRUCKER.KNF", d.workingDirectory);
+  if (!pc::FileExists(path)) return;
+  pc::File file;
+  if (!file.Open(path, pc::File::Mode::Read)) pc::RuntimeError(file.error(), "open", path);
+  uint8_t printer = 0;
+  if (!file.ReadExactAt(kActivePrinterOffset, &printer, 1)) pc::RuntimeError(file.error(), "read", path);
+  SelectPrinter(d.tk, printer);
+}
+
+void ApplyConfiguredFlags(Dobrana& d) {
+  Toolkit& tk = d.tk;
+  uint8_t flags = d.configuration.flags;
+  d.currencyText = std::string(reservations::CurrencyText(flags));
+  d.askPrintAfterChange = flags & flag::kAskPrintAfterChange;
+  d.editorStartsAtOnce = flags & flag::kEditorStartsAtOnce;
+  switch ((flags & flag::kMouseModeMask) >> flag::kMouseModeShift) {
+    case 2:
+      SetMousePosition(tk, 40, 12);
+      OwnCursorAuto(tk);
+      break;
+    case 1:
+      OwnCursorOff(tk);
+      break;
+    default:
+      break;
+  }
+  d.configuration.flags = flags & flag::kPrintModes;
+}
+
+// The current directory of the current drive, as the host names it, ending in "/".
+std::string CurrentWorkingDirectory(pc::Machine& machine) {
+  pc::Registers regs;
+  regs.set_ah(0x19);
+  machine.Interrupt(kDosInterrupt, regs);
+  std::string dosPath = std::string(1, char('A' + regs.al())) + ":\\";
+
+  constexpr uint16_t kPathParagraphs = 4;  // 64 bytes: the longest DOS directory and its 0
+  regs = {};
+  regs.set_ah(0x48);
+  regs.bx = kPathParagraphs;
+  machine.Interrupt(kDosInterrupt, regs);
+  if (!regs.carry()) {
+    pc::FarPtr buffer{regs.ax, 0};
+    regs = {};
+    regs.set_ah(0x47);
+    regs.set_dl(0);
+    regs.ds = buffer.segment;
+    regs.si = buffer.offset;
+    machine.Interrupt(kDosInterrupt, regs);
+    for (uint16_t i = 0; i < kPathParagraphs * 16 && !regs.carry(); ++i) {
+      char c = char(machine.memory().Byte(buffer.segment, i));
+      if (c == 0) break;
+      dosPath += c;
+    }
+    regs = {};
+    regs.set_ah(0x49);
+    regs.es = buffer.segment;
+    machine.Interrupt(kDosInterrupt, regs);
+  }
+  std::string directory = machine.HostPath(dosPath).value_or(".");
+  if (directory.empty() || directory.back() != '/') directory += '/';
+  return directory;
+}
+
+toolkit::DateRecord SystemDate(pc::Machine& machine) {
+  pc::Registers regs;
+  regs.set_ah(0x2A);
+  machine.Interrupt(kDosInterrupt, regs);
+  return toolkit::DateRecord{regs.dl(), regs.dh(), 0, regs.cx};
+}
+
+}  // namespace
+
+std::string MissingConfigurationText(const std::string& workingDirectory) {
+  return "\r\n"
+         "W A R N I N G   !\r\n"
+         "ERROR 1:  The configuration-file \"DOBRANA.KNF\" could not be found !\r\n"
+         "The Dobrana cannot be run like this !\r\n"
+         "\r\n"
+         "Unless you have a backup of this file in some other directory, recovery\r\n"
+         "from this error is only possible by installing the progr\r\n"
+         "All information regarding clients and reservation dates will be preserved\r\n"
+         "though, if this new installation is done in the old directory:\r\n" +
+         workingDirectory + ".\r\n";
+}
+
+void StartUp(Dobrana& d) {
+  Toolkit& tk = d.tk;
+  InitialiseToolkit(tk);
+  d.xms = printing::XmsInit(d.machine);
+
+  d.workingDirectory = CurrentWorkingDirectory(d.machine);
+
+  d.configurationPath = pc::ResolveFileName(kConfigurationFileName, d.workingDirectory);
+  if (!pc::FileExists(d.configurationPath)) {
+    std::string shown = d.workingDirectory;
+    shown.pop_back();
+    ClearScreen(tk);
+    throw pc::ProgramExit{1, MissingConfigurationText(shown)};
+  }
+
+  uint8_t currentKind = 0, otherKind = 0;
+  if (!DisplayKindsIn(tk, {kVga, kCga}, currentKind, otherKind))
+    throw pc::ProgramExit{2, "ERROR 2:  No VGA-system detected !\r\n"
+                             "          The Dobrana cannot be run like this !\r\n"};
+  if (otherKind == kVga || otherKind == kCga) SelectDisplay(tk, 2);
+
+  ConfigurationRecord record = ReadConfiguration(d.configurationPath);
+  CheckTerminationCode(d, record.terminationCode);
+  d.configuration = ConfigurationFromRecord(record);
+
+  SelectConfiguredPrinter(d);
+
+  SetPage(tk, 0);
+  UseBackgroundColour(tk, kBlue);
+  SetPrinterNotReadyHandler(tk, printing::PrinterNotReadyDialog);
+  d.ownPrinterDialogInstalled = true;
+
+  SetBorderColour(tk, ColourTable[kBlue]);
+  UseBackgroundColour(tk, kBlue);
+  ClearInColour(tk, kLightGreen);
+  if (MouseDetect(tk) != 0)
+    DefineMouseCursor(tk, kMouseCursorCharacter, 2, 15, 1);
+  else
+    DefineMouseCursor(tk, 0, 0, 0, 0);
+  ApplyConfiguredFlags(d);
+  HideMouse(tk);
+
+  d.today = SystemDate(d.machine);
+  d.currentYear = d.today.year;
+  d.todayKey = DayKey(d.today, d.currentYear);
+}
+
+void WelcomeScreen(Dobrana& d) {
+  Toolkit& tk = d.tk;
+  const std::string& house = d.configuration.houseName;
+  UseColour(tk, kWhite);
+  WriteAt(tk, 1, 1, "Willkommen in der");
+  UseColour(tk, kLightRed);
+  WriteCentred(tk, 40, 5, "D O B R A N A");
+  WriteAt(tk, 18, 6, std::string(45, '\xC4'));
+  WriteCentred(tk, 40, 8, house);
+  WriteAt(tk, uint8_t(39 - house.size() / 2), 9, std::string(house.size() + 2, '\xCD'));
+  UseColour(tk, kWhite);
+  WriteAt(tk, 2, 13, "Heute ist der " + FormatDate(d.today, 4) + " .");
+
+  UseColour(tk, kLightGrey);
+  WriteAt(tk, 0, 24, std::string(80, ' '));
+  WriteAt(tk, 50, 24, "Weiter durch  << RETURN >>  !");
+  GotoXY(tk, 0, 24);
+  std::string typed = ReadCodeword(tk);
+  WriteAt(tk, 0, 23, std::string(80, ' '));
+
+  d.codewordAccepted = CodewordMatches(typed, d.configuration.codeword);
+  d.dataFileSet = d.codewordAccepted ? DataFileSet::Protected : DataFileSet::Public;
+}
+
+std::string ReadCodeword(Toolkit& tk) {
+  constexpr size_t kMaxTyped = 30;
+  std::string typed;
+  for (;;) {
+    uint8_t key = ReadKey(tk);
+    if (key == 0) {
+      ReadKey(tk);  // extended keys are no part of a codeword
+      continue;
+    }
+    if (key == key::kEnter) return typed;
+    if (key == key::kBackspace) {
+      if (typed.empty()) continue;
+      typed.pop_back();
+      GotoXY(tk, uint8_t(WhereX(tk) - 1), WhereY(tk));
+      WriteAt(tk, WhereX(tk), WhereY(tk), " ");
+    } else if (key >= 32 && typed.size() < kMaxTyped) {
+      typed += char(key);
+      WriteText(tk, "*");
+    }
+  }
+}
+
+void OpenDataFiles(Dobrana& d) {
+  d.files = DataFilesOf(d.dataFileSet, d.workingDirectory);
+  d.reservationFilePresent = pc::FileExists(d.files.reservationFile);
+  d.yearEndFilePresent = d.dataFileSet == DataFileSet::Protected && pc::FileExists(d.files.yearEndFile);
+  d.addressFile.emplace(d.files.addressFile);
+  if (!d.addressFile->Init()) {
+    int code = d.addressFile->LastError() + 100;
+    throw pc::ProgramExit{code, "Addressfile error " + std::to_string(code) + " during \"Init\": " +
+                                    std::string(addresses::ErrorText(d.addressFile->LastError())) +
+                                    " !\r\nAborting ...\r\n"};
+  }
+  d.addressesPresent = d.addressFile->EntryCount() > 0;
+  if (d.reservationFilePresent) d.reservations = reservations::LoadReservations(d.files.reservationFile);
+  d.exportedLetters = {};
+}
+
+void EndProgram(Dobrana& d) {
+  Toolkit& tk = d.tk;
+  SaveReservationList(d);
+  HideMouse(tk);
+  SetPage(tk, 0);
+  SetBorderColour(tk, 0);
+  SetForeground(tk, false, 7);
+  SetBackground(tk, 0);
+  ClearScreen(tk);
+  SelectDisplay(tk, 1);
+  RestorePrinterNotReadyVector(tk);
+  d.ownPrinterDialogInstalled = false;
+}
+
+void SaveReservationList(Dobrana& d) {
+  RunCriticalSection(d.configurationPath,
+                     [&] { reservations::SaveReservations(d.reservations, d.files.reservationFile); });
+}
+
+void RunDobrana(pc::Machine& machine) {
+  Dobrana d(machine);
+  try {
+    StartUp(d);
+    WelcomeScreen(d);
+    OpenDataFiles(d);
+    DrawMainMenu(d);
+    RunMainMenu(d);
+    EndProgram(d);
+  } catch (...) {
+    // However the run ends, the printer-not-ready vector is the one found at the start.
+    if (d.ownPrinterDialogInstalled) RestorePrinterNotReadyVector(d.tk);
+    throw;
+  }
+}
+
+}  // namespace dobrana
