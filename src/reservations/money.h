@@ -15,7 +15,7 @@ std::string_view CurrencyText(uint8_t configurationFlags);
 
 // The stored amount in euros (amounts stored in DM are converted, halves rounded up).
 uint16_t AmountInEuro(uint16_t stored, std::string_view currencyText);
-// The stored amount in DM. Stored euros above 33508 come to more than 16 bits of DM; the result
+// The stored amount in DM. Stored euros above 33507 come to more than 16 bits of DM; the result
 // is wide enough to give them right instead of wrapping.
 uint32_t AmountInDM(uint16_t stored, std::string_view currencyText);
 // An amount the user typed in euros, as it is stored. The entry field takes four digits, so the

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace reservations {
 namespace {
 
@@ -19,6 +21,8 @@ struct Conversion {
   uint32_t dm;       // AmountInDM(value)
   uint16_t stored;   // EuroToStored(value)
 };
+
+void PrintTo(const Conversion& c, std::ostream* out) { *out << c.value << " " << c.currency; }
 
 class Conversions : public ::testing::TestWithParam<Conversion> {};
 

@@ -1,0 +1,110 @@
+#include "reservations/reservation_list.h"
+
+#include <optional>
+#include <string>
+
+#include "pc/files.h"
+#include "pc/pc.h"
+
+namespace reservations {
+namespace {
+
+// Releases a chain one record after the other: a season's list freed recursively would take one
+// stack frame per record.
+void ReleaseChain(std::unique_ptr<ReservationRecord> record) {
+  while (record) record = std::move(record->next.owned);
+}
+
+// The link that points at the record: the head, or the next field of its predecessor.
+std::unique_ptr<ReservationRecord>* LinkTo(ReservationList& list, const ReservationRecord& record) {
+  for (std::unique_ptr<ReservationRecord>* link = &list.head; *link; link = &(*link)->next.owned) {
+    if (link->get() == &record) return link;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+ReservationList& ReservationList::operator=(ReservationList&& other) noexcept {
+  if (this != &other) {
+    ReleaseChain(std::move(head));
+    head = std::move(other.head);
+  }
+  return *this;
+}
+
+ReservationList::~ReservationList() { ReleaseChain(std::move(head)); }
+
+ReservationList LoadReservations(std::string_view fileName) {
+  ReservationList list;
+  std::string path = pc::ResolveFileName(fileName);
+  pc::File file;
+  if (!file.Open(path, pc::File::Mode::Read)) {
+    if (file.error() == pc::kFileNotFound) return list;
+    pc::RuntimeError(file.error(), "open", path);
+  }
+  std::optional<uint64_t> size = file.Size();
+  if (!size) pc::RuntimeError(file.error(), "read", path);
+  std::unique_ptr<ReservationRecord>* tail = &list.head;
+  ReservationBytes bytes;
+  for (uint64_t offset = 0; offset + kReservationRecordSize <= *size; offset += kReservationRecordSize) {
+    if (!file.ReadExactAt(offset, bytes.data(), bytes.size())) pc::RuntimeError(file.error(), "read", path);
+    *tail = std::make_unique<ReservationRecord>(ReadReservationRecord(bytes));
+    tail = &(*tail)->next.owned;
+  }
+  return list;
+}
+
+void SaveReservations(const ReservationList& list, std::string_view fileName) {
+  std::string path = pc::ResolveFileName(fileName);
+  std::string contents;
+  for (const ReservationRecord& record : list) {
+    ReservationBytes bytes = WriteReservationRecord(record);
+    contents.append(bytes.begin(), bytes.end());
+  }
+  int error = 0;
+  if (!pc::ReplaceFileContents(path, contents, &error)) pc::RuntimeError(error, "write", path);
+}
+
+ReservationRecord& InsertSorted(ReservationList& list, std::unique_ptr<ReservationRecord> record,
+                                uint16_t baseYear) {
+  int32_t key = toolkit::DayKey(record->arrival, baseYear);
+  std::unique_ptr<ReservationRecord>* link = &list.head;
+  while (*link && toolkit::DayKey((*link)->arrival, baseYear) < key) link = &(*link)->next.owned;
+  record->next.owned = std::move(*link);
+  *link = std::move(record);
+  return **link;
+}
+
+ReservationRecord* NextInFlat(const ReservationRecord& record, int flat) {
+  ReservationRecord* next = record.next.owned.get();
+  while (next && FlatNumber(*next) != flat) next = next->next.owned.get();
+  return next;
+}
+
+ReservationRecord* FirstInFlat(const ReservationList& list, int flat) {
+  ReservationRecord* first = list.head.get();
+  if (first && FlatNumber(*first) != flat) first = NextInFlat(*first, flat);
+  return first;
+}
+
+ReservationRecord& GetLast(const ReservationList& list, const ReservationRecord& record) {
+  int flat = FlatNumber(record);
+  ReservationRecord* previous = FirstInFlat(list, flat);
+  if (previous == &record) return *previous;
+  for (ReservationRecord* current = previous; current; current = NextInFlat(*current, flat)) {
+    if (current == &record) return *previous;
+    previous = current;
+  }
+  throw pc::ProgramExit{100, "Internal error (100) in GetLast.\r\n"};
+}
+
+std::unique_ptr<ReservationRecord> UnlinkRecord(ReservationList& list, const ReservationRecord& record) {
+  std::unique_ptr<ReservationRecord>* link = LinkTo(list, record);
+  if (link == nullptr) return nullptr;
+  std::unique_ptr<ReservationRecord> unlinked = std::move(*link);
+  *link = std::move(unlinked->next.owned);
+  return unlinked;
+}
+
+}  // namespace reservations
