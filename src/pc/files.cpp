@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <vector>
 #include <cerrno>
 #include <cstring>
 #include <strings.h>
@@ -73,6 +75,34 @@ std::optional<uint64_t> FileSize(std::string_view path) {
   struct stat st {};
   if (::stat(std::string(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return uint64_t(st.st_size);
+}
+
+namespace {
+
+// True when `path` is a directory of this user that nobody else may enter.
+bool IsPrivateDirectory(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+         (st.st_mode & 077) == 0;
+}
+
+}  // namespace
+
+std::string PrivateScratchDirectory() {
+  std::vector<std::string> candidates;
+  if (const char* runtime = ::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
+    candidates.push_back(std::string(runtime) + "/dobrana");
+  const char* tmp = ::getenv("TMPDIR");
+  std::string base = tmp && *tmp == '/' ? tmp : "/tmp";
+  candidates.push_back(base + "/dobrana-" + std::to_string(::getuid()));
+  for (const std::string& path : candidates) {
+    ::mkdir(path.c_str(), 0700);  // an existing one is checked below like a new one
+    if (IsPrivateDirectory(path)) return path;
+  }
+  // Somebody else holds the usual name: a fresh directory under an unguessable one.
+  std::string pattern = base + "/dobrana-XXXXXX";
+  if (::mkdtemp(pattern.data()) != nullptr && IsPrivateDirectory(pattern)) return pattern;
+  return "";
 }
 
 int DosErrorOf(int hostErrno) {

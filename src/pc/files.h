@@ -1,4 +1,3 @@
-// LEAD NOTE TO THE PC DEVELOPER (delete this line when read): read /work/main/DEVELOPERS.md first; it is part of your brief.
 // Files of the programs on the host's file system, as DOS gave them to the programs: names in
 // upper-case 8.3 form that also find an existing file whose letter case differs, run-time errors
 // with the DOS codes, and writes that reach the disk when the program says so.
@@ -32,6 +31,12 @@ std::optional<uint64_t> FileSize(std::string_view path);
 // Writes "Runtime error N" with the operation and the file name to standard output and ends the
 // program with exit code N (through ProgramExit).
 [[noreturn]] void RuntimeError(int code, std::string_view operation, std::string_view file);
+
+// A directory of this user alone (mode 0700, owned by the user, not a link), made when missing:
+// where screen buffer files are created (exclusively) instead of a shared place. Under
+// $XDG_RUNTIME_DIR when there is one, else in the temporary directory; empty when none can be
+// made safely.
+std::string PrivateScratchDirectory();
 
 // The DOS code of a host errno value.
 int DosErrorOf(int hostErrno);

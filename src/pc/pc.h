@@ -1,4 +1,3 @@
-// LEAD NOTE TO THE PC DEVELOPER (delete this line when read): before anything else read /work/main/DEVELOPERS.md — the rules, the shared-tree working rules (own build dir build-pc, commit only your paths) and the deadline; they are part of your brief.
 // The emulated PC: everything above this header sees a real-mode PC and nothing of Linux.
 //
 // Programs address the 1 MiB memory with segment:offset, call services through Interrupt(n, regs)
@@ -48,6 +47,8 @@ struct Registers {
   void set_dh(uint8_t v) { dx = uint16_t((dx & 0x00FF) | (v << 8)); }
   bool carry() const { return flags & 1; }
   void set_carry(bool c) { flags = uint16_t(c ? (flags | 1) : (flags & ~1)); }
+  bool zero() const { return flags & 0x40; }  // keyboard service 01h: set when no key waits
+  void set_zero(bool z) { flags = uint16_t(z ? (flags | 0x40) : (flags & ~0x40)); }
 };
 
 // Well-known addresses of the memory map.
@@ -101,6 +102,7 @@ struct DisplayAdapter {
 // memory (tests read them back through Machine::PrinterCapture).
 struct PrinterPort {
   std::string destination;
+  bool present = true;  // false: a gap in the port table (LPT2 configured without LPT1)
 };
 
 struct HardwareProfile {
@@ -144,6 +146,10 @@ struct InputEvent {
 
 class Front {
  public:
+  // A poll with at least this timeout means the program is waiting for input and has nothing else
+  // to do: the scripted front ends the run there when its queue is empty.
+  static constexpr std::chrono::milliseconds kWaiting{100};
+
   virtual ~Front() = default;
   virtual void Present(const ScreenImage& screen) = 0;
   // Waits at most `timeout` for input; nothing when none came.
@@ -188,6 +194,7 @@ class Machine {
   Machine& operator=(const Machine&) = delete;
 
   Memory& memory();
+  const Memory& memory() const;
   const HardwareProfile& profile() const;
   Clock& clock();
   Front& front();
@@ -209,11 +216,29 @@ class Machine {
   void WriteStandardOutput(std::string_view cp437);
   std::string TakeStandardOutput();
 
+  // The host path of a DOS path ("A:\\ADRESSEN.DAT", "SUB\\X.TXT", "..\\Y"): the drive's directory
+  // and the existing entries whose names differ only in letter case; nothing for an absent drive.
+  std::optional<std::string> HostPath(std::string_view dosPath) const;
+
   // Bytes a printer port with an empty destination has received.
   const std::string& PrinterCapture(int port) const;
 
   // Presents the screen without waiting; waiting services do this themselves.
   void Present();
+
+  // What the front end shows: the video segment of the selected display (by the CRT port in the
+  // BIOS data area), the active page and its BIOS cursor.
+  uint16_t VideoSegment() const;
+  uint8_t ActivePage() const;
+  ScreenImage Screen() const;
+  uint8_t BorderColour() const;
+
+  // The speaker: a tone of that pitch for that long (the clock waits for it).
+  void Tone(unsigned hertz, unsigned milliseconds);
+
+  // Puts a key into the BIOS ring as the keyboard interrupt would; false when the ring is full.
+  bool PushKey(KeyPress key);
+
 
  private:
   struct State;

@@ -1,0 +1,292 @@
+// The machine's core: memory, interrupt dispatch, I/O ports, the keyboard ring and the waiting
+// for input that lets the front end present the screen.
+#include <algorithm>
+#include <stdexcept>
+
+#include "pc/keys.h"
+#include "pc/machine_state.h"
+
+namespace pc {
+
+using std::chrono::milliseconds;
+
+Memory::Memory() : bytes_(kSize, 0) {}
+
+uint16_t Memory::Word(uint16_t segment, uint16_t offset) const {
+  return uint16_t(Byte(segment, offset) | (Byte(segment, uint16_t(offset + 1)) << 8));
+}
+
+void Memory::SetWord(uint16_t segment, uint16_t offset, uint16_t value) {
+  Byte(segment, offset) = uint8_t(value);
+  Byte(segment, uint16_t(offset + 1)) = uint8_t(value >> 8);
+}
+
+FarPtr Memory::Vector(uint8_t n) const {
+  return FarPtr{Word(0, uint16_t(n * 4 + 2)), Word(0, uint16_t(n * 4))};
+}
+
+void Memory::SetVector(uint8_t n, FarPtr handler) {
+  SetWord(0, uint16_t(n * 4), handler.offset);
+  SetWord(0, uint16_t(n * 4 + 2), handler.segment);
+}
+
+namespace {
+
+constexpr uint16_t kRoutineSegment = 0xF000;  // the ROM: where the PC's and the program's routines live
+constexpr uint16_t kPrinterPortAddresses[4] = {0x378, 0x278, 0x3BC, 0x2BC};
+
+// Services a program calls over and over while it waits for input: they do not end the idle run.
+bool IsIdleService(uint8_t n, const Registers& r) {
+  if (n == 0x16) return r.ah() == 0x01 || r.ah() == 0x11 || r.ah() == 0x02 || r.ah() == 0x12;
+  if (n == 0x33) return true;
+  if (n == 0x10) {
+    uint8_t f = r.ah();
+    return f == 0x03 || f == 0x08 || f == 0x0F || f == 0x1A || f == 0x12;
+  }
+  return false;
+}
+
+}  // namespace
+
+Machine::Machine(HardwareProfile profile, Front& front, Clock& clock)
+    : state_(std::make_unique<State>(*this, std::move(profile), front, clock)) {
+  State& s = *state_;
+  Memory& m = s.memory;
+  const uint16_t b = address::kBiosDataSegment;
+
+  if (s.profile.printers.size() > 4) s.profile.printers.resize(4);
+  if (s.profile.displays.size() > 2) s.profile.displays.resize(2);
+
+  int printers = 0;
+  for (size_t i = 0; i < s.profile.printers.size(); ++i) {
+    if (!s.profile.printers[i].present) continue;
+    m.SetWord(b, uint16_t(address::kPrinterPorts + 2 * i), kPrinterPortAddresses[i]);
+    ++printers;
+  }
+
+  // Equipment word: printers in bits 14-15, diskette drives in bits 0 and 6-7; the video bits
+  // follow the mode.
+  uint16_t equipment = uint16_t(printers << 14);
+  int diskettes = int(s.profile.drives.count('A')) + int(s.profile.drives.count('B'));
+  if (diskettes > 0) equipment |= uint16_t(1 | ((diskettes - 1) << 6));
+  if (s.profile.mouseButtons > 0) equipment |= 0x04;
+  m.SetWord(b, address::kEquipmentWord, equipment);
+
+  m.SetWord(b, bda::kBufferStart, address::kKeyboardRingStart);
+  m.SetWord(b, bda::kBufferEnd, address::kKeyboardRingEnd);
+  m.SetWord(b, address::kKeyboardHead, address::kKeyboardRingStart);
+  m.SetWord(b, address::kKeyboardTail, address::kKeyboardRingStart);
+
+  s.InitialiseVideo();
+  s.InitialisePrinters();
+  s.InitialiseDos();
+
+  m.SetVector(0x10, InstallHandler([&s](Registers& r) { s.Video(r); }));
+  m.SetVector(0x16, InstallHandler([&s](Registers& r) { s.Keyboard(r); }));
+  m.SetVector(0x17, InstallHandler([&s](Registers& r) { s.Printer(r); }));
+  m.SetVector(0x21, InstallHandler([&s](Registers& r) { s.Dos(r); }));
+  m.SetVector(0x2F, InstallHandler([&s](Registers& r) { s.Multiplex(r); }));
+  if (s.profile.mouseButtons > 0) m.SetVector(0x33, InstallHandler([&s](Registers& r) { s.Mouse(r); }));
+  if (s.profile.xmsKilobytes > 0) {
+    s.xmsFreeKilobytes = std::min<uint32_t>(s.profile.xmsKilobytes, 0xFFFF);  // the driver counts in 16 bits
+    s.xmsEntry = InstallHandler([&s](Registers& r) { s.Xms(r); });
+  }
+}
+
+Machine::~Machine() { state_->EndPrinterJobs(); }
+
+Memory& Machine::memory() { return state_->memory; }
+const Memory& Machine::memory() const { return state_->memory; }
+const HardwareProfile& Machine::profile() const { return state_->profile; }
+Clock& Machine::clock() { return state_->clock; }
+Front& Machine::front() { return state_->front; }
+
+void Machine::Interrupt(uint8_t n, Registers& regs) {
+  if (!IsIdleService(n, regs)) state_->idlePolls = 0;
+  FarPtr vector = state_->memory.Vector(n);
+  if (vector.IsNull()) return;
+  CallFar(vector, regs);
+}
+
+FarPtr Machine::InstallHandler(Handler handler) {
+  State& s = *state_;
+  if (s.nextRoutine >= 0xFFF0) throw std::length_error("Internal error InstallHandler: no room for routines");
+  FarPtr at{kRoutineSegment, s.nextRoutine};
+  s.nextRoutine = uint16_t(s.nextRoutine + 4);
+  s.routines[at.Linear()] = std::move(handler);
+  return at;
+}
+
+void Machine::CallFar(FarPtr entry, Registers& regs) {
+  auto it = state_->routines.find(entry.Linear());
+  if (it == state_->routines.end())
+    throw std::logic_error("Internal error CallFar: no routine at " + std::to_string(entry.segment) + ":" +
+                           std::to_string(entry.offset));
+  // A copy: the routine may install further routines, which may move the map's nodes' neighbours
+  // but not this node; the copy also survives the routine replacing itself.
+  Handler handler = it->second;
+  handler(regs);
+}
+
+// ---- I/O ports
+
+CrtController* Machine::State::CrtcAt(uint16_t port) {
+  if ((port & 0xFFF0) == 0x3D0) return colourCrtc.present ? &colourCrtc : nullptr;
+  if ((port & 0xFFF0) == 0x3B0) return monoCrtc.present ? &monoCrtc : nullptr;
+  return nullptr;
+}
+
+uint8_t Machine::In(uint16_t port) {
+  State& s = *state_;
+  CrtController* crtc = s.CrtcAt(port);
+  if (crtc == nullptr) return 0xFF;  // nothing answers on the bus
+  switch (port & 0x0F) {
+    case 0x4: return crtc->index;
+    case 0x5: return crtc->registers[crtc->index & 31];
+    case 0xA:
+      ++s.retrace;
+      // Only the Hercules card's vertical retrace shows in bit 7 of its status port; the
+      // horizontal retrace in bit 0 runs on every adapter.
+      if (port == 0x3BA) return uint8_t((s.retrace & 1) | ((s.hercules && (s.retrace & 2)) ? 0x80 : 0));
+      return uint8_t((s.retrace & 1) ? 0x09 : 0x00);
+    default: return 0xFF;
+  }
+}
+
+void Machine::Out(uint16_t port, uint8_t value) {
+  CrtController* crtc = state_->CrtcAt(port);
+  if (crtc == nullptr) return;
+  if ((port & 0x0F) == 0x4) crtc->index = value;
+  if ((port & 0x0F) == 0x5) crtc->registers[crtc->index & 31] = value;
+}
+
+// ---- Standard output, the screen, the speaker
+
+void Machine::WriteStandardOutput(std::string_view cp437) {
+  state_->standardOutput.append(cp437);
+  for (char c : cp437) state_->Teletype(uint8_t(c));
+}
+
+std::string Machine::TakeStandardOutput() {
+  std::string text;
+  text.swap(state_->standardOutput);
+  return text;
+}
+
+uint16_t Machine::State::VideoSegment() const {
+  return memory.Word(address::kBiosDataSegment, address::kCrtPort) == 0x3B4 ? address::kMonoText
+                                                                            : address::kColourText;
+}
+
+uint8_t Machine::State::ActivePage() const { return memory.Byte(address::kBiosDataSegment, bda::kActivePage); }
+
+uint32_t Machine::State::PageAddress(uint8_t page) const {
+  uint16_t size = memory.Word(address::kBiosDataSegment, address::kVideoBufferLength);
+  if (size == 0) size = 4096;
+  return (uint32_t(VideoSegment()) << 4) + uint32_t(page & 7) * size;
+}
+
+uint16_t Machine::VideoSegment() const { return state_->VideoSegment(); }
+uint8_t Machine::ActivePage() const { return state_->ActivePage(); }
+uint8_t Machine::BorderColour() const { return state_->border; }
+
+ScreenImage Machine::Screen() const {
+  const State& s = *state_;
+  const uint16_t b = address::kBiosDataSegment;
+  ScreenImage image;
+  image.cells = s.memory.Linear(s.PageAddress(s.ActivePage()));
+  image.columns = 80;
+  image.rows = 25;
+  uint16_t cursor = s.memory.Word(b, uint16_t(bda::kCursorPositions + 2 * (s.ActivePage() & 7)));
+  image.cursorX = cursor & 0xFF;
+  image.cursorY = cursor >> 8;
+  image.cursorVisible = (s.memory.Byte(b, bda::kCursorShape + 1) & 0x20) == 0 && image.cursorX < 80 &&
+                        image.cursorY < 25;
+  image.blink = s.blink;
+  return image;
+}
+
+void Machine::Present() { state_->front.Present(Screen()); }
+
+void Machine::Tone(unsigned hertz, unsigned milliseconds) {
+  state_->front.Tone(hertz, milliseconds);
+  state_->clock.Sleep(std::chrono::milliseconds(milliseconds));
+}
+
+// ---- Input
+
+milliseconds Machine::State::IdleTimeout() const {
+  // The first polls return at once (the program may have more to do); a program that keeps
+  // polling is waiting, and then the front end may block until input comes.
+  if (idlePolls < 2) return milliseconds(0);
+  if (idlePolls < 10) return milliseconds(10);
+  return Front::kWaiting;
+}
+
+void Machine::State::WaitForInput(milliseconds timeout) {
+  // A print job ends when the program waits for a key with nothing left to print.
+  if (timeout >= Front::kWaiting) EndPrinterJobs();
+  machine.Present();
+  std::optional<InputEvent> event = front.Poll(timeout);
+  if (event) {
+    idlePolls = 0;
+    Apply(*event);
+  } else {
+    ++idlePolls;
+  }
+}
+
+void Machine::State::Apply(const InputEvent& event) {
+  if (event.kind == InputEvent::Kind::Key) {
+    if (!machine.PushKey(event.key)) machine.Tone(440, 50);  // the BIOS beeps at a full buffer
+    return;
+  }
+  EraseMouseCursor();
+  mouse.x = std::clamp(event.mouse.column, 0, 79) * 8;
+  mouse.y = std::clamp(event.mouse.row, 0, 24) * 8;
+  mouse.buttons = event.mouse.buttons;
+  DrawMouseCursor();
+}
+
+bool Machine::PushKey(KeyPress key) {
+  Memory& m = state_->memory;
+  const uint16_t b = address::kBiosDataSegment;
+  uint16_t start = m.Word(b, bda::kBufferStart), end = m.Word(b, bda::kBufferEnd);
+  uint16_t tail = m.Word(b, address::kKeyboardTail);
+  uint16_t next = uint16_t(tail + 2);
+  if (next >= end) next = start;
+  if (next == m.Word(b, address::kKeyboardHead)) return false;
+  m.SetWord(b, tail, uint16_t(key.character | (key.scan << 8)));
+  m.SetWord(b, address::kKeyboardTail, next);
+  return true;
+}
+
+void Machine::State::Keyboard(Registers& r) {
+  const uint16_t b = address::kBiosDataSegment;
+  auto empty = [&] { return memory.Word(b, address::kKeyboardHead) == memory.Word(b, address::kKeyboardTail); };
+  auto front_key = [&] { return memory.Word(b, memory.Word(b, address::kKeyboardHead)); };
+  switch (r.ah()) {
+    case 0x00:
+    case 0x10: {
+      while (empty()) WaitForInput(Front::kWaiting * 10);
+      r.ax = front_key();
+      uint16_t head = uint16_t(memory.Word(b, address::kKeyboardHead) + 2);
+      if (head >= memory.Word(b, bda::kBufferEnd)) head = memory.Word(b, bda::kBufferStart);
+      memory.SetWord(b, address::kKeyboardHead, head);
+      idlePolls = 0;
+      break;
+    }
+    case 0x01:
+    case 0x11:
+      if (empty()) WaitForInput(IdleTimeout());
+      r.set_zero(empty());
+      if (!empty()) r.ax = front_key();
+      break;
+    case 0x02:
+    case 0x12: r.set_al(memory.Byte(b, bda::kShiftFlags)); break;
+    case 0x05: r.set_al(machine.PushKey(KeyPress{r.cl(), r.ch()}) ? 0 : 1); break;
+    default: break;
+  }
+}
+
+}  // namespace pc

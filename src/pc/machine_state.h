@@ -1,0 +1,138 @@
+// The inside of the machine, shared by the files of the PC's services. Nothing outside src/pc
+// includes this header.
+#pragma once
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pc/pc.h"
+
+namespace pc {
+
+// BIOS data area offsets beyond those the programs use themselves.
+namespace bda {
+inline constexpr uint16_t kShiftFlags = 0x17;
+inline constexpr uint16_t kVideoMode = 0x49;
+inline constexpr uint16_t kColumns = 0x4A;
+inline constexpr uint16_t kPageStart = 0x4E;
+inline constexpr uint16_t kCursorPositions = 0x50;  // eight words: column low, row high
+inline constexpr uint16_t kCursorShape = 0x60;      // end line low, start line high
+inline constexpr uint16_t kActivePage = 0x62;
+inline constexpr uint16_t kModeControl = 0x65;
+inline constexpr uint16_t kBufferStart = 0x80;
+inline constexpr uint16_t kBufferEnd = 0x82;
+inline constexpr uint16_t kLastRow = 0x84;
+inline constexpr uint16_t kCharHeight = 0x85;
+}  // namespace bda
+
+struct CrtController {
+  bool present = false;
+  uint8_t index = 0;
+  std::array<uint8_t, 32> registers{};
+};
+
+// A printer port's host side: an open file, a running command, or the bytes kept in memory.
+struct PrinterJob {
+  std::string destination;
+  int fd = -1;      // open file or the pipe into the command
+  int pid = -1;     // the command's shell
+  std::string capture;
+};
+
+struct MouseDriver {
+  int counter = -1;  // 0 visible, below 0 hidden
+  int x = 320, y = 96;
+  uint8_t buttons = 0;
+  uint16_t screenMask = 0x77FF, cursorMask = 0x7700;
+  bool drawn = false;
+  uint32_t drawnAt = 0;  // linear address of the cell under the cursor
+  uint16_t saved = 0;
+};
+
+struct XmsBlock {
+  std::vector<uint8_t> bytes;
+};
+
+struct DosDrive {
+  std::string root;     // host directory the drive's root stands for
+  std::string current;  // the drive's current directory below the root, DOS form without "\" in front
+};
+
+struct Machine::State {
+  State(Machine& m, HardwareProfile p, Front& f, Clock& c)
+      : machine(m), profile(std::move(p)), front(f), clock(c) {}
+
+  Machine& machine;
+  Memory memory;
+  HardwareProfile profile;
+  Front& front;
+  Clock& clock;
+
+  std::map<uint32_t, Handler> routines;
+  uint16_t nextRoutine = 0x1000;
+
+  CrtController colourCrtc, monoCrtc;  // at 0x3D4 and 0x3B4
+  bool hercules = false;
+  uint8_t retrace = 0;
+  uint8_t border = 0;
+  bool blink = true;
+
+  unsigned idlePolls = 0;  // polls for input in a row that found nothing
+
+  std::vector<PrinterJob> printers;
+  MouseDriver mouse;
+  uint32_t xmsFreeKilobytes = 0;
+  std::map<uint16_t, XmsBlock> xmsBlocks;
+  uint16_t nextXmsHandle = 1;
+  FarPtr xmsEntry;
+
+  std::map<char, DosDrive> drives;
+  char currentDrive = 'C';
+  uint8_t childExitCode = 0;
+
+  std::string standardOutput;
+
+  // machine.cpp
+  void WaitForInput(std::chrono::milliseconds timeout);
+  std::chrono::milliseconds IdleTimeout() const;
+  void Apply(const InputEvent& event);
+  CrtController* CrtcAt(uint16_t port);
+  uint16_t VideoSegment() const;
+  uint8_t ActivePage() const;
+  uint32_t PageAddress(uint8_t page) const;
+
+  // video.cpp
+  void InitialiseVideo();
+  void Video(Registers& r);
+  void Teletype(uint8_t character);
+  void SetVideoMode(uint8_t mode);
+  void SetCursor(uint8_t page, uint8_t column, uint8_t row);
+  void Scroll(int lines, uint8_t attribute, int top, int left, int bottom, int right);
+
+  // keyboard (machine.cpp)
+  void Keyboard(Registers& r);
+
+  // printer.cpp
+  void InitialisePrinters();
+  void Printer(Registers& r);
+  void EndPrinterJobs();
+
+  // mouse.cpp
+  void Mouse(Registers& r);
+  void DrawMouseCursor();
+  void EraseMouseCursor();
+
+  // xms.cpp
+  void Multiplex(Registers& r);
+  void Xms(Registers& r);
+
+  // dos.cpp
+  void InitialiseDos();
+  void Dos(Registers& r);
+  uint16_t RunProgram(const std::string& name, const std::string& tail);
+};
+
+}  // namespace pc
