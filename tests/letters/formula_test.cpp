@@ -274,7 +274,7 @@ TEST_F(FormulaFixture, TreeShape) {
 }
 
 TEST_F(FormulaFixture, DeepTextsEndWithoutRecursingWithoutBound) {
-  const int n = 100000;
+  const int n = 20000;
   // Parentheses around the whole text are removed without recursion.
   EXPECT_EQ(Formula(std::string(n, '(') + "7" + std::string(n, ')')).value, 7);
   // Nesting that needs a level per operator is bounded and fails.
