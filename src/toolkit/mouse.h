@@ -41,6 +41,20 @@ void OwnCursorAuto(Toolkit& tk);
 void EraseOwnCursor(Toolkit& tk);
 void DrawOwnCursor(Toolkit& tk);
 
+// Keeps the driver's mouse cursor off the screen for its lifetime when it was visible, so the
+// driver never saves or restores a stale cell.
+class HiddenMouse {
+ public:
+  explicit HiddenMouse(Toolkit& tk);
+  ~HiddenMouse();
+  HiddenMouse(const HiddenMouse&) = delete;
+  HiddenMouse& operator=(const HiddenMouse&) = delete;
+
+ private:
+  Toolkit& tk_;
+  bool wasVisible_;
+};
+
 void OpenWindowWithCloseBox(Toolkit& tk, uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2,
                             uint8_t style, uint8_t foreground, uint8_t background, uint8_t page);
 // Returns the first interior column.

@@ -22,9 +22,10 @@ struct KindInfo {
   uint16_t pageSize = 0;
 };
 
-// Kinds 1..5: VGA, EGA, MDA, Hercules, CGA; index 0 is "no display".
+// Kinds 1..5: VGA, EGA, MDA, Hercules, CGA. Index 0, "no display", has no pages; its colour segment
+// only keeps a write before the initialisation away from the interrupt vectors.
 inline constexpr std::array<KindInfo, 6> kKindTable{{
-    {0, 0, 0, 0, 0},
+    {25, 80, 0xB800, 0, 4096},
     {25, 80, 0xB800, 8, 4096},
     {25, 80, 0xB800, 4, 4096},
     {25, 80, 0xB000, 1, 4096},

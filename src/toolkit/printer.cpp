@@ -1,0 +1,105 @@
+// Printer port output through the BIOS printer service (interrupt 17h).
+#include "toolkit/printer.h"
+
+#include "toolkit/keyboard.h"
+#include "toolkit/screen.h"
+
+namespace toolkit {
+namespace {
+
+constexpr uint8_t kPrinterInterrupt = 0x17;
+constexpr size_t kMaxText = 255;
+
+uint8_t PrinterService(Toolkit& tk, uint8_t service, uint8_t character = 0) {
+  pc::Registers r;
+  r.set_ah(service);
+  r.set_al(character);
+  r.dx = tk.printer.current;
+  tk.machine.Interrupt(kPrinterInterrupt, r);
+  return r.ah();
+}
+
+// Not busy, selected, no error, paper present and no time-out.
+bool Ready(uint8_t status) { return (status & 0xB9) == 0x90; }
+
+bool PrintCharacter(Toolkit& tk, uint8_t character) {
+  return (PrinterService(tk, 0x00, character) & 0x39) == 0x10;
+}
+
+bool NoPrinter(const Toolkit& tk) { return tk.printer.highestIndex == 255; }
+
+}  // namespace
+
+uint8_t PrinterStatus(const Toolkit& tk) {
+  return tk.machine.memory().Byte(pc::address::kPrinterStatus.segment, pc::address::kPrinterStatus.offset);
+}
+
+void SetPrinterStatus(Toolkit& tk, uint8_t status) {
+  tk.machine.memory().Byte(pc::address::kPrinterStatus.segment, pc::address::kPrinterStatus.offset) = status;
+}
+
+void InitialisePrinter(Toolkit& tk) {
+  pc::Memory& memory = tk.machine.memory();
+  tk.printer.highestIndex = 255;
+  for (int i = 0; i < 4; ++i)
+    if (memory.Word(pc::address::kBiosDataSegment, uint16_t(pc::address::kPrinterPorts + 2 * i)) != 0)
+      ++tk.printer.highestIndex;  // wraps: one port gives 0
+  tk.printer.current = 0;
+  SelectPrinter(tk, 1);
+  tk.printer.previousVector = memory.Vector(kPrinterNotReadyInterrupt);
+  SetPrinterNotReadyHandler(tk, DefaultPrinterNotReadyHandler);
+}
+
+uint8_t SelectPrinter(Toolkit& tk, uint8_t printer) {
+  // 255 stands for "no port": nothing can be selected then.
+  if (printer >= 1 && !NoPrinter(tk) && printer - 1 <= tk.printer.highestIndex)
+    tk.printer.current = uint8_t(printer - 1);
+  return CurrentPrinter(tk);
+}
+
+uint8_t CurrentPrinter(const Toolkit& tk) { return uint8_t(tk.printer.current + 1); }
+
+void PrintText(Toolkit& tk, std::string_view text, bool newLine) {
+  if (NoPrinter(tk) || tk.printer.highestIndex < tk.printer.current) {
+    Beep(tk);
+    return;
+  }
+  do {
+    bool ready = false;
+    for (uint32_t poll = 0; poll < kReadinessPolls && !ready; ++poll) ready = Ready(PrinterService(tk, 0x02));
+    if (ready) {
+      SetPrinterStatus(tk, kPrinterDone);
+    } else {
+      // A vector that nobody answers aborts instead of waiting for ever.
+      SetPrinterStatus(tk, kPrinterAborted);
+      pc::Registers r;
+      tk.machine.Interrupt(kPrinterNotReadyInterrupt, r);
+    }
+  } while (PrinterStatus(tk) > kPrinterAborted);
+  if (PrinterStatus(tk) == kPrinterAborted) return;
+
+  for (unsigned char c : text.substr(0, kMaxText))
+    if (!PrintCharacter(tk, c)) {
+      SetPrinterStatus(tk, kPrinterAborted);
+      return;
+    }
+  if (newLine && (!PrintCharacter(tk, 13) || !PrintCharacter(tk, 10))) SetPrinterStatus(tk, kPrinterAborted);
+}
+
+void SetPrinterNotReadyHandler(Toolkit& tk, PrinterNotReadyHandler handler) {
+  pc::FarPtr entry = tk.machine.InstallHandler([&tk, handler = std::move(handler)](pc::Registers&) { handler(tk); });
+  tk.machine.memory().SetVector(kPrinterNotReadyInterrupt, entry);
+}
+
+void DefaultPrinterNotReadyHandler(Toolkit& tk) {
+  Beep(tk);
+  uint8_t c = ReadKey(tk);
+  if (c == 0) ReadKey(tk);  // the scan code of an extended key belongs to this answer too
+  SetPrinterStatus(tk, c == key::kEsc ? kPrinterAborted : kPrinterRetry);
+}
+
+void RestorePrinterNotReadyVector(Toolkit& tk) {
+  tk.machine.memory().SetVector(kPrinterNotReadyInterrupt, tk.printer.previousVector);
+}
+
+}  // namespace toolkit

@@ -1,0 +1,60 @@
+// The toolkit's initialisation and the end of its run.
+#include "toolkit/toolkit.h"
+
+#include <cstdio>
+
+#include "toolkit/printer.h"
+#include "toolkit/screen.h"
+#include "toolkit/video.h"
+
+namespace toolkit {
+
+Toolkit::~Toolkit() {
+  // Copies never restored (the program ended inside an outside program's run) are not left behind.
+  if (scratchDirectory.empty()) return;
+  std::string directory = scratchDirectory.back() == '/' ? scratchDirectory : scratchDirectory + '/';
+  for (int number = 0; number < bufferCounter; ++number)
+    std::remove((directory + ScreenBufferFileName(uint8_t(number))).c_str());
+}
+
+void InitialiseToolkit(Toolkit& tk) {
+  tk.videoPair = DetectAdapters(tk);
+
+  tk.windowStack.clear();
+  tk.bufferCounter = 0;
+  tk.pendingExtendedKey = false;
+  tk.kinds = kKindTable;
+
+  for (uint8_t i = 0; i < 2; ++i) {
+    tk.displays[i] = DisplayRecord{};
+    tk.displays[i].kind = KindOf(tk.videoPair[i]);
+    if (tk.displays[i].kind == 0) continue;
+    tk.currentDisplay = uint8_t(i + 1);
+    DisplayRecord& d = tk.displays[i];
+    d.mode = 1;
+    d.attribute = 7;
+    d.columns = tk.kinds[d.kind].columns;
+    d.rows = tk.kinds[d.kind].rows;
+    SetPage(tk, 0);
+  }
+  tk.currentDisplay = 1;
+  if (tk.displays[0].kind != 0 && tk.displays[1].kind != 0) tk.kinds[4].pages = 1;
+  ApplySegmentCorrections(tk);
+
+  if (!SelectDisplay(tk, 1)) {
+    Beep(tk);
+    throw pc::ProgramExit{255,
+                          "\r\n"
+                          "Grafik-Initialisierungs-Fehler !\r\n"
+                          "Nicht unterst\x81tztes Video-System vorgefunden !\r\n"
+                          "\r\n"};
+  }
+
+  InitialisePrinter(tk);
+
+  tk.mouse.ownCursor = false;
+  tk.mouse.ownX = tk.mouse.ownY = 0;
+  tk.mouse.savedCharacter = ReadCharAt(tk, 0, 0);
+}
+
+}  // namespace toolkit

@@ -1,0 +1,224 @@
+// Adapter detection through the video BIOS and the CRT controllers, and screen buffer files.
+#include "toolkit/video.h"
+
+#include <bit>
+#include <cstdio>
+#include <utility>
+
+#include "toolkit/mouse.h"
+#include "toolkit/screen.h"
+
+namespace toolkit {
+namespace {
+
+constexpr uint8_t kVideoInterrupt = 0x10;
+constexpr uint8_t kDosInterrupt = 0x21;
+constexpr uint16_t kColourCrtPort = 0x3D4;
+constexpr uint16_t kMonoCrtPort = 0x3B4;
+constexpr uint16_t kMonoStatusPort = 0x3BA;
+
+// The VGA BIOS display combination codes 0..8.
+constexpr VideoEntry kCombination[9] = {
+    {}, {kMda, kMonochrome}, {kCga, kColour}, {}, {kEga, kEgaColour},
+    {kEga, kMonochrome}, {}, {kVga, kAnalogMonochrome}, {kVga, kAnalogColour},
+};
+
+// The monitor an EGA's switches (CL ÷ 2) stand for.
+constexpr uint8_t kEgaSwitchMonitor[6] = {kColour, kEgaColour, kMonochrome, kColour, kEgaColour, kMonochrome};
+
+VideoEntry FromCombination(uint8_t code) { return code < 9 ? kCombination[code] : VideoEntry{}; }
+
+void StoreInFirstEmpty(VideoPair& pair, VideoEntry entry) {
+  for (VideoEntry& e : pair)
+    if (e.adapter == kNoAdapter) {
+      e = entry;
+      return;
+    }
+}
+
+// A CRT controller answers when its cursor register keeps a value written to it.
+bool CrtControllerAt(Toolkit& tk, uint16_t port) {
+  pc::Machine& m = tk.machine;
+  m.Out(port, 0x0F);
+  uint8_t old = m.In(port + 1);
+  m.Out(port + 1, 0x4F);  // the emulated controller needs no settling loop before the read
+  bool present = m.In(port + 1) == 0x4F;
+  m.Out(port + 1, old);
+  return present;
+}
+
+// A Hercules card toggles the retrace bit of its status port, an MDA leaves it.
+bool StatusBitChanges(Toolkit& tk) {
+  uint8_t first = tk.machine.In(kMonoStatusPort) & 0x80;
+  for (int i = 0; i < 32768; ++i)
+    if ((tk.machine.In(kMonoStatusPort) & 0x80) != first) return true;
+  return false;
+}
+
+uint32_t PageAddress(const Toolkit& tk, uint8_t page) {
+  const KindInfo& kind = tk.kinds[tk.displays[tk.currentDisplay - 1].kind];
+  return (uint32_t(kind.segment) << 4) + uint32_t(page) * kind.pageSize;
+}
+
+std::string ScreenBufferPath(Toolkit& tk, uint8_t number) {
+  if (tk.scratchDirectory.empty()) tk.scratchDirectory = pc::PrivateScratchDirectory();
+  if (tk.scratchDirectory.empty()) return {};
+  std::string path = tk.scratchDirectory;
+  if (path.back() != '/') path += '/';
+  return path + ScreenBufferFileName(number);
+}
+
+// Free space of the current drive in units of 512 bytes, through DOS; nothing for a bad drive.
+std::optional<uint64_t> FreeHalfKilobytes(Toolkit& tk) {
+  pc::Registers r;
+  r.set_ah(0x36);
+  r.set_dl(0);
+  tk.machine.Interrupt(kDosInterrupt, r);
+  if (r.ax == 0xFFFF) return std::nullopt;
+  return uint64_t(r.ax) * r.bx * r.cx / 512;
+}
+
+}  // namespace
+
+VideoPair DetectAdapters(Toolkit& tk) {
+  VideoPair pair{};
+  bool egaProbe = true, cgaProbe = true, monoProbe = true;
+
+  pc::Registers r;
+  r.ax = 0x1A00;
+  tk.machine.Interrupt(kVideoInterrupt, r);
+  if (r.al() == 0x1A) {
+    pair[0] = FromCombination(r.bl());
+    pair[1] = FromCombination(r.bh());
+    egaProbe = cgaProbe = monoProbe = false;
+    // The BIOS does not tell an MDA from a Hercules card: the probe does.
+    for (VideoEntry& e : pair)
+      if (e.adapter == kMda) {
+        e = {};
+        monoProbe = true;
+      }
+  }
+  if (egaProbe) {
+    r = {};
+    r.set_ah(0x12);
+    r.set_bl(0x10);
+    tk.machine.Interrupt(kVideoInterrupt, r);
+    if (r.bl() != 0x10) {
+      uint8_t switches = r.cl() / 2;
+      uint8_t monitor = switches < 6 ? kEgaSwitchMonitor[switches] : uint8_t(kNoMonitor);
+      StoreInFirstEmpty(pair, {kEga, monitor});
+      if (monitor == kMonochrome)
+        monoProbe = false;
+      else
+        cgaProbe = false;
+    }
+  }
+  if (cgaProbe && CrtControllerAt(tk, kColourCrtPort)) StoreInFirstEmpty(pair, {kCga, kColour});
+  if (monoProbe && CrtControllerAt(tk, kMonoCrtPort))
+    StoreInFirstEmpty(pair, {StatusBitChanges(tk) ? kHercules : kMda, kMonochrome});
+
+  if (pair[0].adapter != kVga && pair[1].adapter != kVga) {
+    // The adapter in the current video mode is the active one.
+    r = {};
+    r.set_ah(0x0F);
+    tk.machine.Interrupt(kVideoInterrupt, r);
+    bool monoMode = r.al() == 7;
+    bool monoFirst = pair[0].monitor == kMonochrome;
+    if (monoMode != monoFirst) std::swap(pair[0], pair[1]);
+  }
+  return pair;
+}
+
+uint8_t KindOf(const VideoEntry& entry) {
+  switch (entry.adapter) {
+    case kVga:
+    case kEga:
+    case kCga: return entry.monitor >= kColour && entry.monitor <= kAnalogColour ? uint8_t(entry.adapter) : uint8_t(0);
+    case kMda:
+    case kHercules: return entry.monitor == kMonochrome ? uint8_t(entry.adapter) : uint8_t(0);
+    default: return 0;
+  }
+}
+
+void ApplySegmentCorrections(Toolkit& tk) {
+  for (int i = 0; i < 2; ++i) {
+    if (tk.displays[i].kind != kVga) continue;
+    const int other = 1 - i;
+    const VideoEntry& entry = tk.videoPair[other];
+    bool monoSegment =
+        entry.adapter == kCga || (entry.adapter == kEga && entry.monitor == kColour) ||
+        (tk.displays[other].kind == 0 &&
+         tk.machine.memory().Word(pc::address::kBiosDataSegment, pc::address::kCrtPort) == kMonoCrtPort);
+    if (monoSegment) tk.kinds[kVga].segment = pc::address::kMonoText;
+  }
+}
+
+std::string ScreenBufferFileName(uint8_t number) { return "#SCRBUF#." + std::to_string(number); }
+
+std::optional<pc::File> SaveScreenPages(Toolkit& tk, uint8_t pageMask) {
+  const DisplayRecord& d = CurrentDisplay(tk);
+  const KindInfo& kind = tk.kinds[d.kind];
+  const uint64_t needed = (uint64_t(kind.pageSize) * std::popcount(pageMask) + 511) / 512;
+  std::optional<uint64_t> available = FreeHalfKilobytes(tk);
+  if (!available || *available < needed) return std::nullopt;
+
+  std::string path = ScreenBufferPath(tk, tk.bufferCounter);
+  pc::File file;
+  if (path.empty() || !file.Open(path, pc::File::Mode::Create)) return std::nullopt;
+
+  uint8_t head[kScreenBufferHeadSize] = {pageMask};
+  for (uint8_t page = 0; page < 8; ++page) {
+    pc::Registers r;
+    r.set_ah(0x03);
+    r.set_bh(page);
+    tk.machine.Interrupt(kVideoInterrupt, r);
+    head[1 + 2 * page] = r.dl();
+    head[2 + 2 * page] = r.dh();
+  }
+  const size_t pageBytes = size_t(d.rows) * d.columns * 2;
+  bool written = file.WriteAt(0, head, sizeof head);
+  uint64_t offset = sizeof head;
+  for (uint8_t page = 0; page < 8 && written; ++page) {
+    if (!(pageMask & (1u << page))) continue;
+    written = file.WriteAt(offset, tk.machine.memory().Linear(PageAddress(tk, page)), pageBytes);
+    offset += pageBytes;
+  }
+  if (!written) {
+    // A half-written copy is no copy: the caller runs without one.
+    file.Close();
+    std::remove(path.c_str());
+    return std::nullopt;
+  }
+  ++tk.bufferCounter;
+  return file;
+}
+
+void RestoreScreenPages(Toolkit& tk, pc::File& file) {
+  uint8_t head[kScreenBufferHeadSize] = {};
+  if (file.ReadExactAt(0, head, sizeof head)) {
+    HiddenMouse hidden(tk);
+    for (uint8_t page = 0; page < 8; ++page) {
+      pc::Registers r;
+      r.set_ah(0x02);
+      r.set_bh(page);
+      r.set_dl(head[1 + 2 * page]);
+      r.set_dh(head[2 + 2 * page]);
+      tk.machine.Interrupt(kVideoInterrupt, r);
+    }
+    const DisplayRecord& d = CurrentDisplay(tk);
+    const size_t pageBytes = size_t(d.rows) * d.columns * 2;
+    uint64_t offset = sizeof head;
+    for (uint8_t page = 0; page < 8; ++page) {
+      if (!(head[0] & (1u << page))) continue;
+      // A short file leaves the rest of the page as it is.
+      file.ReadAt(offset, tk.machine.memory().Linear(PageAddress(tk, page)), pageBytes);
+      offset += pageBytes;
+    }
+  }
+  std::string path = file.path();
+  file.Close();
+  if (tk.bufferCounter > 0) --tk.bufferCounter;
+  std::remove(path.c_str());
+}
+
+}  // namespace toolkit
