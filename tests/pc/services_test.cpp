@@ -1,0 +1,528 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "pc/files.h"
+#include "pc/testing.h"
+
+namespace pc {
+namespace {
+
+using testing::ScriptedPc;
+
+// A fresh directory for the files of one test.
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/pc-test-XXXXXX";
+    path_ = ::mkdtemp(pattern);
+  }
+  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+HardwareProfile WithPrinter(const std::string& destination) {
+  HardwareProfile profile = testing::TestProfile();
+  profile.printers = {PrinterPort{destination}};
+  return profile;
+}
+
+uint8_t PrinterCall(ScriptedPc& pc, uint8_t function, uint8_t byte = 0) {
+  Registers r;
+  r.set_ah(function);
+  r.set_al(byte);
+  r.dx = 0;
+  return pc.Call(0x17, r).ah();
+}
+
+bool Ready(uint8_t status) { return (status & 0xB9) == 0x90; }
+bool Printed(uint8_t status) { return (status & 0x39) == 0x10; }
+
+TEST(Printer, FileDestinationIsReadyAndAppends) {
+  TempDir dir;
+  {
+    std::ofstream(dir / "LPT1.PRN") << "old";
+  }
+  ScriptedPc pc(WithPrinter(dir / "LPT1.PRN"));
+  EXPECT_EQ(PrinterCall(pc, 0x02), 0x90);
+  for (char c : std::string("Hallo\r\n")) EXPECT_TRUE(Printed(PrinterCall(pc, 0x00, uint8_t(c))));
+  EXPECT_TRUE(pc.RunUntilInputWait([&] {
+    Registers r;
+    pc.Call(0x16, r);  // waiting for a key ends the job
+  }));
+  EXPECT_EQ(Slurp(dir / "LPT1.PRN"), "oldHallo\r\n");
+}
+
+TEST(Printer, UnwritablePathIsNotReadyAndEveryPollTriesAgain) {
+  TempDir dir;
+  ScriptedPc pc(WithPrinter(dir / "missing/LPT1.PRN"));
+  uint8_t status = PrinterCall(pc, 0x02);
+  EXPECT_FALSE(Ready(status));
+  EXPECT_TRUE(status & 0x08);
+  EXPECT_FALSE(Printed(PrinterCall(pc, 0x00, 'x')));
+  ::mkdir((dir / "missing").c_str(), 0700);  // the destination appears: the next poll finds it
+  EXPECT_TRUE(Ready(PrinterCall(pc, 0x02)));
+  EXPECT_TRUE(Printed(PrinterCall(pc, 0x00, 'x')));
+}
+
+TEST(Printer, CommandReceivesTheBytesAndAFailingOneIsNotReady) {
+  TempDir dir;
+  {
+    ScriptedPc pc(WithPrinter("|cat > '" + (dir / "out") + "'"));
+    EXPECT_TRUE(Ready(PrinterCall(pc, 0x02)));
+    for (char c : std::string("\x84\x94\x81\r\n")) EXPECT_TRUE(Printed(PrinterCall(pc, 0x00, uint8_t(c))));
+  }
+  EXPECT_EQ(Slurp(dir / "out"), "\x84\x94\x81\r\n");  // printers get the bytes as they are
+
+  ScriptedPc pc(WithPrinter("|exit 3"));
+  bool failed = false;
+  for (int i = 0; i < 400 && !failed; ++i) {
+    uint8_t status = PrinterCall(pc, 0x02);
+    failed = !Ready(status) || !Printed(PrinterCall(pc, 0x00, 'x'));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(failed);
+}
+
+TEST(Printer, AbsentPortAnswersNothing) {
+  ScriptedPc pc;
+  Registers r;
+  r.ax = 0x0200;
+  r.dx = 1;
+  EXPECT_FALSE(Ready(pc.Call(0x17, r).ah()));
+}
+
+struct Xms {
+  ScriptedPc& pc;
+  FarPtr entry;
+  explicit Xms(ScriptedPc& p) : pc(p) {
+    Registers r;
+    r.ax = 0x4300;
+    EXPECT_EQ(pc.Call(0x2F, r).al(), 0x80);
+    r.ax = 0x4310;
+    r = pc.Call(0x2F, r);
+    entry = FarPtr{r.es, r.bx};
+  }
+  Registers Call(uint8_t function, uint16_t dx = 0, uint16_t ds = 0, uint16_t si = 0) {
+    Registers r;
+    r.set_ah(function);
+    r.dx = dx;
+    r.ds = ds;
+    r.si = si;
+    pc.machine.CallFar(entry, r);
+    return r;
+  }
+  // A move descriptor at 2000:0000.
+  Registers Move(uint32_t length, uint16_t sh, uint32_t so, uint16_t dh, uint32_t dof) {
+    Memory& m = pc.machine.memory();
+    auto dword = [&](uint16_t at, uint32_t v) {
+      m.SetWord(0x2000, at, uint16_t(v));
+      m.SetWord(0x2000, uint16_t(at + 2), uint16_t(v >> 16));
+    };
+    dword(0, length);
+    m.SetWord(0x2000, 4, sh);
+    dword(6, so);
+    m.SetWord(0x2000, 10, dh);
+    dword(12, dof);
+    return Call(0x0B, 0, 0x2000, 0);
+  }
+};
+
+TEST(XmsDriver, AllocatesWithinItsSizeAndReportsTheErrorCodes) {
+  HardwareProfile profile = testing::TestProfile();
+  profile.xmsKilobytes = 64;
+  ScriptedPc pc(profile);
+  Xms xms(pc);
+  Registers r = xms.Call(0x08);
+  EXPECT_EQ(r.ax, 64);
+  EXPECT_EQ(r.dx, 64);
+  r = xms.Call(0x09, 48);
+  ASSERT_EQ(r.ax, 1);
+  uint16_t handle = r.dx;
+  r = xms.Call(0x09, 17);  // beyond what is left
+  EXPECT_EQ(r.ax, 0);
+  EXPECT_EQ(r.bl(), 0xA0);
+  EXPECT_EQ(xms.Call(0x08).ax, 16);
+
+  // Conventional memory into the block and back elsewhere.
+  Memory& m = pc.machine.memory();
+  for (int i = 0; i < 8; ++i) m.Byte(0x3000, uint16_t(i)) = uint8_t(0x40 + i);
+  EXPECT_EQ(xms.Move(8, 0, 0x30000000, handle, 1024).ax, 1);
+  EXPECT_EQ(xms.Move(8, handle, 1024, 0, 0x40000010).ax, 1);
+  EXPECT_EQ(m.Byte(0x4000, 0x17), 0x47);
+
+  // A move of 0 words succeeds and changes nothing.
+  r = xms.Move(0, handle, 0, 0, 0x40000010);
+  EXPECT_EQ(r.ax, 1);
+  EXPECT_EQ(m.Byte(0x4000, 0x10), 0x40);
+
+  EXPECT_EQ(xms.Move(3, 0, 0x30000000, handle, 0).bl(), 0xA7);             // odd length
+  EXPECT_EQ(xms.Move(2, 77, 0, handle, 0).bl(), 0xA3);                     // source handle
+  EXPECT_EQ(xms.Move(2, handle, 48 * 1024 + 2, 0, 0x30000000).bl(), 0xA4);  // source offset
+  EXPECT_EQ(xms.Move(2, 0, 0x30000000, 77, 0).bl(), 0xA5);                 // destination handle
+  EXPECT_EQ(xms.Move(2, 0, 0x30000000, handle, 48 * 1024 + 2).bl(), 0xA6);  // destination offset
+  EXPECT_EQ(xms.Move(4, 0, 0x30000000, handle, 48 * 1024 - 2).bl(), 0xA7);  // runs past the end
+
+  r = xms.Call(0x0A, 999);
+  EXPECT_EQ(r.ax, 0);
+  EXPECT_EQ(r.bl(), 0xA2);
+  EXPECT_EQ(xms.Call(0x0A, handle).ax, 1);
+  EXPECT_EQ(xms.Call(0x08).ax, 64);
+  EXPECT_EQ(xms.Call(0x0A, handle).bl(), 0xA2);
+}
+
+TEST(XmsDriver, AbsentWithoutKilobytes) {
+  HardwareProfile profile = testing::TestProfile();
+  profile.xmsKilobytes = 0;
+  ScriptedPc pc(profile);
+  Registers r;
+  r.ax = 0x4300;
+  EXPECT_NE(pc.Call(0x2F, r).al(), 0x80);
+}
+
+std::string AsciizAt(const Memory& m, uint16_t segment, uint16_t offset) {
+  std::string s;
+  while (char c = char(m.Byte(segment, offset++))) s += c;
+  return s;
+}
+
+void PutAsciiz(Memory& m, uint16_t segment, uint16_t offset, const std::string& text) {
+  for (size_t i = 0; i <= text.size(); ++i) m.Byte(segment, uint16_t(offset + i)) = i < text.size() ? uint8_t(text[i]) : 0;
+}
+
+// Keeps the test process in its own working directory whatever the DOS calls do.
+class WorkingDirectory {
+ public:
+  WorkingDirectory() { saved_ = ::getcwd(nullptr, 0); }
+  ~WorkingDirectory() {
+    (void)!::chdir(saved_);
+    std::free(saved_);
+  }
+
+ private:
+  char* saved_;
+};
+
+TEST(Dos, DrivesDirectoriesAndFreeSpace) {
+  WorkingDirectory keep;
+  TempDir a, c;
+  ::mkdir((c / "Daten").c_str(), 0755);
+  (void)!::chdir(c.path().c_str());
+  HardwareProfile profile = testing::TestProfile();
+  profile.drives = {{'A', a.path()}, {'C', c.path()}};
+  profile.currentDrive = 'C';
+  ScriptedPc pc(profile);
+  Memory& m = pc.machine.memory();
+
+  Registers r;
+  r.set_ah(0x19);
+  EXPECT_EQ(pc.Call(0x21, r).al(), 2);
+
+  // Free space: a present drive reports something, an absent one AX = FFFFh and so 0 bytes.
+  r = Registers{};
+  r.set_ah(0x36);
+  r.set_dl(1);
+  r = pc.Call(0x21, r);
+  EXPECT_NE(r.ax, 0xFFFF);
+  EXPECT_GT(uint32_t(r.ax) * r.cx * r.bx, 0u);
+  r = Registers{};
+  r.set_ah(0x36);
+  r.set_dl(2);  // B: is not configured
+  r = pc.Call(0x21, r);
+  EXPECT_EQ(r.ax, 0xFFFF);
+  EXPECT_EQ(uint32_t(uint16_t(r.ax * r.cx)) * r.bx, 0u);
+
+  // Change into a directory by another letter case, make one, read the current directory.
+  PutAsciiz(m, 0x2000, 0, "DATEN");
+  r = Registers{};
+  r.set_ah(0x3B);
+  r.ds = 0x2000;
+  EXPECT_FALSE(pc.Call(0x21, r).carry());
+  EXPECT_EQ(std::string(::getcwd(nullptr, 0)), c / "Daten");
+  PutAsciiz(m, 0x2000, 0, "NEU");
+  r.set_ah(0x39);
+  EXPECT_FALSE(pc.Call(0x21, r).carry());
+  EXPECT_TRUE(pc.Call(0x21, r).carry());  // exists now
+  PutAsciiz(m, 0x2000, 0, "C:\\NICHT\\DA");
+  r.set_ah(0x39);
+  r = pc.Call(0x21, r);
+  EXPECT_TRUE(r.carry());
+  EXPECT_EQ(r.ax, 3);
+  r = Registers{};
+  r.set_ah(0x47);
+  r.ds = 0x2100;
+  EXPECT_FALSE(pc.Call(0x21, r).carry());
+  EXPECT_EQ(AsciizAt(m, 0x2100, 0), "Daten");
+
+  // Select A: (the number of drives as DOS says it) and come back.
+  r = Registers{};
+  r.set_ah(0x0E);
+  r.set_dl(0);
+  EXPECT_EQ(pc.Call(0x21, r).al(), 5);
+  EXPECT_EQ(std::string(::getcwd(nullptr, 0)), a.path());
+  EXPECT_EQ(*pc.machine.HostPath("C:\\DATEN\\NEU"), c / "Daten/NEU");
+  EXPECT_FALSE(pc.machine.HostPath("Q:\\X").has_value());
+}
+
+TEST(Files, AnExistingFileIsFoundInAnotherLetterCase) {
+  TempDir dir;
+  {
+    std::ofstream(dir / "adressen.dat") << "x";
+  }
+  EXPECT_EQ(ResolveFileName("ADRESSEN.DAT", dir.path()), dir / "adressen.dat");
+  EXPECT_EQ(ResolveFileName("LISTEN.DAT", dir.path()), dir / "LISTEN.DAT");
+  EXPECT_TRUE(FileExists(ResolveFileName("Adressen.Dat", dir.path())));
+}
+
+TEST(Files, PrivateScratchDirectoryIsTheUsersAlone) {
+  std::string dir = PrivateScratchDirectory();
+  ASSERT_FALSE(dir.empty());
+  struct stat st {};
+  ASSERT_EQ(::lstat(dir.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, ::getuid());
+}
+
+// Starts `program` (empty: the command interpreter) with the command tail; the DOS error or 0.
+uint16_t Exec(ScriptedPc& pc, const std::string& program, const std::string& tail) {
+  Memory& m = pc.machine.memory();
+  PutAsciiz(m, 0x2000, 0, program);
+  m.Byte(0x2100, 0) = uint8_t(tail.size());
+  for (size_t i = 0; i < tail.size(); ++i) m.Byte(0x2100, uint16_t(1 + i)) = uint8_t(tail[i]);
+  m.Byte(0x2100, uint16_t(1 + tail.size())) = '\r';
+  m.SetWord(0x2200, 0, 0);
+  m.SetWord(0x2200, 2, 0x0000);
+  m.SetWord(0x2200, 4, 0x2100);
+  Registers r;
+  r.ax = 0x4B00;
+  r.ds = 0x2000;
+  r.dx = 0;
+  r.es = 0x2200;
+  r.bx = 0;
+  r = pc.Call(0x21, r);
+  return r.carry() ? r.ax : 0;
+}
+
+class ComspecTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* c = std::getenv("COMSPEC")) saved_ = c;
+  }
+  void TearDown() override {
+    if (saved_) ::setenv("COMSPEC", saved_->c_str(), 1);
+    else ::unsetenv("COMSPEC");
+  }
+  std::optional<std::string> saved_;
+};
+
+TEST_F(ComspecTest, UnsetRunsTheShellWithTheSameCommandText) {
+  ::unsetenv("COMSPEC");
+  TempDir dir;
+  ScriptedPc pc;
+  std::string command = "printf '%s|' " + std::string("\"$0\" a 'b c' > ") + (dir / "args");
+  EXPECT_EQ(Exec(pc, "", " /c " + command), 0);
+  EXPECT_EQ(Slurp(dir / "args"), "/bin/sh|a|b c|");
+  EXPECT_EQ(pc.front.suspensions(), 1);
+  EXPECT_EQ(pc.front.resumptions(), 1);
+  Registers r;
+  r.set_ah(0x4D);
+  EXPECT_EQ(pc.Call(0x21, r).al(), 0);
+}
+
+TEST_F(ComspecTest, MissingInterpreterIsDosError2) {
+  ScriptedPc pc;
+  ::setenv("COMSPEC", "/nonexistent/command.com", 1);
+  EXPECT_EQ(Exec(pc, "", " /c true"), 2);
+  EXPECT_EQ(Exec(pc, "/nonexistent/command.com", " /c true"), 2);
+  EXPECT_EQ(Exec(pc, "/tmp", " /c true"), 5);
+}
+
+TEST_F(ComspecTest, StandardErrorLinesAppearOnTheScreenAndScrollIt) {
+  ::unsetenv("COMSPEC");
+  ScriptedPc pc;
+  Memory& m = pc.machine.memory();
+  for (int y = 0; y < 10; ++y) m.Byte(0xB800, uint16_t(y * 160)) = uint8_t('0' + y);
+  Registers r;
+  r.set_ah(0x02);
+  r.dx = 0x1800;
+  pc.Call(0x10, r);
+  EXPECT_EQ(Exec(pc, "", " /c echo 'Befehl nicht gefunden: wörd' >&2; echo zweite >&2; echo out"), 0);
+  EXPECT_EQ(pc.Char(0, 0), '2');  // two lines scrolled the screen twice
+  EXPECT_EQ(pc.Row(22).substr(0, 30), "Befehl nicht gefunden: w\x94rd  ");
+  EXPECT_EQ(pc.Row(23).substr(0, 7), "zweite ");
+  EXPECT_EQ(pc.CursorY(), 24);
+  EXPECT_EQ(pc.CursorX(), 0);
+}
+
+TEST(Mouse, ResetShowHideAndTheSoftwareTextCursor) {
+  ScriptedPc pc;
+  Memory& m = pc.machine.memory();
+  auto call = [&](uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+    Registers r;
+    r.ax = ax;
+    r.bx = bx;
+    r.cx = cx;
+    r.dx = dx;
+    return pc.Call(0x33, r);
+  };
+  Registers r = call(0x0000);
+  EXPECT_EQ(r.ax, 0xFFFF);
+  EXPECT_EQ(r.bx, 2);
+  EXPECT_EQ(call(0x002A).al(), 255);  // hidden after the reset
+  m.Byte(0xB800, (12 * 80 + 40) * 2) = 'A';
+  m.Byte(0xB800, (12 * 80 + 40) * 2 + 1) = 0x07;
+  call(0x000A, 0, 0x0000, 0x1F04);  // a white ♦ on blue
+  call(0x0001);
+  EXPECT_EQ(call(0x002A).al(), 0);
+  EXPECT_EQ(pc.Char(40, 12), 4);
+  EXPECT_EQ(pc.Attr(40, 12), 0x1F);
+  call(0x0004, 0, 10 * 8, 3 * 8);  // moving it puts the cell back
+  EXPECT_EQ(pc.Char(40, 12), 'A');
+  EXPECT_EQ(pc.Attr(40, 12), 0x07);
+  EXPECT_EQ(pc.Char(10, 3), 4);
+  r = call(0x0003);
+  EXPECT_EQ(r.cx, 80);
+  EXPECT_EQ(r.dx, 24);
+  call(0x0002);
+  EXPECT_EQ(pc.Char(10, 3), ' ');
+  EXPECT_EQ(call(0x002A).al(), 255);
+
+  // Masks that keep the cell leave the screen unchanged; a click reaches the button state.
+  call(0x000A, 0, 0xFFFF, 0x0000);
+  call(0x0001);
+  EXPECT_EQ(pc.Char(10, 3), ' ');
+  pc.Click(5, 6);
+  r = call(0x0003);
+  EXPECT_EQ(r.bx, 1);
+  EXPECT_EQ(r.cx, 40);
+  EXPECT_EQ(r.dx, 48);
+  EXPECT_EQ(call(0x0003).bx, 0);
+}
+
+TEST(Mouse, NoDriverWithoutButtons) {
+  HardwareProfile profile = testing::TestProfile();
+  profile.mouseButtons = 0;
+  ScriptedPc pc(profile);
+  Registers r;
+  EXPECT_EQ(pc.Call(0x33, r).ax, 0);
+}
+
+TEST(Video, AdapterQueriesFollowTheProfile) {
+  HardwareProfile profile = testing::TestProfile();
+  profile.displays = {DisplayAdapter{Adapter::Vga, Monitor::AnalogColour}, DisplayAdapter{Adapter::Hercules, Monitor::Mono}};
+  ScriptedPc pc(profile);
+  Registers r;
+  r.ax = 0x1A00;
+  r = pc.Call(0x10, r);
+  EXPECT_EQ(r.al(), 0x1A);
+  EXPECT_EQ(r.bl(), 8);
+  EXPECT_EQ(r.bh(), 1);
+  // Register 0Fh reads back on both controllers; bit 7 of 3BAh moves on the Hercules.
+  for (uint16_t port : {0x3D4, 0x3B4}) {
+    pc.machine.Out(port, 0x0F);
+    pc.machine.Out(uint16_t(port + 1), 0x4F);
+    EXPECT_EQ(pc.machine.In(uint16_t(port + 1)), 0x4F);
+  }
+  uint8_t first = pc.machine.In(0x3BA) & 0x80;
+  bool changed = false;
+  for (int i = 0; i < 10; ++i) changed |= (pc.machine.In(0x3BA) & 0x80) != first;
+  EXPECT_TRUE(changed);
+
+  ScriptedPc cga(HardwareProfile{{DisplayAdapter{Adapter::Cga, Monitor::Colour}, DisplayAdapter{Adapter::Mda, Monitor::Mono}}});
+  r = Registers{};
+  r.ax = 0x1A00;
+  EXPECT_NE(cga.Call(0x10, r).al(), 0x1A);  // no VGA BIOS
+  r = Registers{};
+  r.set_ah(0x12);
+  r.set_bl(0x10);
+  EXPECT_EQ(cga.Call(0x10, r).bl(), 0x10);  // no EGA either
+  cga.machine.Out(0x3B4, 0x0F);
+  cga.machine.Out(0x3B5, 0x4F);
+  EXPECT_EQ(cga.machine.In(0x3B5), 0x4F);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(cga.machine.In(0x3BA) & 0x80, 0);  // an MDA's bit 7 stands still
+
+  ScriptedPc alone(HardwareProfile{{DisplayAdapter{Adapter::Ega, Monitor::EgaColour}}});
+  alone.machine.Out(0x3B4, 0x0F);
+  alone.machine.Out(0x3B5, 0x4F);
+  EXPECT_NE(alone.machine.In(0x3B5), 0x4F);  // nothing at the monochrome port
+  r = Registers{};
+  r.set_ah(0x12);
+  r.set_bl(0x10);
+  r = alone.Call(0x10, r);
+  EXPECT_EQ(r.bh(), 0);
+  EXPECT_EQ(r.cl() / 2, 4);  // the EGA switch table's "EGA colour"
+  r = Registers{};
+  r.ax = 0x1001;
+  r.set_bh(9);
+  alone.Call(0x10, r);
+  EXPECT_EQ(alone.machine.BorderColour(), 9);
+}
+
+TEST(InterruptVectors, ProgramHandlersAndTheVectorBefore) {
+  ScriptedPc pc;
+  Memory& m = pc.machine.memory();
+  EXPECT_TRUE(m.Vector(0x78).IsNull());
+  Registers r;
+  pc.machine.Interrupt(0x78, r);  // not in use: nothing happens
+  int calls = 0;
+  FarPtr handler = pc.machine.InstallHandler([&](Registers& regs) {
+    ++calls;
+    regs.ax = 0x1234;
+  });
+  FarPtr before = m.Vector(0x78);
+  m.SetVector(0x78, handler);
+  pc.machine.Interrupt(0x78, r);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(r.ax, 0x1234);
+  m.SetVector(0x78, before);
+  pc.machine.Interrupt(0x78, r);
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(Profile, FromHostReadsTheEnvironment) {
+  WorkingDirectory keep;
+  TempDir dir, stick;
+  (void)!::chdir(dir.path().c_str());
+  for (int n = 1; n <= 4; ++n) ::unsetenv(("DOBRANA_LPT" + std::to_string(n)).c_str());
+  ::unsetenv("DOBRANA_XMS_KB");
+  ::unsetenv("DOBRANA_DRIVE_C");
+  ::setenv("DOBRANA_DRIVE_A", stick.path().c_str(), 1);
+  HardwareProfile p = HardwareProfile::FromHost();
+  ASSERT_EQ(p.printers.size(), 1u);
+  EXPECT_EQ(p.printers[0].destination, dir / "LPT1.PRN");
+  EXPECT_EQ(p.xmsKilobytes, 16384u);
+  EXPECT_EQ(p.drives.at('A'), stick.path());
+  EXPECT_EQ(p.currentDrive, 'C');
+
+  ::setenv("DOBRANA_LPT2", "|lp -d office -o raw", 1);
+  ::setenv("DOBRANA_XMS_KB", "0", 1);
+  p = HardwareProfile::FromHost();
+  ASSERT_EQ(p.printers.size(), 2u);
+  EXPECT_FALSE(p.printers[0].present);
+  EXPECT_EQ(p.printers[1].destination, "|lp -d office -o raw");
+  EXPECT_EQ(p.xmsKilobytes, 0u);
+  ::unsetenv("DOBRANA_LPT2");
+  ::unsetenv("DOBRANA_XMS_KB");
+  ::unsetenv("DOBRANA_DRIVE_A");
+}
+
+}  // namespace
+}  // namespace pc
