@@ -366,7 +366,7 @@ TEST_F(ComspecTest, StandardErrorLinesAppearOnTheScreenAndScrollIt) {
   pc.Call(0x10, r);
   EXPECT_EQ(Exec(pc, "", " /c echo 'Befehl nicht gefunden: wörd' >&2; echo zweite >&2; echo out"), 0);
   EXPECT_EQ(pc.Char(0, 0), '2');  // two lines scrolled the screen twice
-  EXPECT_EQ(pc.Row(22).substr(0, 30), "Befehl nicht gefunden: w\x94rd  ");
+  EXPECT_EQ(pc.Row(22).substr(0, 30), "Befehl nicht gefunden: w\x94rd   ");
   EXPECT_EQ(pc.Row(23).substr(0, 7), "zweite ");
   EXPECT_EQ(pc.CursorY(), 24);
   EXPECT_EQ(pc.CursorX(), 0);
