@@ -40,7 +40,7 @@ ReservationList LoadReservations(std::string_view fileName) {
   std::string path = pc::ResolveFileName(fileName);
   pc::File file;
   if (!file.Open(path, pc::File::Mode::Read)) {
-    if (file.error() == pc::kFileNotFound) return list;
+    if (file.error() == pc::kFileNotFound || file.error() == pc::kPathNotFound) return list;
     pc::RuntimeError(file.error(), "open", path);
   }
   std::optional<uint64_t> size = file.Size();

@@ -187,6 +187,7 @@ TEST_F(ReservationListTest, LoadsTheOlderDateLayout) {
 
 TEST_F(ReservationListTest, MissingEmptyAndTruncatedFiles) {
   EXPECT_TRUE(LoadReservations(Path("LISTEN.DAT")).empty());
+  EXPECT_TRUE(LoadReservations(Path("NOWHERE/LISTEN.DAT")).empty());
 
   Write(Path("LISTEN.DAT"), "");
   EXPECT_TRUE(LoadReservations(Path("LISTEN.DAT")).empty());
