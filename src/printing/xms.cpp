@@ -1,5 +1,9 @@
 #include "printing/xms.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 namespace printing {
 
 const std::array<std::string_view, 0xA9 - 0x80 + 1> XmsErrorNames = {
@@ -24,8 +28,6 @@ constexpr uint8_t kAllocate = 0x09;
 constexpr uint8_t kFree = 0x0A;
 constexpr uint8_t kMove = 0x0B;
 
-constexpr uint8_t kDosInterrupt = 0x21;
-constexpr uint8_t kDosAllocate = 0x48;
 
 // Calls the driver function with the registers prepared by the caller; a result of 0 in AX is a
 // failure whose code stands in BL.
@@ -64,14 +66,6 @@ XmsAccess XmsInit(pc::Machine& machine) {
   machine.Interrupt(kMultiplexInterrupt, regs);
   xms.driverEntry = {regs.es, regs.bx};
   if (xms.driverEntry.IsNull()) NoDriver();
-
-  // The move descriptor has to be where the driver can read it: one paragraph from DOS.
-  regs = {};
-  regs.set_ah(kDosAllocate);
-  regs.bx = 1;
-  machine.Interrupt(kDosInterrupt, regs);
-  if (regs.carry()) NoDriver();
-  xms.moveDescriptor = {regs.ax, 0};
   xms.XmsError = 0;
   return xms;
 }
@@ -97,7 +91,7 @@ void XmsFree(XmsAccess& xms, uint16_t handle) {
 void XmsMove(XmsAccess& xms, uint16_t sourceHandle, uint32_t sourceOffset, uint16_t destinationHandle,
              uint32_t destinationOffset, uint32_t words) {
   pc::Memory& memory = xms.machine->memory();
-  const pc::FarPtr at = xms.moveDescriptor;
+  const pc::FarPtr at = kXmsMoveDescriptor;
   PutLong(memory, at, 0, words << 1);
   PutWord(memory, at, 4, sourceHandle);
   PutLong(memory, at, 6, sourceOffset);
@@ -107,6 +101,31 @@ void XmsMove(XmsAccess& xms, uint16_t sourceHandle, uint32_t sourceOffset, uint1
   regs.ds = at.segment;
   regs.si = at.offset;
   CallDriver(xms, kMove, regs);
+}
+
+void XmsStore(XmsAccess& xms, uint16_t handle, uint32_t offset, std::span<const uint8_t> bytes) {
+  uint8_t* area = xms.machine->memory().Linear(kXmsTransferArea.Linear());
+  for (size_t done = 0; done < bytes.size();) {
+    const size_t piece = std::min<size_t>(kXmsTransferBytes, bytes.size() - done);
+    std::memcpy(area, bytes.data() + done, piece);
+    if (piece & 1) area[piece] = 0;
+    XmsMove(xms, kConventionalMemory, ConventionalOffset(kXmsTransferArea), handle, uint32_t(offset + done),
+            uint32_t((piece + 1) / 2));
+    if (xms.XmsError != 0) return;
+    done += piece;
+  }
+}
+
+void XmsLoad(XmsAccess& xms, uint16_t handle, uint32_t offset, std::span<uint8_t> bytes) {
+  const uint8_t* area = xms.machine->memory().Linear(kXmsTransferArea.Linear());
+  for (size_t done = 0; done < bytes.size();) {
+    const size_t piece = std::min<size_t>(kXmsTransferBytes, bytes.size() - done);
+    XmsMove(xms, handle, uint32_t(offset + done), kConventionalMemory, ConventionalOffset(kXmsTransferArea),
+            uint32_t((piece + 1) / 2));
+    if (xms.XmsError != 0) return;
+    std::memcpy(bytes.data() + done, area, piece);
+    done += piece;
+  }
 }
 
 void XmsReportError(const XmsAccess& xms) {

@@ -7,17 +7,24 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "pc/pc.h"
 
 namespace printing {
 
+// The driver reads a move's descriptor from conventional memory and copies between conventional
+// memory and its blocks, so the program keeps an area of its own at the top of conventional
+// memory: the 16-byte descriptor, then a transfer area for the bytes of XmsStore and XmsLoad.
+inline constexpr pc::FarPtr kXmsMoveDescriptor{0x9000, 0x0000};
+inline constexpr pc::FarPtr kXmsTransferArea{0x9001, 0x0000};
+inline constexpr uint32_t kXmsTransferBytes = 0x8000;
+
 // The program's access to the driver, made once at start by XmsInit and kept for the whole run.
 struct XmsAccess {
   pc::Machine* machine = nullptr;
   pc::FarPtr driverEntry;
-  pc::FarPtr moveDescriptor;  // 16 bytes of conventional memory the driver reads a move from
   uint8_t XmsError = 0;
 };
 
@@ -46,6 +53,12 @@ void XmsFree(XmsAccess& xms, uint16_t handle);
 // Copies `words` 16-bit words (the driver moves only even lengths).
 void XmsMove(XmsAccess& xms, uint16_t sourceHandle, uint32_t sourceOffset, uint16_t destinationHandle,
              uint32_t destinationOffset, uint32_t words);
+
+// Copies host bytes into a block and back, through the transfer area. The driver moves whole
+// words: an odd count also moves the byte after the last (the block must have room for it).
+// XmsError tells whether every move succeeded.
+void XmsStore(XmsAccess& xms, uint16_t handle, uint32_t offset, std::span<const uint8_t> bytes);
+void XmsLoad(XmsAccess& xms, uint16_t handle, uint32_t offset, std::span<uint8_t> bytes);
 
 // Writes an empty line and "XMS error <code>: <name>", and ends the program with exit code XmsError.
 [[noreturn]] void XmsReportError(const XmsAccess& xms);

@@ -1,0 +1,77 @@
+// The bytes of a TIFF file and the decoders of its compressed strips. The file is outside input:
+// every read is checked against its size, and a decoder never writes beyond the row it is given.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "pc/files.h"
+
+namespace printing {
+
+// The image file: open on the host, or bytes already in memory (tests, fuzzing).
+struct TiffFile {
+  pc::File host;
+  std::span<const uint8_t> bytes;
+  uint64_t size = 0;
+  std::string name;
+};
+
+TiffFile TiffFileInMemory(std::span<const uint8_t> bytes, std::string name = "MEMORY.TIF");
+// False when the bytes do not all lie within the file or the read fails.
+bool ReadTiffBytes(TiffFile& file, uint64_t offset, void* buffer, size_t count);
+
+// The data of one strip, read sequentially in chunks; the strip ends at its byte count or at the
+// end of the file, whichever comes first.
+class StripReader {
+ public:
+  StripReader(TiffFile& file, uint64_t offset, uint64_t byteCount);
+  // The next byte, or -1 at the end of the strip.
+  int Next() { return position_ < filled_ ? chunk_[position_++] : Refill(); }
+
+ private:
+  int Refill();
+  TiffFile& file_;
+  uint64_t next_, end_;
+  std::array<uint8_t, 2048> chunk_{};
+  size_t position_ = 0, filled_ = 0;
+};
+
+// Decodes one PackBits row; false when the codes do not produce exactly the row's bytes.
+bool DecodePackBitsRow(StripReader& strip, std::span<uint8_t> row);
+
+// TIFF LZW (most significant bit first, with the early change of the code width). One decoder
+// runs over one strip: Start() before its first row, then one DecodeRow per row; strings that
+// run over the end of a row continue in the next.
+class LzwDecoder {
+ public:
+  enum class Result { Row, Corrupt };
+  void Start();
+  Result DecodeRow(StripReader& strip, std::span<uint8_t> row);
+  // After the strip's last row: reads the end code if it follows and returns the warning line
+  // about unused non-zero bits that came with it ("" for none).
+  std::string FinishStrip(StripReader& strip);
+
+ private:
+  static constexpr int kClear = 256, kEnd = 257, kFirstFree = 258, kTableSize = 4096;
+  int ReadCode(StripReader& strip);
+  void Reset();
+  void AppendString(int code, std::span<uint8_t> row, size_t& filled);
+
+  std::array<uint16_t, kTableSize> prefix_{};
+  std::array<uint16_t, kTableSize> length_{};
+  std::array<uint8_t, kTableSize> last_{};
+  std::array<uint8_t, kTableSize> first_{};
+  int nextFree_ = kFirstFree, width_ = 9, previous_ = -1;
+  uint32_t bits_ = 0;
+  int bitCount_ = 0;
+  bool ended_ = false;
+  // Bytes of the last string that did not fit into the previous row.
+  std::array<uint8_t, kTableSize> pending_{};
+  size_t pendingStart_ = 0, pendingEnd_ = 0;
+};
+
+}  // namespace printing
