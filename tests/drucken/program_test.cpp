@@ -1,0 +1,195 @@
+#include "drucken/program.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "drucken/drucken.h"
+#include "pc/keys.h"
+#include "pc/testing.h"
+
+namespace drucken {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int exitCode = 0;
+  std::string message;         // what the exit hands to standard output
+  std::string standardOutput;  // what the program wrote there before
+  bool waitedForInput = false;
+};
+
+class DruckenProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory_ = fs::temp_directory_path() /
+                 ("drucken-test-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(directory_);
+  }
+  void TearDown() override { fs::remove_all(directory_); }
+
+  std::string File(const std::string& name, const std::string& bytes) {
+    std::string path = (directory_ / name).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  static pc::HardwareProfile Ports(std::vector<std::string> destinations) {
+    pc::HardwareProfile profile = pc::testing::TestProfile();
+    profile.printers.clear();
+    for (std::string& destination : destinations) profile.printers.push_back(pc::PrinterPort{destination});
+    return profile;
+  }
+
+  static Outcome Run(pc::testing::ScriptedPc& pc, const std::vector<std::string>& parameters) {
+    Outcome outcome;
+    try {
+      outcome.waitedForInput = pc.RunUntilInputWait([&] { Drucken(pc.machine, parameters); });
+    } catch (const pc::ProgramExit& exit) {
+      outcome.exitCode = exit.code;
+      outcome.message = exit.message;
+    }
+    outcome.standardOutput = pc.machine.TakeStandardOutput();
+    return outcome;
+  }
+
+  fs::path directory_;
+};
+
+TEST_F(DruckenProgram, PrintsTheFileWithMarginAndPageFillingToLpt1) {
+  std::string text;
+  for (int i = 1; i <= 3; ++i) text += "Zeile " + std::to_string(i) + "\r\n";
+  text += "\x0E" "neue Seite";
+  pc::testing::ScriptedPc pc;
+  Outcome outcome = Run(pc, {File("brief.txt", text), "5", "2"});
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_FALSE(outcome.waitedForInput);
+  EXPECT_EQ(outcome.standardOutput, "");
+  EXPECT_EQ(pc.Printed(), "  Zeile 1\r\n  Zeile 2\r\n  Zeile 3\r\n\r\n\r\n   neue Seite\r\n");
+}
+
+TEST_F(DruckenProgram, AFileOfExactlyTheBufferSizeIsPrintedOneByteMoreIsRefused) {
+  std::string full;
+  while (full.size() < kFileBufferSize) full += std::string(62, 'x') + "\r\n";
+  ASSERT_EQ(full.size(), kFileBufferSize);
+  pc::testing::ScriptedPc pc;
+  EXPECT_EQ(Run(pc, {File("voll.txt", full), "60", "0"}).exitCode, 0);
+  EXPECT_EQ(pc.Printed(), full);
+
+  pc::testing::ScriptedPc other;
+  Outcome outcome = Run(other, {File("zuviel.txt", full + "x"), "60", "0"});
+  EXPECT_EQ(outcome.exitCode, kFileTooLarge);
+  EXPECT_EQ(outcome.message, ErrorReport(kFileTooLarge));
+  EXPECT_EQ(other.Printed(), "");
+}
+
+TEST_F(DruckenProgram, ErrorsEndWithTheirReportAndNumberAndPrintNothing) {
+  const std::string text = File("text.txt", "eins\r\n");
+  fs::create_directories(directory_ / "ordner");
+  struct Case {
+    std::vector<std::string> parameters;
+    int error;
+  };
+  const std::vector<Case> cases{
+      {{text, "60"}, kWrongParameters},
+      {{text, "60", "0", "1", "1"}, kWrongParameters},
+      {{}, kWrongParameters},
+      {{(directory_ / "fehlt.txt").string(), "60", "0"}, kFileNotFound},
+      {{(directory_ / "ordner").string(), "60", "0"}, kFileNotFound},
+      {{text, "sechzig", "0"}, kLinesPerPageNotANumber},
+      {{text, "70000", "0"}, kLinesPerPageNotANumber},
+      {{text, "60", "-2"}, kLeftMarginNotANumber},
+      {{text, "60", "0", "LPT1"}, kPrinterPortNotANumber},
+      {{text, "60", "0", "0"}, kPrinterPortNotPresent},
+      {{text, "60", "0", "3"}, kPrinterPortNotPresent},
+  };
+  for (const Case& c : cases) {
+    pc::testing::ScriptedPc pc(Ports({"", ""}));
+    Outcome outcome = Run(pc, c.parameters);
+    EXPECT_EQ(outcome.exitCode, c.error) << c.parameters.size();
+    EXPECT_EQ(outcome.message, ErrorReport(c.error));
+    EXPECT_EQ(pc.Printed(0) + pc.Printed(1), "");
+  }
+}
+
+TEST_F(DruckenProgram, TheFileIsFoundInAnyLetterCase) {
+  File("Brief.TXT", "x");
+  pc::testing::ScriptedPc pc;
+  EXPECT_EQ(Run(pc, {(directory_ / "BRIEF.txt").string(), "60", "0"}).exitCode, 0);
+  EXPECT_EQ(pc.Printed(), "x\r\n");
+}
+
+TEST_F(DruckenProgram, ThePrinterPortParameterSelectsThePort) {
+  pc::testing::ScriptedPc pc(Ports({"", ""}));
+  EXPECT_EQ(Run(pc, {File("text.txt", "eins"), "60", "0", "2"}).exitCode, 0);
+  EXPECT_EQ(pc.Printed(0), "");
+  EXPECT_EQ(pc.Printed(1), "eins\r\n");
+}
+
+TEST_F(DruckenProgram, WarningElevenAbortedReadsOnlyAOrFAndEndsWithItsNumber) {
+  pc::testing::ScriptedPc pc;
+  pc.Type("x");
+  pc.Extended(pc::keys::kF7);  // its scan code is the code of "A"
+  pc.Type("a");
+  Outcome outcome = Run(pc, {File("text.txt", "eins"), "73", "0"});
+  EXPECT_EQ(outcome.exitCode, 11);
+  EXPECT_EQ(outcome.standardOutput, WarningQuestion(kManyLinesPerPage) + "A\r\n\r\n");
+  EXPECT_EQ(pc.Printed(), "");
+}
+
+TEST_F(DruckenProgram, WarningTwelveContinuedPrintsWithTheWideMargin) {
+  pc::testing::ScriptedPc pc;
+  pc.Type("F");
+  Outcome outcome = Run(pc, {File("text.txt", "eins"), "72", "16"});
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(outcome.standardOutput, WarningQuestion(kWideLeftMargin) + "F\r\n\r\n");
+  EXPECT_EQ(pc.Printed(), std::string(16, ' ') + "eins\r\n");
+}
+
+TEST_F(DruckenProgram, BothWarningsAreAskedInTurnAndTheSecondCanStillAbort) {
+  pc::testing::ScriptedPc pc;
+  pc.Type("fA");
+  Outcome outcome = Run(pc, {File("text.txt", "eins"), "100", "20"});
+  EXPECT_EQ(outcome.exitCode, 12);
+  EXPECT_EQ(outcome.standardOutput,
+            WarningQuestion(kManyLinesPerPage) + "F\r\n\r\n" + WarningQuestion(kWideLeftMargin) + "A\r\n\r\n");
+  EXPECT_EQ(pc.Printed(), "");
+}
+
+TEST_F(DruckenProgram, AnEmptyFilePrintsNothing) {
+  pc::testing::ScriptedPc pc;
+  Outcome outcome = Run(pc, {File("leer.txt", ""), "60", "0"});
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(pc.Printed(), "");
+}
+
+TEST_F(DruckenProgram, APrinterThatIsNotReadyAsksAndEscEndsThePrintWithExitCodeZero) {
+  const std::string unreachable = (directory_ / "fehlt" / "lpt1").string();
+  pc::testing::ScriptedPc pc(Ports({unreachable}));
+  pc.Key(pc::keys::kEnter);  // try again: still not ready
+  pc.Key(pc::keys::kEscape);
+  Outcome outcome = Run(pc, {File("text.txt", "eins\r\nzwei\r\n"), "60", "0"});
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_FALSE(outcome.waitedForInput);
+  EXPECT_EQ(pc.front.tones(), (std::vector<pc::ToneRecord>{{1000, 100}, {1000, 100}}));
+  const std::string note =
+      "\r\nDrucker nicht bereit !  Abbruch mit <Esc>, neuer Versuch mit jeder anderen Taste ... \r\n";
+  EXPECT_EQ(outcome.standardOutput, note + note);
+  EXPECT_FALSE(fs::exists(unreachable));
+}
+
+TEST_F(DruckenProgram, AFailingPrinterEndsThePrintoutWithExitCodeZeroWithoutAsking) {
+  pc::testing::ScriptedPc pc(Ports({"/dev/full"}));
+  Outcome outcome = Run(pc, {File("text.txt", "eins\r\nzwei\r\n"), "60", "0"});
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_FALSE(outcome.waitedForInput);
+  EXPECT_EQ(outcome.standardOutput, "");
+}
+
+}  // namespace
+}  // namespace drucken
