@@ -1,0 +1,635 @@
+#include "addresses/address_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+#include "pc/pc.h"
+
+namespace addresses {
+namespace {
+
+// Longest line the reader takes back: 250 characters of text and six identifier digits. The earlier
+// reader stopped at 252, which cut off long entries with identifiers of three or more digits.
+constexpr int32_t kLineRead = 257;
+
+constexpr std::array<std::string_view, kLastErrorCode> kErrorTexts = {
+    "static index is out of scope",
+    "no such identifier (dynamic)",
+    "init-error: static adress info is inconsistent",
+    "no next entry",
+    "entry without index encountered",
+    "no matching entry (static)",
+    "init-error: dynamic adress info is inconsistent",
+    "identifier references illegal offset (dynamic)",
+    "no previous entry",
+    "index/id mismatch (cc)",
+    "alphabetic order of file violated (cc)",
+    "number of detected entries differ from dynamic to static (cc)",
+    "file inconsistency detected (cc)",
+    "address file full: offset beyond six digits",
+    "entry text cannot be stored (too long, CR or trailing digit)",
+};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool InScope(std::string_view text) {
+  if (text.empty()) return false;
+  auto c = uint8_t(text[0]);
+  return c >= kFirstCharacter && c <= kLastCharacter;
+}
+
+// The decimal value of a 6-character field: leading spaces, then at least one digit.
+std::optional<int32_t> ParseField(std::string_view field) {
+  size_t i = 0;
+  while (i < field.size() && field[i] == ' ') ++i;
+  if (i == field.size()) return std::nullopt;
+  int32_t value = 0;
+  for (; i < field.size(); ++i) {
+    if (!IsDigit(field[i])) return std::nullopt;
+    value = value * 10 + (field[i] - '0');
+  }
+  return value;
+}
+
+// Right-aligned in six characters, filled with leading spaces.
+void FormatField(int32_t value, char* out) {
+  int i = kFieldWidth;
+  do {
+    out[--i] = char('0' + value % 10);
+    value /= 10;
+  } while (value > 0 && i > 0);
+  while (i > 0) out[--i] = ' ';
+}
+
+void AppendField(std::string& out, int32_t value) {
+  char field[kFieldWidth];
+  FormatField(value, field);
+  out.append(field, kFieldWidth);
+}
+
+// 1 when two neighbouring lines stand out of byte order; a missing neighbour never does.
+int32_t Break(std::optional<std::string_view> a, std::optional<std::string_view> b) {
+  return a && b && a->compare(*b) > 0 ? 1 : 0;
+}
+
+bool Storable(std::string_view text) {
+  return text.size() <= kMaxEntryText && text.find('\r') == std::string_view::npos &&
+         !IsDigit(text.back());
+}
+
+}  // namespace
+
+std::string_view ErrorText(int code) {
+  if (code < 1 || code > kLastErrorCode) return {};
+  return kErrorTexts[size_t(code - 1)];
+}
+
+std::string NewAddressFileBytes() {
+  std::string bytes;
+  for (int k = 0; k < kStaticFields; ++k) AppendField(bytes, kEmptyFileSize);
+  bytes += "\r\n";
+  AppendField(bytes, 0);
+  bytes += "\r\n";
+  return bytes;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening
+
+bool AddressFile::Init() {
+  file_.Close();
+  image_.clear();
+  dirty_.clear();
+  static_.fill(0);
+  dynamic_.assign(1, 0);
+  lineStarts_.clear();
+  orderBreaks_ = 0;
+  cursor_ = -1;
+
+  path_ = pc::ResolveFileName(fileName_);
+  if (!file_.Open(path_, pc::File::Mode::ReadWrite)) {
+    // Only a missing file is made anew; one that exists but cannot be opened is never touched.
+    if (file_.error() != pc::kFileNotFound) pc::RuntimeError(file_.error(), "open", path_);
+    int error = 0;
+    if (!pc::ReplaceFileContents(path_, NewAddressFileBytes(), &error))
+      pc::RuntimeError(error, "create", path_);
+    if (!file_.Open(path_, pc::File::Mode::ReadWrite)) pc::RuntimeError(file_.error(), "open", path_);
+  }
+  auto size = file_.Size();
+  if (!size) pc::RuntimeError(file_.error(), "read", path_);
+  if (*size > uint64_t(std::numeric_limits<int32_t>::max())) {
+    lastError_ = kStaticInconsistent;
+    return false;
+  }
+  image_.resize(size_t(*size));
+  if (!file_.ReadExactAt(0, image_.data(), image_.size())) pc::RuntimeError(file_.error(), "read", path_);
+  fileSize_ = int64_t(*size);
+
+  if (!ReadStatic() || !ReadIdxDynamic() || !CheckStructure()) return false;
+  Rewind();
+  return true;
+}
+
+bool AddressFile::ReadStatic() {
+  lastError_ = kStaticInconsistent;
+  if (ImageSize() < kCountOffset) return false;
+  for (int k = 0; k < kStaticFields; ++k) {
+    std::string_view field(image_.data() + k * kFieldWidth, kFieldWidth);
+    if (field == kInconsistencyMarker) {
+      lastError_ = kFileInconsistency;
+      return false;
+    }
+    auto value = ParseField(field);
+    if (!value) return false;
+    static_[size_t(k)] = *value;
+  }
+  return true;
+}
+
+bool AddressFile::ReadIdxDynamic() {
+  lastError_ = kDynamicInconsistent;
+  auto field = [&](int64_t offset) -> std::optional<int32_t> {
+    if (offset + kFieldWidth > ImageSize()) return std::nullopt;
+    return ParseField(std::string_view(image_.data() + offset, kFieldWidth));
+  };
+  auto count = field(kCountOffset);
+  if (!count) return false;
+  std::vector<int32_t> dynamic(size_t(*count) + 1);
+  dynamic[0] = *count;
+  for (int32_t i = 1; i <= *count; ++i) {
+    auto slot = field(kCountOffset + int64_t(i) * kFieldWidth);
+    if (!slot) return false;
+    dynamic[size_t(i)] = *slot;
+  }
+  dynamic_ = std::move(dynamic);
+  return ReadEntryLine(kCountOffset + (SlotCount() + 1) * kFieldWidth).text.empty();
+}
+
+// The indexes must describe the lines before anything may move them: a file whose offsets point
+// elsewhere would otherwise be damaged further by the first change.
+bool AddressFile::CheckStructure() {
+  const int32_t entries = kEmptyFileSize + kFieldWidth * SlotCount();
+  lastError_ = kStaticInconsistent;
+  if (static_[0] != entries || static_.back() > ImageSize()) return false;
+  if (!std::is_sorted(static_.begin(), static_.end())) return false;
+
+  lastError_ = kDynamicInconsistent;
+  if (image_.compare(size_t(entries) - 2, 2, "\r\n") != 0) return false;
+  if (SlotCount() > 0 && dynamic_[size_t(SlotCount())] == 0) return false;
+  FileEntry entry;
+  std::optional<std::string_view> previous;
+  for (int32_t position = entries; position < ImageSize();) {
+    Line line = ReadEntryLine(position);
+    if (image_[size_t(line.next) - 1] != '\n' || line.next > ImageSize()) return false;
+    if (!InScope(line.text)) return false;
+    auto first = uint8_t(line.text[0]);
+    int32_t blockEnd = first == kLastCharacter ? ImageSize() : Static(uint8_t(first + 1));
+    if (position < Static(first) || position >= blockEnd) return false;
+    if (!CutNumber(line.text, entry) || !ValidIdentifier(entry.identifier) ||
+        dynamic_[size_t(entry.identifier)] != position)
+      return false;
+    lineStarts_.push_back(position);
+    orderBreaks_ += Break(previous, line.text);
+    previous = line.text;
+    position = line.next;
+  }
+  auto used = std::count_if(dynamic_.begin() + 1, dynamic_.end(), [](int32_t v) { return v != 0; });
+  if (size_t(used) != lineStarts_.size()) return false;
+  lastError_ = 0;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+AddressFile::Line AddressFile::ReadEntryLine(int32_t position) const {
+  Line line{position, position, {}};
+  if (position >= ImageSize()) return line;
+  const size_t available = std::min<size_t>(kLineRead, image_.size() - size_t(position));
+  const char* begin = image_.data() + position;
+  const void* cr = std::memchr(begin, '\r', available);
+  if (cr == nullptr) {
+    std::string message = "s=" + std::string(begin, available) + " i=" + std::to_string(available) +
+                          " fp=" + std::to_string(position) + "\r\n";
+    throw pc::ProgramExit{1, message};
+  }
+  size_t length = size_t(static_cast<const char*>(cr) - begin);
+  line.text = std::string_view(begin, length);
+  line.next = position + int32_t(length) + 2;
+  return line;
+}
+
+bool AddressFile::CutNumber(std::string_view line, FileEntry& entry) {
+  size_t end = line.size();
+  while (end > 0 && IsDigit(line[end - 1])) --end;
+  if (end == line.size()) {
+    entry.text.clear();
+    lastError_ = kEntryWithoutIndex;
+    return false;
+  }
+  int64_t value = 0;
+  for (size_t i = end; i < line.size(); ++i) {
+    value = value * 10 + (line[i] - '0');
+    if (value > std::numeric_limits<int32_t>::max())
+      throw pc::ProgramExit{1, "Internal fatal error in CutNumber !\r\n"};
+  }
+  entry.text.assign(line.substr(0, end));
+  entry.identifier = CustomerNumber(value);
+  return true;
+}
+
+bool AddressFile::Refuse(uint16_t code) {
+  lastError_ = code;
+  return false;
+}
+
+bool AddressFile::ValidIdentifier(CustomerNumber identifier) const {
+  return identifier > 0 && identifier <= SlotCount() && dynamic_[size_t(identifier)] != 0;
+}
+
+int32_t AddressFile::After(const Line& line) const { return line.next >= ImageSize() ? -1 : line.next; }
+
+void AddressFile::Rewind() {
+  cursor_ = static_[0] == ImageSize() ? -1 : static_[0];
+}
+
+bool AddressFile::NextEntry(FileEntry& entry) {
+  if (cursor_ == -1) {
+    entry.text.clear();
+    return Refuse(kNoNextEntry);
+  }
+  Line line = ReadEntryLine(cursor_);
+  if (!CutNumber(line.text, entry)) return false;
+  cursor_ = After(line);
+  return true;
+}
+
+bool AddressFile::StepBack() {
+  lastError_ = kNoPreviousEntry;
+  int32_t limit = cursor_ == -1 ? std::numeric_limits<int32_t>::max() : cursor_;
+  // The slot values are the line starts; the largest one below the cursor.
+  auto below = std::lower_bound(lineStarts_.begin(), lineStarts_.end(), limit);
+  if (below == lineStarts_.begin() || *(below - 1) <= 0) return false;
+  cursor_ = *(below - 1);
+  return true;
+}
+
+bool AddressFile::PreviousEntry(FileEntry& entry) {
+  entry.text.clear();
+  const int32_t remembered = cursor_;
+  if (!StepBack()) return false;
+  if (!StepBack()) {
+    cursor_ = remembered;
+    return false;
+  }
+  Line line = ReadEntryLine(cursor_);
+  lastError_ = kEntryWithoutIndex;
+  if (!CutNumber(line.text, entry)) return false;
+  cursor_ = After(line);
+  return true;
+}
+
+bool AddressFile::LoadDynamic(FileEntry& entry) {
+  entry.text.clear();
+  cursor_ = -1;
+  if (!ValidIdentifier(entry.identifier)) return Refuse(kNoSuchIdentifier);
+  int32_t offset = dynamic_[size_t(entry.identifier)];
+  if (offset > ImageSize() || offset < static_[0]) return Refuse(kIllegalOffset);
+  Line line = ReadEntryLine(offset);
+  if (!CutNumber(line.text, entry)) return false;
+  cursor_ = After(line);
+  return true;
+}
+
+size_t AddressFile::FirstLineAtOrAfter(int32_t offset) const {
+  return size_t(std::lower_bound(lineStarts_.begin(), lineStarts_.end(), offset) - lineStarts_.begin());
+}
+
+int32_t AddressFile::OffsetOfLine(size_t index) const {
+  return index < lineStarts_.size() ? lineStarts_[index] : ImageSize();
+}
+
+// The first line, reading forward from the block of the first character, for which `stop` holds.
+// Lines of later blocks always stop the search; while every line stands in byte order the answer
+// is found by halving, otherwise line by line as the file is read.
+template <typename Stop>
+size_t AddressFile::FirstLineWhere(uint8_t firstCharacter, Stop stop) const {
+  const size_t begin = FirstLineAtOrAfter(static_[firstCharacter - kFirstCharacter]);
+  auto text = [&](size_t i) { return ReadEntryLine(lineStarts_[i]).text; };
+  if (orderBreaks_ == 0) {
+    const size_t end = firstCharacter == kLastCharacter
+                           ? lineStarts_.size()
+                           : FirstLineAtOrAfter(static_[firstCharacter + 1 - kFirstCharacter]);
+    size_t low = begin, high = end;
+    while (low < high) {
+      size_t middle = low + (high - low) / 2;
+      if (stop(text(middle))) high = middle;
+      else low = middle + 1;
+    }
+    return low;
+  }
+  size_t i = begin;
+  while (i < lineStarts_.size() && !stop(text(i))) ++i;
+  return i;
+}
+
+bool AddressFile::FindFirst(std::string_view key, FileEntry& entry) {
+  cursor_ = -1;
+  if (key.empty()) {
+    // Every entry begins with the empty key: the first one of the file.
+    if (lineStarts_.empty()) {
+      entry.text.clear();
+      return Refuse(kNoMatchingEntry);
+    }
+    Line line = ReadEntryLine(lineStarts_.front());
+    if (!CutNumber(line.text, entry)) return false;
+    cursor_ = After(line);
+    return true;
+  }
+  if (!InScope(key)) {
+    entry.text.clear();
+    return Refuse(kStaticOutOfScope);
+  }
+  size_t found = FirstLineWhere(uint8_t(key[0]), [&](std::string_view text) {
+    return text.substr(0, key.size()).compare(key) >= 0;
+  });
+  if (found == lineStarts_.size() || ReadEntryLine(lineStarts_[found]).text.substr(0, key.size()) != key) {
+    entry.text.clear();
+    return Refuse(kNoMatchingEntry);
+  }
+  Line line = ReadEntryLine(lineStarts_[found]);
+  if (!CutNumber(line.text, entry)) return false;
+  cursor_ = After(line);
+  return true;
+}
+
+int32_t AddressFile::FindInsertPosition(std::string_view text) const {
+  return OffsetOfLine(FirstLineWhere(uint8_t(text[0]), [&](std::string_view line) {
+    return line.substr(0, text.size()).compare(text) >= 0;
+  }));
+}
+
+int32_t AddressFile::FindAddPosition(std::string_view newLine) const {
+  return OffsetOfLine(FirstLineWhere(uint8_t(newLine[0]), [&](std::string_view line) {
+    return line.compare(newLine) > 0;
+  }));
+}
+
+int32_t AddressFile::EntryCount() const {
+  int32_t free = 0;
+  for (int32_t i = 1; i < SlotCount(); ++i) free += dynamic_[size_t(i)] == 0;
+  return SlotCount() - free;
+}
+
+int32_t AddressFile::EntryOrdinal(CustomerNumber identifier) const {
+  // Reading the file from the start counts the lines before the identifier's own line.
+  if (!ValidIdentifier(identifier)) return -1;
+  return int32_t(FirstLineAtOrAfter(dynamic_[size_t(identifier)])) + 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Changing
+
+int32_t AddressFile::FreeIdentifier() const {
+  for (int32_t i = 1; i < SlotCount(); ++i)
+    if (dynamic_[size_t(i)] == 0) return i;
+  return SlotCount() + 1;
+}
+
+CustomerNumber AddressFile::NewIdentifier() {
+  CustomerNumber identifier = FreeIdentifier();
+  if (identifier > SlotCount()) {
+    dynamic_.push_back(0);
+    dynamic_[0] = identifier;
+  }
+  return identifier;
+}
+
+bool AddressFile::AddEntry(FileEntry& entry) {
+  if (!InScope(entry.text)) return Refuse(kStaticOutOfScope);
+  if (!Storable(entry.text)) return Refuse(kEntryNotStorable);
+  const CustomerNumber identifier = FreeIdentifier();
+  const std::string line = entry.text + std::to_string(identifier);
+  const int32_t length = int32_t(line.size()) + 2;
+  const int32_t grown = identifier > SlotCount() ? kFieldWidth : 0;
+  if (int64_t(ImageSize()) + length + grown > kMaxFieldValue) return Refuse(kFileFull);
+
+  entry.identifier = NewIdentifier();
+  const uint8_t first = uint8_t(line[0]);
+  const int32_t position = FindAddPosition(line);
+  const size_t index = FirstLineAtOrAfter(position);
+  auto text = [&](size_t i) -> std::optional<std::string_view> {
+    if (i >= lineStarts_.size()) return std::nullopt;
+    return ReadEntryLine(lineStarts_[i]).text;
+  };
+  auto before = index > 0 ? text(index - 1) : std::nullopt;
+  orderBreaks_ += Break(before, line) + Break(line, text(index)) - Break(before, text(index));
+
+  for (int32_t i = 1; i <= SlotCount(); ++i)
+    if (dynamic_[size_t(i)] >= position) dynamic_[size_t(i)] += length;
+  dynamic_[size_t(entry.identifier)] = position;
+  for (int c = first + 1; c <= kLastCharacter; ++c) Static(uint8_t(c)) += length;
+  for (size_t i = index; i < lineStarts_.size(); ++i) lineStarts_[i] += length;
+  lineStarts_.insert(lineStarts_.begin() + std::ptrdiff_t(index), position);
+
+  MarkInconsistent();
+  const int32_t size = ImageSize();
+  MoveFileBlock(position, position + length, size - position);
+  WriteRaw(position, line + "\r\n");
+  cursor_ = position + length == ImageSize() ? -1 : position + length;
+  WriteIdxDynamic();
+  WriteStatic();
+  EndChange();
+  return true;
+}
+
+bool AddressFile::DeleteEntry(CustomerNumber identifier) {
+  if (!ValidIdentifier(identifier)) return Refuse(kNoSuchIdentifier);
+  const int32_t position = dynamic_[size_t(identifier)];
+  const Line line = ReadEntryLine(position);
+  const int32_t length = int32_t(line.text.size()) + 2;
+  const uint8_t first = uint8_t(line.text[0]);
+  const size_t index = FirstLineAtOrAfter(position);
+  auto text = [&](size_t i) -> std::optional<std::string_view> {
+    if (i >= lineStarts_.size()) return std::nullopt;
+    return ReadEntryLine(lineStarts_[i]).text;
+  };
+  auto before = index > 0 ? text(index - 1) : std::nullopt;
+  orderBreaks_ += Break(before, text(index + 1)) - Break(before, line.text) - Break(line.text, text(index + 1));
+
+  for (int32_t i = 1; i <= SlotCount(); ++i)
+    if (dynamic_[size_t(i)] > position) dynamic_[size_t(i)] -= length;
+  if (identifier == SlotCount()) {
+    int32_t count = SlotCount() - 1;
+    while (count > 0 && dynamic_[size_t(count)] == 0) --count;
+    dynamic_.resize(size_t(count) + 1);
+    dynamic_[0] = count;
+  } else {
+    dynamic_[size_t(identifier)] = 0;
+  }
+  for (int c = first + 1; c <= kLastCharacter; ++c) Static(uint8_t(c)) -= length;
+  lineStarts_.erase(lineStarts_.begin() + std::ptrdiff_t(index));
+  for (size_t i = index; i < lineStarts_.size(); ++i) lineStarts_[i] -= length;
+
+  MarkInconsistent();
+  const int32_t size = ImageSize();
+  MoveFileBlock(line.next, position, size - line.next);
+  CutImage(size - length);
+  cursor_ = position == ImageSize() ? -1 : position;
+  WriteIdxDynamic();
+  WriteStatic();
+  EndChange();
+  return true;
+}
+
+bool AddressFile::ModifyEntry(const FileEntry& entry) {
+  if (!InScope(entry.text)) return Refuse(kStaticOutOfScope);
+  if (!ValidIdentifier(entry.identifier)) return Refuse(kNoSuchIdentifier);
+  if (!Storable(entry.text)) return Refuse(kEntryNotStorable);
+  const CustomerNumber identifier = entry.identifier;
+  const int32_t oldPosition = dynamic_[size_t(identifier)];
+  const Line oldLine = ReadEntryLine(oldPosition);
+  const int32_t oldLength = int32_t(oldLine.text.size()) + 2;
+  const std::string line = entry.text + std::to_string(identifier);
+  const int32_t length = int32_t(line.size()) + 2;
+  if (int64_t(ImageSize()) - oldLength + length > kMaxFieldValue) return Refuse(kFileFull);
+
+  const int32_t position = FindInsertPosition(entry.text);
+  const uint8_t oldFirst = uint8_t(oldLine.text[0]);
+  const uint8_t first = uint8_t(line[0]);
+
+  // The order of neighbours: take the old line out, then put the new one in at its place.
+  const size_t oldIndex = FirstLineAtOrAfter(oldPosition);
+  const size_t newIndex = FirstLineAtOrAfter(position);
+  auto text = [&](size_t i) -> std::optional<std::string_view> {
+    if (i >= lineStarts_.size()) return std::nullopt;
+    return ReadEntryLine(lineStarts_[i]).text;
+  };
+  auto oldBefore = oldIndex > 0 ? text(oldIndex - 1) : std::nullopt;
+  auto oldAfter = text(oldIndex + 1);
+  orderBreaks_ += Break(oldBefore, oldAfter) - Break(oldBefore, oldLine.text) - Break(oldLine.text, oldAfter);
+  size_t beforeIndex = newIndex == oldIndex + 1 ? oldIndex : newIndex;  // skips the old line
+  auto newBefore = beforeIndex > 0 ? text(beforeIndex - 1) : std::nullopt;
+  auto newAfter = text(newIndex == oldIndex ? oldIndex + 1 : newIndex);
+  orderBreaks_ += Break(newBefore, line) + Break(line, newAfter) - Break(newBefore, newAfter);
+
+  auto moved = [&](int32_t v) {
+    return v - (v > oldPosition ? oldLength : 0) + (v >= position ? length : 0);
+  };
+  for (int32_t i = 1; i <= SlotCount(); ++i)
+    if (dynamic_[size_t(i)] != 0) dynamic_[size_t(i)] = moved(dynamic_[size_t(i)]);
+  const int32_t newPosition = position - (oldPosition < position ? oldLength : 0);
+  dynamic_[size_t(identifier)] = newPosition;
+  for (int c = oldFirst + 1; c <= kLastCharacter; ++c) Static(uint8_t(c)) -= oldLength;
+  for (int c = first + 1; c <= kLastCharacter; ++c) Static(uint8_t(c)) += length;
+  lineStarts_.erase(lineStarts_.begin() + std::ptrdiff_t(oldIndex));
+  for (int32_t& v : lineStarts_) v = moved(v);
+  lineStarts_.insert(lineStarts_.begin() + std::ptrdiff_t(newIndex > oldIndex ? newIndex - 1 : newIndex),
+                     newPosition);
+
+  MarkInconsistent();
+  const int32_t size = ImageSize();
+  if (position > oldPosition) {
+    MoveFileBlock(oldPosition + oldLength, oldPosition, position - (oldPosition + oldLength));
+    MoveFileBlock(position, position - oldLength + length, size - position);
+    CutImage(size - oldLength + length);
+  } else {
+    MoveFileBlock(oldPosition + oldLength, oldPosition + length, size - (oldPosition + oldLength));
+    CutImage(size - oldLength + length);
+    MoveFileBlock(position, position + length, oldPosition - position);
+  }
+  WriteRaw(newPosition, line + "\r\n");
+  cursor_ = newPosition + length == ImageSize() ? -1 : newPosition + length;
+  WriteIdxDynamic();
+  WriteStatic();
+  EndChange();
+  return true;
+}
+
+// The marker reaches the disk before the first byte moves.
+void AddressFile::MarkInconsistent() {
+  if (!file_.WriteAt(0, kInconsistencyMarker.data(), kInconsistencyMarker.size()))
+    FailChange("write", false);
+  if (!file_.Flush()) FailChange("write", false);
+}
+
+void AddressFile::MoveFileBlock(int32_t from, int32_t to, int32_t count) {
+  if (count <= 0 || from == to) return;
+  if (size_t(to) + size_t(count) > image_.size()) image_.resize(size_t(to) + size_t(count));
+  std::memmove(image_.data() + to, image_.data() + from, size_t(count));
+  dirty_.push_back({to, int64_t(to) + count});
+}
+
+void AddressFile::WriteRaw(int32_t position, std::string_view bytes) {
+  if (size_t(position) + bytes.size() > image_.size()) image_.resize(size_t(position) + bytes.size());
+  std::memcpy(image_.data() + position, bytes.data(), bytes.size());
+  dirty_.push_back({position, int64_t(position) + int64_t(bytes.size())});
+}
+
+void AddressFile::CutImage(int32_t size) {
+  if (size < ImageSize()) image_.resize(size_t(size));
+}
+
+void AddressFile::WriteIdxDynamic() {
+  auto stored = ParseField(std::string_view(image_).substr(kCountOffset, kFieldWidth));
+  if (!stored) throw pc::ProgramExit{1, "Fatal error in WriteIdxDynamic !\r\n"};
+  const int32_t difference = SlotCount() - *stored;
+  if (difference != 0) {
+    const int32_t oldEntries = kEmptyFileSize + kFieldWidth * *stored;
+    const int32_t shift = kFieldWidth * difference;
+    MoveFileBlock(oldEntries, oldEntries + shift, ImageSize() - oldEntries);
+    if (difference < 0) CutImage(ImageSize() + shift);
+    for (int32_t& v : static_) v += shift;
+    for (int32_t i = 1; i <= SlotCount(); ++i)
+      if (dynamic_[size_t(i)] != 0) dynamic_[size_t(i)] += shift;
+    for (int32_t& v : lineStarts_) v += shift;
+    if (cursor_ != -1) cursor_ += shift;
+  }
+  std::string fields;
+  fields.resize(size_t(SlotCount() + 1) * kFieldWidth);
+  for (int32_t i = 0; i <= SlotCount(); ++i) FormatField(dynamic_[size_t(i)], fields.data() + i * kFieldWidth);
+  fields += "\r\n";
+  WriteRaw(kCountOffset, fields);
+}
+
+void AddressFile::WriteStatic() {
+  char fields[kStaticFields * kFieldWidth];
+  for (int k = 0; k < kStaticFields; ++k) FormatField(static_[size_t(k)], fields + k * kFieldWidth);
+  WriteRaw(0, std::string_view(fields, sizeof fields));
+}
+
+// Writes what changed in the image behind the marker, and the first static field, which takes the
+// marker away, only once all of it is on the disk.
+void AddressFile::EndChange() {
+  std::sort(dirty_.begin(), dirty_.end(), [](ByteRange a, ByteRange b) { return a.from < b.from; });
+  std::vector<ByteRange> ranges;
+  for (ByteRange r : dirty_) {
+    r.from = std::max<int64_t>(r.from, kFieldWidth);
+    r.to = std::min<int64_t>(r.to, ImageSize());
+    if (r.from >= r.to) continue;
+    if (!ranges.empty() && r.from <= ranges.back().to) ranges.back().to = std::max(ranges.back().to, r.to);
+    else ranges.push_back(r);
+  }
+  dirty_.clear();
+  for (ByteRange r : ranges)
+    if (!file_.WriteAt(uint64_t(r.from), image_.data() + r.from, size_t(r.to - r.from))) FailChange("write", true);
+  if (ImageSize() < fileSize_ && !file_.Truncate(uint64_t(ImageSize()))) FailChange("truncate", true);
+  fileSize_ = ImageSize();
+  if (!file_.Flush()) FailChange("write", true);
+  if (!file_.WriteAt(0, image_.data(), kFieldWidth)) FailChange("write", true);
+  if (!file_.Flush()) FailChange("write", true);
+}
+
+// A change that cannot be written ends the program. The file is left so that the next Init either
+// finds it as it was (nothing had moved yet) or refuses it by the marker.
+void AddressFile::FailChange(std::string_view operation, bool bytesMoved) {
+  const int code = file_.error();
+  if (bytesMoved) (void)file_.WriteAt(0, kInconsistencyMarker.data(), kInconsistencyMarker.size());
+  else (void)file_.WriteAt(0, image_.data(), kFieldWidth);
+  (void)file_.Flush();
+  pc::RuntimeError(code, operation, path_);
+}
+
+}  // namespace addresses

@@ -1,0 +1,146 @@
+// The address file: one text file of CR LF lines, a static index of 90 offsets (one per first
+// character 65..154), a dynamic index of one offset per customer number, then the entries in byte
+// order. Every change rewrites the bytes behind the changed line and both indexes; while it is under
+// way the first static field carries the marker "FIEFiI", so a change cut off by a crash is found by
+// the next Init.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "pc/files.h"
+
+namespace addresses {
+
+using CustomerNumber = int32_t;
+
+// What callers exchange with the engine: the packed entry text (at most 255 characters, without the
+// identifier digits) and the identifier.
+struct FileEntry {
+  std::string text;
+  CustomerNumber identifier = 0;
+};
+
+// Codes kept for LastError; ErrorText gives their texts.
+enum AddressFileError : uint16_t {
+  kStaticOutOfScope = 1,
+  kNoSuchIdentifier = 2,
+  kStaticInconsistent = 3,
+  kNoNextEntry = 4,
+  kEntryWithoutIndex = 5,
+  kNoMatchingEntry = 6,
+  kDynamicInconsistent = 7,
+  kIllegalOffset = 8,
+  kNoPreviousEntry = 9,
+  kIndexIdMismatch = 10,
+  kOrderViolated = 11,
+  kEntryCountsDiffer = 12,
+  kFileInconsistency = 13,
+  kFileFull = 14,          // the change would need an offset beyond six digits
+  kEntryNotStorable = 15,  // longer than 250 characters, a CR, or a trailing digit
+};
+inline constexpr int kLastErrorCode = kEntryNotStorable;
+
+// The text of an error code; empty for a code without one.
+std::string_view ErrorText(int code);
+
+inline constexpr size_t kMaxEntryText = 250;     // what a packed address may hold
+inline constexpr int32_t kMaxFieldValue = 999999;  // six decimal digits
+inline constexpr int kFieldWidth = 6;
+inline constexpr int kStaticFields = 90;          // first characters 65..154
+inline constexpr uint8_t kFirstCharacter = 65;
+inline constexpr uint8_t kLastCharacter = 154;
+inline constexpr int32_t kCountOffset = 542;      // N, then the slots
+inline constexpr int32_t kEmptyFileSize = 550;
+inline constexpr std::string_view kInconsistencyMarker = "FIEFiI";
+
+// The bytes of a new, empty address file.
+std::string NewAddressFileBytes();
+
+class AddressFile {
+ public:
+  explicit AddressFile(std::string fileName) : fileName_(std::move(fileName)) {}
+
+  bool Init();
+  bool LoadDynamic(FileEntry& entry);
+  bool FindFirst(std::string_view key, FileEntry& entry);
+  void Rewind();
+  bool NextEntry(FileEntry& entry);
+  bool PreviousEntry(FileEntry& entry);
+  bool StepBack();
+  bool AddEntry(FileEntry& entry);
+  bool DeleteEntry(CustomerNumber identifier);
+  bool ModifyEntry(const FileEntry& entry);
+  int32_t EntryCount() const;
+  int32_t EntryOrdinal(CustomerNumber identifier) const;
+  uint16_t LastError() const { return lastError_; }
+
+  int32_t Cursor() const { return cursor_; }
+  void SetCursor(int32_t cursor) { cursor_ = cursor; }  // the address screen puts it back
+  const std::string& path() const { return path_; }
+
+ private:
+  struct Line {
+    int32_t start = 0;
+    int32_t next = 0;        // the position after its CR LF
+    std::string_view text;   // without CR LF, identifier digits included
+  };
+  struct ByteRange {
+    int64_t from, to;
+  };
+
+  int32_t SlotCount() const { return dynamic_[0]; }
+  int32_t& Static(uint8_t character) { return static_[character - kFirstCharacter]; }
+  int32_t ImageSize() const { return int32_t(image_.size()); }
+  bool Refuse(uint16_t code);
+  bool ValidIdentifier(CustomerNumber identifier) const;
+  int32_t After(const Line& line) const;  // the cursor behind a line, -1 at the end of the file
+
+  // Reading, from the image of the file kept in memory.
+  Line ReadEntryLine(int32_t position) const;
+  bool CutNumber(std::string_view line, FileEntry& entry);
+  bool ReadStatic();
+  bool ReadIdxDynamic();
+  bool CheckStructure();
+
+  // Searching within the block of a first character.
+  size_t FirstLineAtOrAfter(int32_t offset) const;
+  template <typename Stop>
+  size_t FirstLineWhere(uint8_t firstCharacter, Stop stop) const;
+  int32_t OffsetOfLine(size_t index) const;
+  int32_t FindInsertPosition(std::string_view text) const;
+  int32_t FindAddPosition(std::string_view line) const;
+  int32_t OrderBreaksAround(size_t index, std::string_view middle, bool withMiddle) const;
+
+  // Changing: the indexes and the image first, the file in EndChange.
+  int32_t FreeIdentifier() const;
+  CustomerNumber NewIdentifier();
+  void MarkInconsistent();
+  void MoveFileBlock(int32_t from, int32_t to, int32_t count);
+  void WriteRaw(int32_t position, std::string_view bytes);
+  void CutImage(int32_t size);
+  void WriteIdxDynamic();
+  void WriteStatic();
+  void EndChange();
+  [[noreturn]] void FailChange(std::string_view operation, bool bytesMoved);
+  void ShiftLineStarts(int32_t from, int32_t delta);
+
+  std::string fileName_;
+  std::string path_;
+  pc::File file_;
+  std::string image_;                  // the file's bytes; the file is ours alone for the run
+  int64_t fileSize_ = 0;               // what the file on the disk holds
+  std::vector<ByteRange> dirty_;       // image bytes not yet written
+  std::array<int32_t, kStaticFields> static_{};
+  std::vector<int32_t> dynamic_{0};    // element 0 is N, 1..N the slots
+  std::vector<int32_t> lineStarts_;    // every line's offset, in file order
+  int32_t orderBreaks_ = 0;            // neighbouring lines out of byte order
+  int32_t cursor_ = -1;
+  uint16_t lastError_ = 0;
+};
+
+}  // namespace addresses

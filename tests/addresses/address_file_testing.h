@@ -1,0 +1,40 @@
+// Address files for the tests: an independent check of every invariant of the format, the entries
+// a file holds, and valid files built directly from a list of entry texts.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "addresses/address_file.h"
+
+namespace addresses::testing {
+
+// Empty when `bytes` is a consistent address file, else what is wrong with it.
+std::string CheckInvariants(std::string_view bytes);
+
+// Identifier -> entry text of a file that passes CheckInvariants.
+std::map<CustomerNumber, std::string> EntriesOf(std::string_view bytes);
+
+// A consistent file with `texts` under the identifiers 1, 2, ... in the order AddEntry gives them.
+std::string BuildAddressFile(const std::vector<std::string>& texts);
+
+std::string ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, std::string_view bytes);
+
+// A fresh directory under the system's temporary directory, removed with the object.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory();
+  ~TemporaryDirectory();
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+  std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace addresses::testing
