@@ -446,7 +446,8 @@ TEST(Video, AdapterQueriesFollowTheProfile) {
   for (int i = 0; i < 10; ++i) changed |= (pc.machine.In(0x3BA) & 0x80) != first;
   EXPECT_TRUE(changed);
 
-  ScriptedPc cga(HardwareProfile{{DisplayAdapter{Adapter::Cga, Monitor::Colour}, DisplayAdapter{Adapter::Mda, Monitor::Mono}}});
+  profile.displays = {DisplayAdapter{Adapter::Cga, Monitor::Colour}, DisplayAdapter{Adapter::Mda, Monitor::Mono}};
+  ScriptedPc cga(profile);
   r = Registers{};
   r.ax = 0x1A00;
   EXPECT_NE(cga.Call(0x10, r).al(), 0x1A);  // no VGA BIOS
@@ -459,7 +460,8 @@ TEST(Video, AdapterQueriesFollowTheProfile) {
   EXPECT_EQ(cga.machine.In(0x3B5), 0x4F);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(cga.machine.In(0x3BA) & 0x80, 0);  // an MDA's bit 7 stands still
 
-  ScriptedPc alone(HardwareProfile{{DisplayAdapter{Adapter::Ega, Monitor::EgaColour}}});
+  profile.displays = {DisplayAdapter{Adapter::Ega, Monitor::EgaColour}};
+  ScriptedPc alone(profile);
   alone.machine.Out(0x3B4, 0x0F);
   alone.machine.Out(0x3B5, 0x4F);
   EXPECT_NE(alone.machine.In(0x3B5), 0x4F);  // nothing at the monochrome port

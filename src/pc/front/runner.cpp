@@ -1,0 +1,76 @@
+#include "pc/front/runner.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "pc/clock.h"
+#include "pc/cp437.h"
+#include "pc/front/stream.h"
+#include "pc/front/terminal.h"
+
+namespace pc {
+namespace {
+
+// Code page 437 lines with CR LF as a Linux program writes them.
+void WriteOut(const std::string& cp437) {
+  std::string text;
+  for (size_t i = 0; i < cp437.size(); ++i) {
+    if (cp437[i] == '\r' && i + 1 < cp437.size() && cp437[i + 1] == '\n') continue;
+    text += cp437[i];
+  }
+  std::string utf8 = Cp437ToUtf8(text);
+  size_t done = 0;
+  while (done < utf8.size()) {
+    ssize_t n = ::write(STDOUT_FILENO, utf8.data() + done, utf8.size() - done);
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+}
+
+}  // namespace
+
+int RunProgram(const ProgramOptions& options, const std::function<void(Machine&)>& body) {
+  HardwareProfile profile = options.profile ? *options.profile : HardwareProfile::FromHost();
+  RealClock clock;
+  std::unique_ptr<TerminalFront> terminal;
+  std::unique_ptr<StreamFront> stream;
+  if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
+    try {
+      terminal = std::make_unique<TerminalFront>(STDIN_FILENO, STDOUT_FILENO);
+    } catch (const std::exception&) {
+      terminal.reset();  // a terminal terminfo does not know is no usable display
+    }
+  }
+  if (!terminal) {
+    if (options.needsTerminal) profile.displays.clear();
+    stream = std::make_unique<StreamFront>(STDIN_FILENO);
+  }
+  Front& front = terminal ? static_cast<Front&>(*terminal) : static_cast<Front&>(*stream);
+
+  int code = 0;
+  std::string output;
+  {
+    Machine machine(profile, front, clock);
+    try {
+      body(machine);
+    } catch (const ProgramExit& exit) {
+      code = exit.code;
+      output = machine.TakeStandardOutput() + exit.message;
+    } catch (const std::exception& error) {
+      code = 1;
+      output = machine.TakeStandardOutput() + "Internal error: " + Utf8ToCp437(error.what()) + "\r\n";
+    } catch (...) {
+      code = 1;
+      output = machine.TakeStandardOutput() + "Internal error: unknown exception\r\n";
+    }
+    if (code == 0 && output.empty()) output = machine.TakeStandardOutput();
+  }
+  if (terminal) terminal->Restore();
+  WriteOut(output);
+  return code;
+}
+
+}  // namespace pc
