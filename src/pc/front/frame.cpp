@@ -102,6 +102,10 @@ void FrameRenderer::SetPen(std::string& out, uint8_t attribute, bool blink) {
 std::string FrameRenderer::Render(const ScreenImage& screen) {
   std::string out;
   const int columns = 80, rows = 25;
+  if (screen.blink != blinkSetting_) {
+    valid_ = false;  // bit 7 of every cell means something else now
+    blinkSetting_ = screen.blink;
+  }
   for (int y = 0; y < rows; ++y) {
     for (int x = 0; x < columns; ++x) {
       size_t at = size_t((y * columns + x) * 2);

@@ -37,6 +37,7 @@ class FrameRenderer {
   int cursorX_ = -1, cursorY_ = -1;  // where the terminal's cursor is; -1 unknown
   int pen_ = -1;                     // attribute the terminal writes with; -1 unknown
   bool penBlink_ = true;
+  bool blinkSetting_ = true;
   int shownX_ = -1, shownY_ = -1;    // the BIOS cursor last put there
   int cursorShown_ = -1;             // 0 hidden, 1 shown, -1 unknown
 };
