@@ -1,0 +1,238 @@
+// A change cut off by a failing write, a full disk or a kill must leave a file that the next Init
+// either opens with every change that returned, or refuses by the marker; never one that opens and
+// is wrong.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include "address_file_testing.h"
+#include "addresses/address_file.h"
+#include "pc/files.h"
+#include "pc/pc.h"
+
+namespace addresses {
+namespace {
+
+using testing::BuildAddressFile;
+using testing::CheckInvariants;
+using testing::EntriesOf;
+using testing::ReadBytes;
+using testing::WriteBytes;
+using Entries = std::map<CustomerNumber, std::string>;
+
+// After an interrupted change: refused with 13, or consistent and one of the allowed contents.
+void ExpectRecoverable(const std::string& path, const std::vector<Entries>& allowed, const std::string& what) {
+  AddressFile reopened(path);
+  if (!reopened.Init()) {
+    EXPECT_EQ(reopened.LastError(), kFileInconsistency) << what;
+    return;
+  }
+  const std::string bytes = ReadBytes(path);
+  ASSERT_EQ(CheckInvariants(bytes), "") << what;
+  Entries found = EntriesOf(bytes);
+  EXPECT_NE(std::find(allowed.begin(), allowed.end(), found), allowed.end()) << what;
+}
+
+struct Change {
+  const char* name;
+  std::vector<std::string> fixture;
+  std::function<void(AddressFile&)> run;
+};
+
+std::vector<std::string> Fixture() {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 40; ++i) texts.push_back(std::string(1, char('A' + i % 26)) + "name" + std::to_string(i) + ", ");
+  return texts;
+}
+
+void Add(AddressFile& f, std::string text) {
+  FileEntry entry{std::move(text), 0};
+  ASSERT_TRUE(f.AddEntry(entry));
+}
+
+TEST(AddressFileFaultTest, AFailingWriteOrAFullDiskAtEveryWriteOfEveryChange) {
+  testing::TemporaryDirectory directory;
+  const std::string path = directory.File("ADRESSE.DAT");
+  const std::vector<Change> changes = {
+      {"add, growing the index", Fixture(), [](AddressFile& f) { Add(f, "Mitte, "); }},
+      {"add into a free identifier", Fixture(),
+       [](AddressFile& f) {
+         ASSERT_TRUE(f.DeleteEntry(7));
+         Add(f, "Anfang, ");
+       }},
+      {"modify towards the end", Fixture(), [](AddressFile& f) { ASSERT_TRUE(f.ModifyEntry({"Zuletzt, ", 1})); }},
+      {"modify towards the start", Fixture(), [](AddressFile& f) { ASSERT_TRUE(f.ModifyEntry({"Aaa, ", 26})); }},
+      {"modify in place, longer", Fixture(), [](AddressFile& f) { ASSERT_TRUE(f.ModifyEntry({"Mname12, x, ", 13})); }},
+      {"delete in the middle", Fixture(), [](AddressFile& f) { ASSERT_TRUE(f.DeleteEntry(20)); }},
+      {"delete the top identifier", Fixture(), [](AddressFile& f) { ASSERT_TRUE(f.DeleteEntry(40)); }},
+  };
+  for (const Change& change : changes) {
+    const std::string fixture = BuildAddressFile(change.fixture);
+    // The change without a fault: its result and the number of writes and flushes it makes.
+    WriteBytes(path, fixture);
+    Entries before = EntriesOf(fixture);
+    int writes = 0;
+    {
+      AddressFile f(path);
+      ASSERT_TRUE(f.Init());
+      const int start = pc::WritesSoFar();
+      change.run(f);
+      writes = pc::WritesSoFar() - start;
+    }
+    const Entries after = EntriesOf(ReadBytes(path));
+    ASSERT_GT(writes, 0);
+    std::vector<Entries> allowed = {before, after};
+    if (std::string(change.name) == "add into a free identifier") {
+      // The deletion before the insertion is a change of its own that may have returned.
+      Entries deleted = before;
+      deleted.erase(7);
+      allowed.push_back(deleted);
+    }
+    for (int hostErrno : {EIO, ENOSPC}) {
+      for (int n = 1; n <= writes + 1; ++n) {
+        const std::string what = std::string(change.name) + ", " + (hostErrno == EIO ? "EIO" : "ENOSPC") +
+                                 " at write " + std::to_string(n) + " of " + std::to_string(writes);
+        WriteBytes(path, fixture);
+        AddressFile f(path);
+        ASSERT_TRUE(f.Init());
+        pc::InjectWriteFault(n, hostErrno);
+        bool returned = true;
+        try {
+          change.run(f);
+        } catch (const pc::ProgramExit& exit) {
+          returned = false;
+          EXPECT_EQ(exit.code, pc::kDiskWriteError) << what;
+          EXPECT_EQ(exit.message.substr(0, 17), "Runtime error 101") << what;
+        }
+        pc::InjectWriteFault(0, 0);
+        EXPECT_EQ(returned, n > writes) << what;
+        ExpectRecoverable(path, returned ? std::vector<Entries>{after} : allowed, what);
+      }
+    }
+  }
+}
+
+// The child makes changes and reports on the pipe each one it is about to make ("P") and each one
+// that returned ("D"), so the parent knows what the file must hold when it kills the child.
+void RunChanges(const std::string& path, int pipe, unsigned seed) {
+  AddressFile f(path);
+  if (!f.Init()) _exit(3);
+  std::mt19937 random(seed);
+  auto report = [&](const std::string& line) {
+    if (::write(pipe, line.data(), line.size()) != ssize_t(line.size())) _exit(4);
+  };
+  Entries entries = EntriesOf(ReadBytes(path));
+  for (int step = 0; step < 100000; ++step) {
+    std::string text = std::string(1, char('A' + random() % 26)) + "kill" + std::to_string(random() % 1000) + ", " +
+                       std::string(random() % 80, 'x') + ", ";
+    int op = entries.empty() ? 0 : int(random() % 3);
+    CustomerNumber id = 0;
+    if (op != 0) {
+      auto it = entries.begin();
+      std::advance(it, random() % entries.size());
+      id = it->first;
+    }
+    report("P\t" + std::to_string(op) + "\t" + std::to_string(id) + "\t" + text + "\n");
+    if (op == 0) {
+      FileEntry entry{text, 0};
+      if (!f.AddEntry(entry)) _exit(5);
+      id = entry.identifier;
+      entries[id] = text;
+    } else if (op == 1) {
+      if (!f.ModifyEntry({text, id})) _exit(5);
+      entries[id] = text;
+    } else {
+      if (!f.DeleteEntry(id)) _exit(5);
+      entries.erase(id);
+    }
+    report("D\t" + std::to_string(id) + "\n");
+  }
+  _exit(0);
+}
+
+CustomerNumber NextIdentifier(const Entries& entries) {
+  CustomerNumber top = entries.empty() ? 0 : entries.rbegin()->first;
+  for (CustomerNumber i = 1; i < top; ++i)
+    if (!entries.count(i)) return i;
+  return top + 1;
+}
+
+TEST(AddressFileFaultTest, KilledInTheMiddleOfALongRunOfChanges) {
+  testing::TemporaryDirectory directory;
+  const std::string path = directory.File("ADRESSEN.DAT");
+  std::mt19937 random(4711);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 300; ++i) texts.push_back(std::string(1, char('A' + i % 26)) + "start" + std::to_string(i) + ", ");
+  int refused = 0, opened = 0;
+  for (int round = 0; round < 40; ++round) {
+    WriteBytes(path, BuildAddressFile(texts));
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(fds[0]);
+      RunChanges(path, fds[1], unsigned(round));
+    }
+    ::close(fds[1]);
+    ::usleep(useconds_t(2000 + random() % 60000));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself with " << WEXITSTATUS(status);
+
+    std::string reports;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) reports.append(buffer, size_t(n));
+    ::close(fds[0]);
+
+    Entries entries = EntriesOf(BuildAddressFile(texts));
+    std::string pendingOp, pendingText;
+    CustomerNumber pendingId = 0;
+    bool pending = false;
+    std::istringstream lines(reports);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream fields(line);
+      std::string kind;
+      std::getline(fields, kind, '\t');
+      if (kind == "P") {
+        std::string id;
+        std::getline(fields, pendingOp, '\t');
+        std::getline(fields, id, '\t');
+        std::getline(fields, pendingText);
+        pendingId = std::stoi(id);
+        pending = true;
+      } else if (kind == "D") {
+        CustomerNumber id = std::stoi(line.substr(2));
+        if (pendingOp == "2") entries.erase(id);
+        else entries[id] = pendingText;
+        pending = false;
+      }
+    }
+    std::vector<Entries> allowed = {entries};
+    if (pending) {
+      Entries next = entries;
+      if (pendingOp == "0") next[NextIdentifier(entries)] = pendingText;
+      else if (pendingOp == "1") next[pendingId] = pendingText;
+      else next.erase(pendingId);
+      allowed.push_back(next);
+    }
+    AddressFile reopened(path);
+    if (reopened.Init()) ++opened;
+    else ++refused;
+    ExpectRecoverable(path, allowed, "round " + std::to_string(round));
+  }
+  // Both outcomes should have been seen; a run that never cuts a change tests nothing.
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(opened, 0);
+}
+
+}  // namespace
+}  // namespace addresses
