@@ -214,7 +214,7 @@ struct ParseState {
 
 void ApplyEntry(toolkit::Toolkit& tk, TiffImage& image, Entry& e, ParseState& state) {
   const int tag = e.tag;
-  const uint32_t value = e.count >= 1 ? Number(image, e, 0) : 0;
+  const uint32_t value = e.values.empty() ? 0 : Number(image, e, 0);
   switch (tag) {
     case 254:
       if (value != 0) UnsupportedFeature(tk, tag);
