@@ -207,6 +207,11 @@ void PutAsciiz(Memory& m, uint16_t segment, uint16_t offset, const std::string& 
   for (size_t i = 0; i <= text.size(); ++i) m.Byte(segment, uint16_t(offset + i)) = i < text.size() ? uint8_t(text[i]) : 0;
 }
 
+std::string Cwd() {
+  char buffer[4096];
+  return ::getcwd(buffer, sizeof buffer) ? buffer : "";
+}
+
 // Keeps the test process in its own working directory whatever the DOS calls do.
 class WorkingDirectory {
  public:
@@ -255,7 +260,7 @@ TEST(Dos, DrivesDirectoriesAndFreeSpace) {
   r.set_ah(0x3B);
   r.ds = 0x2000;
   EXPECT_FALSE(pc.Call(0x21, r).carry());
-  EXPECT_EQ(std::string(::getcwd(nullptr, 0)), c / "Daten");
+  EXPECT_EQ(Cwd(), c / "Daten");
   PutAsciiz(m, 0x2000, 0, "NEU");
   r.set_ah(0x39);
   EXPECT_FALSE(pc.Call(0x21, r).carry());
@@ -276,7 +281,7 @@ TEST(Dos, DrivesDirectoriesAndFreeSpace) {
   r.set_ah(0x0E);
   r.set_dl(0);
   EXPECT_EQ(pc.Call(0x21, r).al(), 5);
-  EXPECT_EQ(std::string(::getcwd(nullptr, 0)), a.path());
+  EXPECT_EQ(Cwd(), a.path());
   EXPECT_EQ(*pc.machine.HostPath("C:\\DATEN\\NEU"), c / "Daten/NEU");
   EXPECT_FALSE(pc.machine.HostPath("Q:\\X").has_value());
 }
