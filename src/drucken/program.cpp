@@ -14,7 +14,7 @@ namespace {
 [[noreturn]] void Fail(int error) { throw pc::ProgramExit{error, ErrorReport(error)}; }
 
 // Reads keys until A or F in either case; an extended key is passed over whole, so that its scan
-// code is never taken for a letter.
+// code is never taken for a letter. Esc aborts too: it is what the end of a script's input gives.
 char ReadAbortOrContinue(toolkit::Toolkit& tk) {
   for (;;) {
     uint8_t character = toolkit::ReadKey(tk);
@@ -22,7 +22,7 @@ char ReadAbortOrContinue(toolkit::Toolkit& tk) {
       toolkit::ReadKey(tk);
       continue;
     }
-    if (character == 'a' || character == 'A') return 'A';
+    if (character == 'a' || character == 'A' || character == toolkit::key::kEsc) return 'A';
     if (character == 'f' || character == 'F') return 'F';
   }
 }
@@ -57,7 +57,7 @@ std::string ReadWholeFile(const std::string& path, uint64_t size) {
 // know why and what the keys do.
 void PrinterNotReady(toolkit::Toolkit& tk) {
   tk.machine.WriteStandardOutput(
-      "\r\nDrucker nicht bereit !  Abbruch mit <Esc>, neuer Versuch mit jeder anderen Taste ... ");
+      "\r\nDrucker nicht bereit !  <Esc> = Abbruch, jede andere Taste = neuer Versuch ");
   toolkit::DefaultPrinterNotReadyHandler(tk);
   tk.machine.WriteStandardOutput("\r\n");
 }

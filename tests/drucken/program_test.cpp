@@ -151,9 +151,10 @@ TEST_F(DruckenProgram, WarningTwelveContinuedPrintsWithTheWideMargin) {
   EXPECT_EQ(pc.Printed(), std::string(16, ' ') + "eins\r\n");
 }
 
-TEST_F(DruckenProgram, BothWarningsAreAskedInTurnAndTheSecondCanStillAbort) {
+TEST_F(DruckenProgram, BothWarningsAreAskedInTurnAndEscAbortsTheSecond) {
   pc::testing::ScriptedPc pc;
-  pc.Type("fA");
+  pc.Type("f");
+  pc.Key(pc::keys::kEscape);  // what the end of a script's input gives
   Outcome outcome = Run(pc, {File("text.txt", "eins"), "100", "20"});
   EXPECT_EQ(outcome.exitCode, 12);
   EXPECT_EQ(outcome.standardOutput,
@@ -178,7 +179,7 @@ TEST_F(DruckenProgram, APrinterThatIsNotReadyAsksAndEscEndsThePrintWithExitCodeZ
   EXPECT_FALSE(outcome.waitedForInput);
   EXPECT_EQ(pc.front.tones(), (std::vector<pc::ToneRecord>{{1000, 100}, {1000, 100}}));
   const std::string note =
-      "\r\nDrucker nicht bereit !  Abbruch mit <Esc>, neuer Versuch mit jeder anderen Taste ... \r\n";
+      "\r\nDrucker nicht bereit !  <Esc> = Abbruch, jede andere Taste = neuer Versuch \r\n";
   EXPECT_EQ(outcome.standardOutput, note + note);
   EXPECT_FALSE(fs::exists(unreachable));
 }
