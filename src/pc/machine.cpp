@@ -163,7 +163,7 @@ void Machine::Out(uint16_t port, uint8_t value) {
 // ---- Standard output, the screen, the speaker
 
 void Machine::WriteStandardOutput(std::string_view cp437) {
-  state_->standardOutput.append(cp437);
+  if (!state_->front.TakeStandardOutputNow(cp437)) state_->standardOutput.append(cp437);
   for (char c : cp437) state_->Teletype(uint8_t(c));
 }
 

@@ -158,6 +158,9 @@ class Front {
   // A child program owns the terminal between these two.
   virtual void Suspend() {}
   virtual void Resume() {}
+  // A front end without a screen in use takes standard output at once (true); the others leave
+  // it to the machine, which keeps it for after the terminal is restored.
+  virtual bool TakeStandardOutputNow(std::string_view cp437) { return false; }
 };
 
 // ---- One clock for dates, delays and timeouts.
@@ -210,9 +213,10 @@ class Machine {
   uint8_t In(uint16_t port);
   void Out(uint16_t port, uint8_t value);
 
-  // Text a program writes to standard output (code page 437). While the screen is in use it is
-  // shown on the emulated screen as DOS would; TakeStandardOutput hands it over, for the entry
-  // point to write to the real standard output after the terminal is restored.
+  // Text a program writes to standard output (code page 437). It is shown on the emulated screen
+  // as DOS would; while the screen is in use TakeStandardOutput hands it over, for the entry
+  // point to write to the real standard output after the terminal is restored. A front end
+  // without a screen (no terminal) writes it out at once instead.
   void WriteStandardOutput(std::string_view cp437);
   std::string TakeStandardOutput();
 

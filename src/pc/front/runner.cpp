@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <exception>
 #include <memory>
 
@@ -12,25 +11,6 @@
 #include "pc/front/terminal.h"
 
 namespace pc {
-namespace {
-
-// Code page 437 lines with CR LF as a Linux program writes them.
-void WriteOut(const std::string& cp437) {
-  std::string text;
-  for (size_t i = 0; i < cp437.size(); ++i) {
-    if (cp437[i] == '\r' && i + 1 < cp437.size() && cp437[i + 1] == '\n') continue;
-    text += cp437[i];
-  }
-  std::string utf8 = Cp437ToUtf8(text);
-  size_t done = 0;
-  while (done < utf8.size()) {
-    ssize_t n = ::write(STDOUT_FILENO, utf8.data() + done, utf8.size() - done);
-    if (n <= 0) break;
-    done += size_t(n);
-  }
-}
-
-}  // namespace
 
 int RunProgram(const ProgramOptions& options, const std::function<void(Machine&)>& body) {
   HardwareProfile profile = options.profile ? *options.profile : HardwareProfile::FromHost();
@@ -69,7 +49,7 @@ int RunProgram(const ProgramOptions& options, const std::function<void(Machine&)
     if (code == 0 && output.empty()) output = machine.TakeStandardOutput();
   }
   if (terminal) terminal->Restore();
-  WriteOut(output);
+  WriteCp437Text(STDOUT_FILENO, output);
   return code;
 }
 

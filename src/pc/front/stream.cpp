@@ -5,9 +5,31 @@
 
 #include <cerrno>
 
+#include "pc/cp437.h"
 #include "pc/keys.h"
 
 namespace pc {
+
+void WriteCp437Text(int fd, std::string_view cp437) {
+  std::string text;
+  for (size_t i = 0; i < cp437.size(); ++i) {
+    if (cp437[i] == '\r' && i + 1 < cp437.size() && cp437[i + 1] == '\n') continue;
+    text += cp437[i];
+  }
+  std::string utf8 = Cp437ToUtf8(text);
+  size_t done = 0;
+  while (done < utf8.size()) {
+    ssize_t n = ::write(fd, utf8.data() + done, utf8.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+}
+
+bool StreamFront::TakeStandardOutputNow(std::string_view cp437) {
+  WriteCp437Text(STDOUT_FILENO, cp437);
+  return true;
+}
 
 std::optional<InputEvent> StreamFront::Poll(std::chrono::milliseconds timeout) {
   for (;;) {

@@ -7,6 +7,9 @@
 
 namespace pc {
 
+// Code page 437 text on a descriptor as a Linux program writes it: UTF-8, LF for CR LF.
+void WriteCp437Text(int fd, std::string_view cp437);
+
 class StreamFront : public Front {
  public:
   explicit StreamFront(int in) : in_(in) {}
@@ -16,6 +19,8 @@ class StreamFront : public Front {
   // Esc key (27, scan 1): the callers' abort, so a script never hangs on a question.
   std::optional<InputEvent> Poll(std::chrono::milliseconds timeout) override;
   void Tone(unsigned hertz, unsigned milliseconds) override;
+  // Nothing is drawn, so standard output goes out at once (UTF-8, Linux line ends).
+  bool TakeStandardOutputNow(std::string_view cp437) override;
 
  private:
   int in_;
