@@ -5,6 +5,11 @@ source "$(dirname "$0")/lib.sh"
 work="$E2E_DIR/work"
 mkdir -p "$work"
 cd "$work"
+# Ends the tmux session of a program, so that the next one starts afresh with its own exit code.
+next_session() {
+  tmux -L "$E2E_SOCKET" kill-server
+  rm -f "$E2E_DIR/exit-code"
+}
 printf 'eins\r\nzwei\r\n' >text.txt
 lpt="$work/spool/lpt1.out"  # the folder does not exist yet: the printer is not ready
 
@@ -14,7 +19,7 @@ keys Escape
 rc=$(wait_exit)
 [ "$rc" = 0 ] || fail "Esc at the not-ready question: exit code $rc"
 [ ! -e "$lpt" ] || fail "printed although the printer was never ready"
-tmux -L "$E2E_SOCKET" kill-server
+next_session
 
 # Another key retries; once the destination can be written the whole file is printed.
 start_program "$work" env DOBRANA_LPT1="$lpt" "$DOBRANA_BIN/drucken" text.txt 60 2
@@ -31,7 +36,7 @@ keys Enter
 rc=$(wait_exit)
 [ "$rc" = 0 ] || fail "retry: exit code $rc"
 [ "$(cat "$lpt")" = "$(printf '  eins\r\n  zwei\r\n')" ] || fail "retry printed $(od -c "$lpt")"
-tmux -L "$E2E_SOCKET" kill-server
+next_session
 
 # Without any input the question is answered as an abort: no hang.
 rm -rf "$work/spool"

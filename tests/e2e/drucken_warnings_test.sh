@@ -4,6 +4,11 @@ source "$(dirname "$0")/lib.sh"
 work="$E2E_DIR/work"
 mkdir -p "$work"
 cd "$work"
+# Ends the tmux session of a program, so that the next one starts afresh with its own exit code.
+next_session() {
+  tmux -L "$E2E_SOCKET" kill-server
+  rm -f "$E2E_DIR/exit-code"
+}
 lpt="$work/lpt1.out"
 printf 'eins\r\nzwei\r\n' >text.txt
 
@@ -16,7 +21,7 @@ keys a
 rc=$(wait_exit)
 [ "$rc" = 11 ] || fail "warning 11 answered a: exit code $rc"
 [ ! -s "$lpt" ] || fail "printed after an abort"
-tmux -L "$E2E_SOCKET" kill-server
+next_session
 
 # In the terminal: a margin of 16 asks warning 12; "f" goes on and prints with the margin.
 start_program "$work" env DOBRANA_LPT1="$lpt" "$DOBRANA_BIN/drucken" text.txt 60 16
@@ -28,7 +33,7 @@ rc=$(wait_exit)
 [ "$rc" = 0 ] || fail "warning 12 answered f: exit code $rc"
 blanks=$(printf '%16s' '')
 [ "$(cat "$lpt")" = "$(printf '%seins\r\n%szwei\r\n' "$blanks" "$blanks")" ] || fail "margin 16: $(od -c "$lpt")"
-tmux -L "$E2E_SOCKET" kill-server
+next_session
 
 # run INPUT ARGS...: DRUCKEN with INPUT on standard input and standard output to a file.
 run() {
