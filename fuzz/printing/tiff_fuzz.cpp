@@ -1,0 +1,31 @@
+// Arbitrary bytes as a letterhead TIFF: parsed and read whole and in part into extended memory.
+// Every refusal ends through pc::ProgramExit; nothing may crash, hang, leak or allocate more than
+// the bytes can justify.
+#include <cstddef>
+#include <cstdint>
+
+#include "pc/testing.h"
+#include "printing/tiff.h"
+#include "printing/xms.h"
+#include "toolkit/toolkit.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  pc::testing::ScriptedPc pc;
+  toolkit::Toolkit tk(pc.machine);
+  printing::XmsAccess xms = printing::XmsInit(pc.machine);
+  printing::TiffImage image;
+  image.file = printing::TiffFileInMemory({data, size});
+  try {
+    printing::ParseTiff(tk, image);
+    for (int part = 0; part < 2; ++part) {
+      uint16_t x1 = uint16_t(part), y1 = uint16_t(part);
+      const uint16_t x2 = part ? uint16_t(image.width / 2) : printing::kTiffToEnd;
+      const uint16_t y2 = part ? uint16_t(image.length / 2) : printing::kTiffToEnd;
+      const int32_t handle = printing::ReadTiffRegion(tk, xms, x1, y1, x2, y2, image);
+      if (handle > 0) printing::XmsFree(xms, uint16_t(handle));
+    }
+  } catch (const pc::ProgramExit&) {
+  }
+  pc.machine.TakeStandardOutput();
+  return 0;
+}
