@@ -103,4 +103,10 @@ run text.txt 60 0 2
 expect_rc 0
 expect_nothing_printed
 [ "$(cat lpt2.out)" = "$(printf 'eins\r\nzwei\r\n\r\ndrei\r\n')" ] || fail "LPT2: $(od -c lpt2.out)"
+
+# A printer command gets the bytes through a pipe, finished when DRUCKEN ends.
+export DOBRANA_LPT1="|cat >>'$work/piped.out'"
+run text.txt 60 1
+expect_rc 0
+[ "$(cat piped.out)" = "$(printf ' eins\r\n zwei\r\n \r\n drei\r\n')" ] || fail "pipe: $(od -c piped.out)"
 echo "PASS"
