@@ -69,6 +69,8 @@ struct EditCase {
   std::string row;                 // row 2 from column 10 on
 };
 
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
 pc::KeyPress C(char c) { return {uint8_t(c), k::ScanCodeOf(uint8_t(c))}; }
 pc::KeyPress X(uint8_t scan) { return {0, scan}; }
 std::vector<pc::KeyPress> Typed(std::string_view s, std::vector<pc::KeyPress> then = {C('\r')}) {
