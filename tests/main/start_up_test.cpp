@@ -1,0 +1,258 @@
+// The start of DOBRANA: its failures, the welcome screen and the codeword.
+#include <cerrno>
+
+#include "addresses/address_file.h"
+#include "dobrana_fixture.h"
+#include "pc/files.h"
+#include "toolkit/printer.h"
+
+namespace dobrana::testing {
+namespace {
+
+constexpr uint8_t kWhiteOnBlue = 0x1F, kLightRedOnBlue = 0x1C, kGreyOnBlue = 0x17;
+
+class StartUpTest : public DobranaTest {};
+
+TEST_F(StartUpTest, WithoutConfigurationEndsWithError1NamingTheDirectory) {
+  for (bool empty : {false, true}) {
+    if (empty) WriteFile("DOBRANA.KNF", "");
+    Outcome outcome = Run();
+    ASSERT_TRUE(outcome.exit);
+    EXPECT_EQ(outcome.exit->code, 1);
+    EXPECT_EQ(outcome.exit->message,
+              "\r\nW A R N I N G   !\r\n"
+              "ERROR 1:  The configuration-file \"DOBRANA.KNF\" could not be found !\r\n"
+              "The Dobrana cannot be run like this !\r\n\r\n"
+              "Unless you have a backup of this file in some other directory, recovery\r\n"
+              "from this error is only possible by installing the progr\r\n"
+              "All information regarding clients and reservation dates will be preserved\r\n"
+              "though, if this new installation is done in the old directory:\r\n" +
+                  std::filesystem::canonical(directory_).string() + ".\r\n");
+    pc_.reset();
+  }
+}
+
+TEST_F(StartUpTest, WithoutXmsDriverEndsAtOnce) {
+  WriteConfigurationFile();
+  profile_.xmsKilobytes = 0;
+  Outcome outcome = Run();
+  ASSERT_TRUE(outcome.exit);
+  EXPECT_EQ(outcome.exit->code, 1);
+  EXPECT_EQ(outcome.exit->message, "XMS not accessible, program aborted !\r\n");
+}
+
+TEST_F(StartUpTest, WithoutColourDisplayEndsWithError2) {
+  WriteConfigurationFile();
+  profile_.displays = {pc::DisplayAdapter{pc::Adapter::Hercules, pc::Monitor::Mono}};
+  profile_.videoMode = 7;
+  Outcome outcome = Run();
+  ASSERT_TRUE(outcome.exit);
+  EXPECT_EQ(outcome.exit->code, 2);
+  EXPECT_EQ(outcome.exit->message,
+            "ERROR 2:  No VGA-system detected !\r\n          The Dobrana cannot be run like this !\r\n");
+}
+
+TEST_F(StartUpTest, IllegalTerminationCodeEndsWithError4) {
+  WriteConfigurationFile(House(), 1);
+  Outcome outcome = Run();
+  ASSERT_TRUE(outcome.exit);
+  EXPECT_EQ(outcome.exit->code, 4);
+  EXPECT_EQ(outcome.exit->message,
+            "ERROR 4:  Illegal termination code in \"DOBRANA.KNF\" !\r\n          Program aborted !\r\n");
+  EXPECT_EQ(outcome.standardOutput, "");
+}
+
+TEST_F(StartUpTest, CrashMarkerWarnsAndOnlyLowerCaseCContinues) {
+  struct Case {
+    uint8_t character;
+    bool continues;
+  };
+  for (Case c : {Case{'c', true}, Case{'C', false}, Case{13, false}}) {
+    WriteConfigurationFile(House(), kEndedInCriticalSection);
+    Pc().Key(c.character);
+    Outcome outcome = Run();
+    EXPECT_NE(outcome.standardOutput.find("ERROR 3:  Possible severe inconsistency in the data files !\r\n"),
+              std::string::npos);
+    EXPECT_EQ(outcome.standardOutput.rfind("\r\nW A R N I N G   !\r\n", 0), 0u);
+    if (c.continues) {
+      EXPECT_TRUE(outcome.waiting) << "waits for the codeword";
+      EXPECT_EQ(Row(1), RowOf({{1, "Willkommen in der"}}));
+      // Continuing leaves the marker for the next start.
+      EXPECT_EQ(uint8_t(ReadFile("DOBRANA.KNF")[66]), 255);
+    } else {
+      ASSERT_TRUE(outcome.exit) << int(c.character);
+      EXPECT_EQ(outcome.exit->code, 3);
+    }
+    pc_.reset();
+  }
+}
+
+TEST_F(StartUpTest, UnreadableFilesEndWithTheirRuntimeError) {
+  struct Case {
+    const char* file;
+    std::string bytes;
+  };
+  std::string shortKnf = std::string(100, '\0');
+  const Case cases[] = {
+      {"DOBRANA.KNF", shortKnf},
+      {"DRUCKER.KNF", std::string(3638, '\0')},  // one byte short of the active printer
+  };
+  for (const Case& c : cases) {
+    WriteConfigurationFile();
+    WriteFile(c.file, c.bytes);
+    Outcome outcome = Run();
+    ASSERT_TRUE(outcome.exit) << c.file;
+    EXPECT_EQ(outcome.exit->code, pc::kDiskReadError) << c.file;
+    EXPECT_EQ(outcome.exit->message.rfind("Runtime error 100 ", 0), 0u) << outcome.exit->message;
+    EXPECT_NE(outcome.exit->message.find(c.file), std::string::npos) << outcome.exit->message;
+    std::filesystem::remove(Path(c.file));
+    pc_.reset();
+  }
+}
+
+TEST_F(StartUpTest, PrinterOfTheConfigurationIsSelected) {
+  profile_.printers = {pc::PrinterPort{""}, pc::PrinterPort{""}};
+  WriteConfigurationFile();
+  std::string drucker(3639, '\0');
+  drucker[3638] = 2;
+  WriteFile("DRUCKER.KNF", drucker);
+  Configuration house = House();
+  dobrana::Dobrana d(Pc().machine);
+  EXPECT_TRUE(Pc().RunUntilInputWait([&] {
+    StartUp(d);
+    EXPECT_EQ(toolkit::CurrentPrinter(d.tk), 2);
+    WelcomeScreen(d);
+  }));
+}
+
+TEST_F(StartUpTest, AddressFileWithTheInconsistencyMarkerEndsTheStart) {
+  WriteConfigurationFile();
+  {
+    addresses::AddressFile file(Path("ADRESSE.DAT"));
+    ASSERT_TRUE(file.Init());
+  }
+  std::string bytes = ReadFile("ADRESSE.DAT");
+  bytes.replace(0, 6, addresses::kInconsistencyMarker);
+  WriteFile("ADRESSE.DAT", bytes);
+  Pc().Key(13);
+  Outcome outcome = Run();
+  ASSERT_TRUE(outcome.exit);
+  EXPECT_EQ(outcome.exit->code, 113);
+  EXPECT_EQ(outcome.exit->message, "Addressfile error 113 during \"Init\": " +
+                                       std::string(addresses::ErrorText(13)) + " !\r\nAborting ...\r\n");
+}
+
+TEST_F(StartUpTest, WelcomeScreenGreetsWithTheHouseAndToday) {
+  struct Case {
+    std::string house;
+    int lineFrom;
+  };
+  const Case cases[] = {
+      {"Haus Seeblick", 39 - 13 / 2},
+      {"", 39},
+      {std::string(29, 'W'), 39 - 29 / 2},
+  };
+  for (const Case& c : cases) {
+    WriteConfigurationFile(House(c.house));
+    Pc().Type("abc");
+    Outcome outcome = Run();
+    ASSERT_TRUE(outcome.waiting);
+    EXPECT_EQ(Row(1), RowOf({{1, "Willkommen in der"}}));
+    EXPECT_EQ(Row(5), RowOf({{34, "D O B R A N A"}}));
+    EXPECT_EQ(Row(6), RowOf({{18, Times(45, '\xC4')}}));
+    EXPECT_EQ(Row(8), RowOf({{int(40 - c.house.size() / 2), c.house}}));
+    EXPECT_EQ(Row(9), RowOf({{c.lineFrom, Times(c.house.size() + 2, '\xCD')}})) << c.house;
+    EXPECT_EQ(Row(13), RowOf({{2, "Heute ist der  5. 3.1997 ."}}));
+    EXPECT_EQ(Row(24), RowOf({{0, "***"}, {50, "Weiter durch  << RETURN >>  !"}}));
+    EXPECT_EQ(Attr(1, 1), kWhiteOnBlue);
+    EXPECT_EQ(Attr(34, 5), kLightRedOnBlue);
+    EXPECT_EQ(Attr(c.lineFrom, 9), kLightRedOnBlue);
+    EXPECT_EQ(Attr(2, 13), kWhiteOnBlue);
+    EXPECT_EQ(Attr(50, 24), kGreyOnBlue);
+    EXPECT_EQ(Pc().CursorX(), 3);
+    EXPECT_EQ(Pc().CursorY(), 24);
+    pc_.reset();
+  }
+}
+
+TEST_F(StartUpTest, CodewordChoosesTheDataFileSet) {
+  struct Case {
+    std::string configured, typed;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"Geheim", "Geheim", true},
+      {"Geheim", "geheim", false},
+      {"Geheim", "", false},
+      {"Geheim", "Geheim2", false},
+      {"", "", true},
+      {"", "x", false},
+      {"\x84\x94\x81" "b", "\x84\x94\x81" "b", true},
+      {std::string(29, 'k'), std::string(29, 'k'), true},
+      {std::string(29, 'k'), std::string(30, 'k'), false},
+  };
+  for (const Case& c : cases) {
+    WriteConfigurationFile(House("Haus", c.configured));
+    Pc().Type(c.typed);
+    Pc().Key(13);
+    dobrana::Dobrana d(Pc().machine);
+    ASSERT_TRUE(Pc().RunUntilInputWait([&] {
+      StartUp(d);
+      WelcomeScreen(d);
+      OpenDataFiles(d);
+      DrawMainMenu(d);
+      RunMainMenu(d);
+    }));
+    EXPECT_EQ(d.codewordAccepted, c.accepted) << c.configured << " / " << c.typed;
+    EXPECT_EQ(d.dataFileSet, c.accepted ? DataFileSet::Protected : DataFileSet::Public);
+    EXPECT_EQ(std::filesystem::path(d.files.addressFile).filename(), c.accepted ? "ADRESSEN.DAT" : "ADRESSE.DAT");
+    EXPECT_EQ(std::filesystem::path(d.files.reservationFile).filename(), c.accepted ? "LISTEN.DAT" : "LISTE.DAT");
+    EXPECT_EQ(d.files.yearEndFile.empty(), !c.accepted);
+    // The typed text is never shown.
+    EXPECT_EQ(Pc().Row(24, 0).substr(0, 31), Times(std::min<size_t>(c.typed.size(), 30), '*') +
+                                                 Times(31 - std::min<size_t>(c.typed.size(), 30), ' '));
+    pc_.reset();
+  }
+}
+
+TEST_F(StartUpTest, CodewordEditingKeepsTheStarsInStep) {
+  WriteConfigurationFile(House("Haus", "ab"));
+  Pc().Key(8);  // nothing to take back yet
+  Pc().Type("axx");
+  Pc().Key(8);
+  Pc().Key(8);
+  Pc().Extended(0x4B);  // cursor left is no part of the codeword
+  Pc().Type("b");
+  Pc().Key(27);  // neither is Esc
+  Pc().Key(13);
+  dobrana::Dobrana d(Pc().machine);
+  ASSERT_TRUE(Pc().RunUntilInputWait([&] {
+    StartUp(d);
+    WelcomeScreen(d);
+    EXPECT_TRUE(d.codewordAccepted);
+    EXPECT_EQ(Row(24).substr(0, 5), "**   ");
+    EXPECT_EQ(Row(24).substr(50), "Weiter durch  << RETURN >>  !" + Times(1, ' '));
+    ReadCodeword(d.tk);
+  }));
+}
+
+TEST_F(StartUpTest, ConfigurationFlagsAreTakenOverAtTheStart) {
+  Configuration house = House();
+  house.flags = 0xFF & ~0x0C;  // every option, mouse cursor mode off
+  WriteConfigurationFile(house);
+  dobrana::Dobrana d(Pc().machine);
+  ASSERT_TRUE(Pc().RunUntilInputWait([&] {
+    StartUp(d);
+    WelcomeScreen(d);
+  }));
+  EXPECT_EQ(d.currencyText, "EU");
+  EXPECT_TRUE(d.askPrintAfterChange);
+  EXPECT_TRUE(d.editorStartsAtOnce);
+  EXPECT_EQ(d.configuration.flags, flag::kPrintModes);
+  EXPECT_EQ(d.currentYear, 1997);
+  EXPECT_EQ(d.todayKey, 3 * 31 + 5);
+  EXPECT_EQ(d.workingDirectory, std::filesystem::canonical(directory_).string() + "/");
+}
+
+}  // namespace
+}  // namespace dobrana::testing
