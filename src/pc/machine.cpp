@@ -122,8 +122,7 @@ void Machine::CallFar(FarPtr entry, Registers& regs) {
   if (it == state_->routines.end())
     throw std::logic_error("Internal error CallFar: no routine at " + std::to_string(entry.segment) + ":" +
                            std::to_string(entry.offset));
-  // A copy: the routine may install further routines, which may move the map's nodes' neighbours
-  // but not this node; the copy also survives the routine replacing itself.
+  // A copy, so that a routine may install or replace routines while it runs.
   Handler handler = it->second;
   handler(regs);
 }
@@ -264,12 +263,12 @@ bool Machine::PushKey(KeyPress key) {
 void Machine::State::Keyboard(Registers& r) {
   const uint16_t b = address::kBiosDataSegment;
   auto empty = [&] { return memory.Word(b, address::kKeyboardHead) == memory.Word(b, address::kKeyboardTail); };
-  auto front_key = [&] { return memory.Word(b, memory.Word(b, address::kKeyboardHead)); };
+  auto headKey = [&] { return memory.Word(b, memory.Word(b, address::kKeyboardHead)); };
   switch (r.ah()) {
     case 0x00:
     case 0x10: {
       while (empty()) WaitForInput(Front::kWaiting * 10);
-      r.ax = front_key();
+      r.ax = headKey();
       uint16_t head = uint16_t(memory.Word(b, address::kKeyboardHead) + 2);
       if (head >= memory.Word(b, bda::kBufferEnd)) head = memory.Word(b, bda::kBufferStart);
       memory.SetWord(b, address::kKeyboardHead, head);
@@ -280,7 +279,7 @@ void Machine::State::Keyboard(Registers& r) {
     case 0x11:
       if (empty()) WaitForInput(IdleTimeout());
       r.set_zero(empty());
-      if (!empty()) r.ax = front_key();
+      if (!empty()) r.ax = headKey();
       break;
     case 0x02:
     case 0x12: r.set_al(memory.Byte(b, bda::kShiftFlags)); break;

@@ -203,6 +203,11 @@ class Machine {
   Front& front();
 
   // Calls the handler the vector of n points at; a vector of 0 is "not in use" and does nothing.
+  // Keyboard service 01h and mouse service 03h with nothing pending present the screen and poll
+  // the front end: the first polls of a run return at once, a program that keeps polling is
+  // waiting and the front end may block for up to Front::kWaiting. Any other service (except
+  // the video BIOS's queries) ends such a run; keyboard service 00h blocks until a key comes.
+  // A vector that points at no routine is a fault of the program (std::logic_error).
   void Interrupt(uint8_t n, Registers& regs);
   // Gives a routine of the program a far address that vectors and far calls can point at.
   FarPtr InstallHandler(Handler handler);

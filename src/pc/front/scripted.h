@@ -12,8 +12,10 @@
 
 namespace pc {
 
-// Thrown when the program waits for input and the queue is empty: the test has driven the
-// screen to where it wanted. Not a std::exception, so that no handler of the programs takes it.
+// Thrown when the program waits for input and the queue is empty: in keyboard service 00h at
+// once, in a loop of keyboard service 01h / mouse service 03h after a few polls in a row. The
+// test has driven the screen to where it wanted. Not a std::exception, so that no handler of the
+// programs takes it.
 struct InputExhausted {};
 
 struct ToneRecord {
