@@ -310,10 +310,10 @@ uint16_t Machine::State::RunProgram(const std::string& name, const std::string& 
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  char errorsName[] = "/tmp/dobrana-stderr-XXXXXX";
-  int errors = ::mkostemp(errorsName, O_CLOEXEC);
+  std::string errorsName = "/tmp/dobrana-stderr-" + std::string(6, 'X');  // mkostemp's template
+  int errors = ::mkostemp(errorsName.data(), O_CLOEXEC);
   if (errors < 0) return 8;
-  ::unlink(errorsName);
+  ::unlink(errorsName.c_str());
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

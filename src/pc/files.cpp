@@ -100,7 +100,7 @@ std::string PrivateScratchDirectory() {
     if (IsPrivateDirectory(path)) return path;
   }
   // Somebody else holds the usual name: a fresh directory under an unguessable one.
-  std::string pattern = base + "/dobrana-XXXXXX";
+  std::string pattern = base + "/dobrana-" + std::string(6, 'X');  // mkdtemp's template
   if (::mkdtemp(pattern.data()) != nullptr && IsPrivateDirectory(pattern)) return pattern;
   return "";
 }

@@ -34,8 +34,8 @@ TEST(StreamFront, TextBecomesKeysAndTheEndOfInputIsEsc) {
 
 // Runs the program with standard input and output on files; the exit code and what it wrote.
 std::pair<int, std::string> RunWithFiles(const ProgramOptions& options, const std::function<void(Machine&)>& body) {
-  char name[] = "/tmp/pc-runner-XXXXXX";
-  int file = ::mkstemp(name);
+  std::string name = "/tmp/pc-runner-" + std::string(6, 'X');
+  int file = ::mkstemp(name.data());
   int savedOut = ::dup(STDOUT_FILENO), savedIn = ::dup(STDIN_FILENO);
   int null = ::open("/dev/null", O_RDONLY);
   ::dup2(file, STDOUT_FILENO);
@@ -47,7 +47,7 @@ std::pair<int, std::string> RunWithFiles(const ProgramOptions& options, const st
   std::ifstream in(name, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  ::unlink(name);
+  ::unlink(name.c_str());
   return {code, text.str()};
 }
 

@@ -20,8 +20,8 @@ using testing::ScriptedPc;
 class TempDir {
  public:
   TempDir() {
-    char pattern[] = "/tmp/pc-test-XXXXXX";
-    path_ = ::mkdtemp(pattern);
+    std::string pattern = "/tmp/pc-test-" + std::string(6, 'X');
+    path_ = ::mkdtemp(pattern.data());
   }
   ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
   const std::string& path() const { return path_; }
