@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "pc/front/terminal.h"
+#include "pc/keys.h"
+
+namespace pc {
+namespace {
+
+// A pseudo terminal of 80 x 25; what the front end writes is read from the master side.
+struct Pty {
+  int master = -1, slave = -1;
+  Pty() {
+    ::setenv("TERM", "xterm-256color", 0);
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = 25;
+    EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  }
+  ~Pty() {
+    ::close(slave);
+    ::close(master);
+  }
+  std::string Output() {
+    std::string out;
+    char buffer[8192];
+    pollfd p{master, POLLIN, 0};
+    while (::poll(&p, 1, 20) > 0) {
+      ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      out.append(buffer, size_t(n));
+    }
+    return out;
+  }
+};
+
+TEST(TerminalFront, TakesOverAndGivesBackTheTerminal) {
+  Pty pty;
+  std::vector<uint8_t> cells(4000, 0);
+  for (size_t i = 0; i < cells.size(); i += 2) cells[i] = ' ', cells[i + 1] = 0x1F;
+  cells[0] = 0xC9;
+  ScreenImage screen;
+  screen.cells = cells.data();
+  {
+    TerminalFront front(pty.slave, pty.slave);
+    std::string entered = pty.Output();
+    EXPECT_NE(entered.find("\x1b[?1006h"), std::string::npos);  // mouse reports on
+
+    front.Present(screen);
+    EXPECT_NE(pty.Output().find("╔"), std::string::npos);
+    front.Present(screen);
+    EXPECT_EQ(pty.Output(), "");  // nothing changed, nothing sent
+
+    ASSERT_EQ(::write(pty.master, "\x1b[B\xc3\xbc", 5), 5);
+    auto down = front.Poll(std::chrono::milliseconds(500));
+    ASSERT_TRUE(down.has_value());
+    EXPECT_EQ(down->key.scan, keys::kDown);
+    auto umlaut = front.Poll(std::chrono::milliseconds(500));
+    ASSERT_TRUE(umlaut.has_value());
+    EXPECT_EQ(umlaut->key.character, 0x81);
+
+    ASSERT_EQ(::write(pty.master, "\x1b", 1), 1);  // Esc alone comes after the escape delay
+    auto escape = front.Poll(std::chrono::milliseconds(500));
+    ASSERT_TRUE(escape.has_value());
+    EXPECT_EQ(escape->key.character, 27);
+    EXPECT_FALSE(front.Poll(std::chrono::milliseconds(30)).has_value());
+
+    front.Suspend();  // a child program gets the terminal without mouse reports
+    EXPECT_NE(pty.Output().find("\x1b[?1000l"), std::string::npos);
+    front.Resume();
+    std::string again = pty.Output();
+    EXPECT_NE(again.find("\x1b[?1000h"), std::string::npos);
+    EXPECT_NE(again.find("╔"), std::string::npos);  // and the screen is drawn again
+  }
+  std::string left = pty.Output();
+  EXPECT_NE(left.find("\x1b[?1000l"), std::string::npos);
+  termios settings{};
+  ::tcgetattr(pty.slave, &settings);
+  EXPECT_TRUE(settings.c_lflag & ICANON);  // cooked again
+}
+
+}  // namespace
+}  // namespace pc
