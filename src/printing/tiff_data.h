@@ -30,10 +30,12 @@ class StripReader {
  public:
   StripReader(TiffFile& file, uint64_t offset, uint64_t byteCount);
   // The next byte, or -1 at the end of the strip.
-  int Next() { return position_ < filled_ ? chunk_[position_++] : Refill(); }
+  int Next() { return position_ < filled_ || Load() ? chunk_[position_++] : -1; }
+  // The next n bytes into `out`; false when the strip ends before.
+  bool Take(size_t n, uint8_t* out);
 
  private:
-  int Refill();
+  bool Load();
   TiffFile& file_;
   uint64_t next_, end_;
   std::array<uint8_t, 2048> chunk_{};
@@ -59,12 +61,18 @@ class LzwDecoder {
   static constexpr int kClear = 256, kEnd = 257, kFirstFree = 258, kTableSize = 4096;
   int ReadCode(StripReader& strip);
   void Reset();
-  void AppendString(int code, std::span<uint8_t> row, size_t& filled);
+  // The string of a code that does not fit into the rest of the row: the rest of it is kept.
+  void SplitString(int code, std::span<uint8_t> row, size_t& filled);
 
-  std::array<uint16_t, kTableSize> prefix_{};
-  std::array<uint16_t, kTableSize> length_{};
-  std::array<uint8_t, kTableSize> last_{};
-  std::array<uint8_t, kTableSize> first_{};
+  // A string is its prefix's string and one more byte; all of an entry in one place, so that
+  // following a string back to its first byte touches one entry per byte.
+  struct TableEntry {
+    uint16_t prefix = 0;
+    uint16_t length = 0;
+    uint8_t last = 0;
+    uint8_t first = 0;
+  };
+  std::array<TableEntry, kTableSize> table_{};
   int nextFree_ = kFirstFree, width_ = 9, previous_ = -1;
   uint32_t bits_ = 0;
   int bitCount_ = 0;

@@ -90,7 +90,8 @@ std::vector<uint8_t> Rectangle(const Decoded& d, uint32_t x1, uint32_t y1, uint3
 std::vector<std::string> Fixtures() {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(TIFF_FIXTURES))
-    if (entry.path().extension() == ".tif" && entry.path().filename() != "fill-order-2.tif")
+    if ((entry.path().extension() == ".tif" || entry.path().extension() == ".TIF") &&
+        entry.path().filename() != "fill-order-2.tif")
       names.push_back(entry.path().string());
   std::sort(names.begin(), names.end());
   return names;

@@ -114,7 +114,7 @@ TEST(TiffRegion, EmptyRectanglesAndTooLittleMemory) {
   pc::HardwareProfile small = pc::testing::TestProfile();
   small.xmsKilobytes = 64;
   TiffPc tight(small);
-  TiffImage letterhead = tight.Open(Fixture("bench-letterhead-none-0.tif"));
+  TiffImage letterhead = tight.Open(Fixture("bench-letterhead-none-0.TIF"));
   EXPECT_EQ(tight.Read(letterhead).result, kTiffTooLittleMemory);
   EXPECT_EQ(XmsQueryFree(tight.xms).totalKb, 64);
   // The top of it fits.

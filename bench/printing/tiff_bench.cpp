@@ -1,0 +1,145 @@
+// Whole-image reads of the letterhead (2400 × 800, 1 bit) and of a 1000 × 1000 8-bit photo:
+// OpenTiff + ReadTiffRegion of the whole image + release, against libtiff's open + strip loop +
+// close, in the same run. The counter peak_kb is the most heap one read had in use at a time;
+// malloc itself is counted here, so libtiff's own buffers are in it too.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "pc/testing.h"
+#include "printing/tiff.h"
+#include "printing/xms.h"
+#include "toolkit/toolkit.h"
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
+}
+
+namespace {
+
+std::atomic<int64_t> g_inUse{0}, g_peak{0};
+
+void Count(int64_t delta) {
+  const int64_t now = g_inUse += delta;
+  int64_t peak = g_peak.load();
+  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
+  }
+}
+
+}  // namespace
+
+extern "C" {
+void* malloc(size_t n) {
+  void* p = __libc_malloc(n);
+  if (p) Count(int64_t(malloc_usable_size(p)));
+  return p;
+}
+void* calloc(size_t n, size_t m) {
+  void* p = __libc_calloc(n, m);
+  if (p) Count(int64_t(malloc_usable_size(p)));
+  return p;
+}
+void* realloc(void* old, size_t n) {
+  const int64_t before = old ? int64_t(malloc_usable_size(old)) : 0;
+  void* p = __libc_realloc(old, n);
+  if (p) Count(int64_t(malloc_usable_size(p)) - before);
+  else if (n == 0) Count(-before);
+  return p;
+}
+void free(void* p) {
+  if (p) Count(-int64_t(malloc_usable_size(p)));
+  __libc_free(p);
+}
+}
+
+namespace {
+
+std::string Fixture(const std::string& name) { return std::string(TIFF_FIXTURES) + "/" + name; }
+
+// The peak of the heap above what was in use when the read began.
+class PeakMeter {
+ public:
+  PeakMeter() : start_(g_inUse.load()) { g_peak = start_; }
+  int64_t Bytes() const { return g_peak.load() - start_; }
+
+ private:
+  int64_t start_;
+};
+
+void Dobrana(benchmark::State& state, const std::string& name) {
+  pc::testing::ScriptedPc pc;
+  toolkit::Toolkit tk(pc.machine);
+  printing::XmsAccess xms = printing::XmsInit(pc.machine);
+  const std::string stem = Fixture(name);
+  int64_t peak = 0;
+  for (auto _ : state) {
+    PeakMeter meter;
+    {
+      printing::TiffImage image;
+      printing::OpenTiff(tk, stem, image);
+      uint16_t x1 = 0, y1 = 0;
+      const int32_t handle = printing::ReadTiffRegion(tk, xms, x1, y1, printing::kTiffToEnd, printing::kTiffToEnd, image);
+      if (handle <= 0) {
+        state.SkipWithError("no block");
+        break;
+      }
+      benchmark::DoNotOptimize(x1);
+      printing::XmsFree(xms, uint16_t(handle));
+    }
+    peak = std::max(peak, meter.Bytes());
+  }
+  state.counters["peak_kb"] = double(peak) / 1024;
+}
+
+void Libtiff(benchmark::State& state, const std::string& name) {
+  TIFFSetWarningHandler(nullptr);
+  const std::string path = Fixture(name + ".TIF");
+  int64_t peak = 0;
+  for (auto _ : state) {
+    PeakMeter meter;
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    if (!tif) {
+      state.SkipWithError("libtiff cannot open the file");
+      break;
+    }
+    const tmsize_t stripSize = TIFFStripSize(tif);
+    const uint32_t strips = TIFFNumberOfStrips(tif);
+    std::unique_ptr<uint8_t[]> image(new uint8_t[size_t(stripSize) * strips]);
+    for (uint32_t s = 0; s < strips; ++s) TIFFReadEncodedStrip(tif, s, image.get() + size_t(s) * stripSize, stripSize);
+    benchmark::DoNotOptimize(image.get());
+    image.reset();
+    TIFFClose(tif);
+    peak = std::max(peak, meter.Bytes());
+  }
+  state.counters["peak_kb"] = double(peak) / 1024;
+}
+
+void Register() {
+  for (const char* file : {"bench-letterhead-none-0", "bench-letterhead-none-8", "bench-letterhead-packbits-0",
+                           "bench-letterhead-packbits-8", "bench-letterhead-lzw-0", "bench-letterhead-lzw-8",
+                           "bench-photo-lzw-0"}) {
+    const std::string name = file;
+    benchmark::RegisterBenchmark(("Dobrana/" + name).c_str(), [name](benchmark::State& s) { Dobrana(s, name); })
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("Libtiff/" + name).c_str(), [name](benchmark::State& s) { Libtiff(s, name); })
+        ->Unit(benchmark::kMicrosecond);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Register();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
