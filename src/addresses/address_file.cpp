@@ -53,14 +53,27 @@ std::optional<int32_t> ParseField(std::string_view field) {
   return value;
 }
 
-// Right-aligned in six characters, filled with leading spaces.
-void FormatField(int32_t value, char* out) {
-  int i = kFieldWidth;
-  do {
-    out[--i] = char('0' + value % 10);
-    value /= 10;
-  } while (value > 0 && i > 0);
-  while (i > 0) out[--i] = ' ';
+// Right-aligned in six characters, filled with leading spaces; two digits at a time, since every
+// change writes the fields of all the lines it moved.
+inline void FormatField(int32_t value, char* out) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char* end = out + kFieldWidth;
+  while (value >= 100 && end - out > 2) {
+    const char* pair = kPairs + 2 * (value % 100);
+    value /= 100;
+    *--end = pair[1];
+    *--end = pair[0];
+  }
+  if (value >= 10 && end - out >= 2) {
+    *--end = kPairs[2 * value + 1];
+    *--end = kPairs[2 * value];
+  } else {
+    *--end = char('0' + value % 10);
+  }
+  while (end != out) *--end = ' ';
 }
 
 void AppendField(std::string& out, int32_t value) {
@@ -104,6 +117,7 @@ bool AddressFile::Init() {
   dirty_.clear();
   static_.fill(0);
   dynamic_.assign(1, 0);
+  writtenDynamic_.clear();
   lineStarts_.clear();
   orderBreaks_ = 0;
   cursor_ = -1;
@@ -164,6 +178,7 @@ bool AddressFile::ReadIdxDynamic() {
     dynamic[size_t(i)] = *slot;
   }
   dynamic_ = std::move(dynamic);
+  writtenDynamic_ = dynamic_;
   return ReadEntryLine(kCountOffset + (SlotCount() + 1) * kFieldWidth).text.empty();
 }
 
@@ -587,11 +602,16 @@ void AddressFile::WriteIdxDynamic() {
     for (int32_t& v : lineStarts_) v += shift;
     if (cursor_ != -1) cursor_ += shift;
   }
-  std::string fields;
-  fields.resize(size_t(SlotCount() + 1) * kFieldWidth);
-  for (int32_t i = 0; i <= SlotCount(); ++i) FormatField(dynamic_[size_t(i)], fields.data() + i * kFieldWidth);
-  fields += "\r\n";
-  WriteRaw(kCountOffset, fields);
+  // Only the fields whose value changed are formatted again; the rest of the image holds them.
+  const size_t end = size_t(kCountOffset) + size_t(SlotCount() + 1) * kFieldWidth;
+  if (image_.size() < end + 2) image_.resize(end + 2);
+  for (size_t i = 0; i < dynamic_.size(); ++i)
+    if (i >= writtenDynamic_.size() || writtenDynamic_[i] != dynamic_[i])
+      FormatField(dynamic_[i], image_.data() + kCountOffset + i * kFieldWidth);
+  image_[end] = '\r';
+  image_[end + 1] = '\n';
+  dirty_.push_back({kCountOffset, int64_t(end) + 2});
+  writtenDynamic_ = dynamic_;
 }
 
 void AddressFile::WriteStatic() {

@@ -137,6 +137,7 @@ class AddressFile {
   std::vector<ByteRange> dirty_;       // image bytes not yet written
   std::array<int32_t, kStaticFields> static_{};
   std::vector<int32_t> dynamic_{0};    // element 0 is N, 1..N the slots
+  std::vector<int32_t> writtenDynamic_;  // the values the image's dynamic index holds
   std::vector<int32_t> lineStarts_;    // every line's offset, in file order
   int32_t orderBreaks_ = 0;            // neighbouring lines out of byte order
   int32_t cursor_ = -1;
