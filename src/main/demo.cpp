@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <string>
 
 #include "main/demo_data.h"
@@ -26,12 +27,15 @@ int main(int argc, char** argv) {
   localtime_r(&now, &local);
   try {
     if (!dobrana::WriteDemoData(directory, uint16_t(local.tm_year + 1900))) {
-      std::fprintf(stderr, "dobrana-demo: %s already holds a DOBRANA.KNF; nothing changed\n", directory.c_str());
+      std::fprintf(stderr, "dobrana-demo: %s already holds data files; nothing changed\n", directory.c_str());
       return 1;
     }
   } catch (const pc::ProgramExit& exit) {
     std::fputs(exit.message.c_str(), stderr);
     return exit.code;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "dobrana-demo: %s\n", error.what());
+    return 1;
   }
   std::printf("Demo-Datenverzeichnis %s angelegt. Codewort: %s\n", directory.c_str(), dobrana::kDemoCodeword);
   return 0;

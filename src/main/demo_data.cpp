@@ -1,13 +1,81 @@
 #include "main/demo_data.h"
 
+#include <memory>
+#include <stdexcept>
+
+#include "addresses/address_file.h"
+#include "addresses/address_record.h"
 #include "main/configuration.h"
+#include "main/data_files.h"
 #include "pc/files.h"
+#include "reservations/reservation_list.h"
 
 namespace dobrana {
+namespace {
+
+struct DemoGuest {
+  addresses::AddressRecord address;
+  int flat;
+  uint8_t arrivalDay, arrivalMonth, departureDay, departureMonth;
+  uint16_t pricePerNight;
+};
+
+std::vector<DemoGuest> DemoGuests() {
+  auto guest = [](std::string first, std::string surname, char salutation, std::string street, std::string town,
+                  std::string phone) {
+    addresses::AddressRecord a;
+    a.firstName = std::move(first);
+    a.surname = std::move(surname);
+    a.salutationCode = salutation;
+    a.street = std::move(street);
+    a.postcodeAndTown = std::move(town);
+    a.telephonePrivate = std::move(phone);
+    return a;
+  };
+  return {
+      {guest("Hans", "Albrecht", '1', "Lindenweg 4", "80331 M\x81nchen", "089/1234567"), 1, 12, 7, 26, 7, 55},
+      {guest("Erika", "Brandt", '2', "Am Hafen 17", "20457 Hamburg", "040/7654321"), 2, 1, 8, 15, 8, 60},
+      {guest("Karl und Ute", "Lehmann", '3', "Gartenstra\xE1" "e 9", "50667 K\x94ln", "0221/998877"), 1, 2, 8, 9, 8,
+       55},
+      {guest("", "Sch\x84" "fer", '4', "Bergstra\xE1" "e 23", "70173 Stuttgart", "0711/445566"), 3, 20, 6, 4, 7, 70},
+      {guest("Moritz", "\x99" "zt\x81rk", '1', "Rheinufer 2", "55116 Mainz", "06131/223344"), 4, 5, 9, 19, 9, 45},
+  };
+}
+
+// The guests in the address file and their stays in the reservation file, each written by the
+// program's own code for them.
+void WriteDataFileSet(const std::string& directory, DataFileSet set, uint16_t year) {
+  DataFileNames files = DataFilesOf(set, directory);
+  addresses::AddressFile addressFile(files.addressFile);
+  if (!addressFile.Init()) throw std::runtime_error("the demo address file cannot be made");
+  reservations::ReservationList list;
+  for (const DemoGuest& guest : DemoGuests()) {
+    addresses::FileEntry entry;
+    if (!addresses::PackAddress(guest.address, entry) || !addressFile.AddEntry(entry))
+      throw std::runtime_error("a demo address cannot be stored");
+    auto stay = std::make_unique<reservations::ReservationRecord>();
+    stay->customerNumber = std::to_string(entry.identifier);
+    stay->surname = guest.address.surname;
+    stay->arrival = toolkit::DateRecord{guest.arrivalDay, guest.arrivalMonth, 0, year};
+    stay->departure = toolkit::DateRecord{guest.departureDay, guest.departureMonth, 0, year};
+    stay->flat = reservations::FlatCharacter(guest.flat);
+    stay->price = guest.pricePerNight;
+    reservations::InsertSorted(list, std::move(stay), year);
+  }
+  reservations::SaveReservations(list, files.reservationFile);
+}
+
+}  // namespace
 
 bool WriteDemoData(const std::string& directory, uint16_t currentYear) {
-  std::string configurationPath = pc::ResolveFileName(kConfigurationFileName, directory);
-  if (pc::FileSize(configurationPath)) return false;
+  std::string base = directory.empty() || directory.back() == '/' ? directory : directory + "/";
+  std::string configurationPath = pc::ResolveFileName(kConfigurationFileName, base);
+  for (const DataFileNames& files : {DataFilesOf(DataFileSet::Protected, base), DataFilesOf(DataFileSet::Public, base)})
+    for (const std::string& path : {configurationPath, files.addressFile, files.reservationFile})
+      if (pc::FileSize(path)) return false;
+  WriteDataFileSet(base, DataFileSet::Protected, currentYear);
+  WriteDataFileSet(base, DataFileSet::Public, currentYear);
+
   Configuration configuration;
   configuration.houseName = "Ferienhaus Seeblick";
   configuration.codeword = kDemoCodeword;

@@ -8,8 +8,9 @@ namespace dobrana {
 
 inline constexpr const char* kDemoCodeword = "demo";
 
-// Writes the demo files into `directory`; false (and nothing written) when it already holds a
-// configuration, so a real data directory is never overwritten.
+// Writes the configuration, the addresses and the stays of both data-file sets into `directory`;
+// false (and nothing written) when it already holds any of these files, so real data is never
+// touched.
 bool WriteDemoData(const std::string& directory, uint16_t currentYear);
 
 }  // namespace dobrana

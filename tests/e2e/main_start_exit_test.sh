@@ -54,6 +54,13 @@ run_to_menu() {
   wait_for "V E R W A L T U N G"
 }
 
+# inode FILE: a saved list is a new file put in the old one's place.
+inode() { stat -c %i "$1"; }
+cp "$data/LISTEN.DAT" "$E2E_DIR/LISTEN.before"
+cp "$data/LISTE.DAT" "$E2E_DIR/LISTE.before"
+protected_inode=$(inode "$data/LISTEN.DAT")
+public_inode=$(inode "$data/LISTE.DAT")
+
 # The protected set: the configured codeword.
 run_to_menu demo
 expect_row 1 "                                                   $(printf '▄%.0s' $(seq 13))"
@@ -65,12 +72,13 @@ expect_row 16 "       ▒▒  Kundenadressen (1)  ▒▒█        ▒▒   Konf
 expect_row 18 "       ▒▒Reservierungsdaten (2)▒▒█        ▒▒ Sicherungskopien (5) ▒▒█"
 expect_row 20 "       ▒▒      Briefe (3)      ▒▒█        ▒▒ WinWord / Editor (6) ▒▒█"
 
-# Without addresses the reservations are closed: the notice, closed by a key.
-keys 2
-wait_for "Es sind keine Kunden-Adressen vorhanden,"
-expect_row 13 "          ╚$(printf '═%.0s' $(seq 41))╝"
+# Nothing exported for the word processor yet: the notice, closed by a key.
+keys 6
+wait_for "Bitte wählen Sie zuerst das Menü"  # row 12 carries the mouse cursor
+expect_row 13 "           ║Bitte wählen Sie zuerst das Menü \"Briefe\".║"
+expect_row 14 "        ▄▄▄╚$(printf '═%.0s' $(seq 42))╝$(printf '▄%.0s' $(seq 14))"
 keys Space
-wait_gone "Kunden-Adressen"
+wait_gone "Bitte wählen Sie"
 expect_row 5 "             Ferienhaus Seeblick                  ▒▒   (0)   ▒▒█"
 
 # Esc asks, "n" stays, "0" asks again and "j" ends.
@@ -83,8 +91,9 @@ keys 0
 wait_for "Wollen Sie die Dobrana wirklich verlassen (j/n) ?"
 keys j
 [ "$(wait_exit)" = 0 ] || fail "exit code $(cat "$E2E_DIR/exit-code"), expected 0"
-[ -f "$data/LISTEN.DAT" ] || fail "LISTEN.DAT was not written"
-[ ! -e "$data/LISTE.DAT" ] || fail "LISTE.DAT belongs to the other set"
+[ "$(inode "$data/LISTEN.DAT")" != "$protected_inode" ] || fail "LISTEN.DAT was not written"
+cmp -s "$data/LISTEN.DAT" "$E2E_DIR/LISTEN.before" || fail "LISTEN.DAT changed its stays"
+[ "$(inode "$data/LISTE.DAT")" = "$public_inode" ] || fail "LISTE.DAT belongs to the other set"
 [ "$(od -An -tu1 -j66 -N1 "$data/DOBRANA.KNF" | tr -d ' ')" = 0 ] || fail "the crash marker is set"
 
 # The public set: an empty codeword.
@@ -93,5 +102,6 @@ keys 0
 wait_for "Wollen Sie die Dobrana wirklich verlassen (j/n) ?"
 keys J
 [ "$(wait_exit)" = 0 ] || fail "exit code $(cat "$E2E_DIR/exit-code"), expected 0"
-[ -f "$data/LISTE.DAT" ] || fail "LISTE.DAT was not written"
+[ "$(inode "$data/LISTE.DAT")" != "$public_inode" ] || fail "LISTE.DAT was not written"
+cmp -s "$data/LISTE.DAT" "$E2E_DIR/LISTE.before" || fail "LISTE.DAT changed its stays"
 echo PASS

@@ -65,7 +65,7 @@ class MainMenuTest : public DobranaTest {
   void AddReservation() {
     reservations::ReservationList list;
     auto record = std::make_unique<reservations::ReservationRecord>();
-    record->flat = 1;
+    record->flat = '1';
     record->arrival = toolkit::DateRecord{1, 7, 0, 1997};
     record->departure = toolkit::DateRecord{8, 7, 0, 1997};
     reservations::InsertSorted(list, std::move(record), 1997);

@@ -3,6 +3,7 @@
 
 #include "addresses/address_file.h"
 #include "dobrana_fixture.h"
+#include "main/demo_data.h"
 #include "pc/files.h"
 #include "toolkit/printer.h"
 
@@ -252,6 +253,47 @@ TEST_F(StartUpTest, ConfigurationFlagsAreTakenOverAtTheStart) {
   EXPECT_EQ(d.currentYear, 1997);
   EXPECT_EQ(d.todayKey, 3 * 31 + 5);
   EXPECT_EQ(d.workingDirectory, std::filesystem::canonical(directory_).string() + "/");
+}
+
+TEST_F(StartUpTest, DemoDirectoryOpensWithItsGuestsInBothSets) {
+  ASSERT_TRUE(WriteDemoData(directory_, 1997));
+  for (std::string codeword : {std::string(kDemoCodeword), std::string()}) {
+    Pc().Type(codeword + "\r");
+    dobrana::Dobrana d(Pc().machine);
+    ASSERT_TRUE(Pc().RunUntilInputWait([&] {
+      StartUp(d);
+      WelcomeScreen(d);
+      OpenDataFiles(d);
+      DrawMainMenu(d);
+      RunMainMenu(d);
+    }));
+    EXPECT_EQ(d.codewordAccepted, !codeword.empty());
+    EXPECT_TRUE(d.addressesPresent);
+    EXPECT_EQ(d.addressFile->EntryCount(), 5);
+    EXPECT_EQ(std::distance(d.reservations.begin(), d.reservations.end()), 5);
+    EXPECT_EQ(d.configuration.houseName, "Ferienhaus Seeblick");
+    EXPECT_EQ(d.currencyText, "EU");
+    pc_.reset();
+  }
+  std::string before = ReadFile("ADRESSE.DAT");
+  EXPECT_FALSE(WriteDemoData(directory_, 1997)) << "a directory with data is left alone";
+  std::filesystem::remove(Path("DOBRANA.KNF"));
+  EXPECT_FALSE(WriteDemoData(directory_, 1997)) << "so are data files without a configuration";
+  EXPECT_EQ(ReadFile("ADRESSE.DAT"), before);
+  EXPECT_FALSE(std::filesystem::exists(Path("DOBRANA.KNF")));
+}
+
+TEST_F(StartUpTest, SecondDisplayIsUsedWhenItIsTheColourOne) {
+  profile_.displays = {pc::DisplayAdapter{pc::Adapter::Hercules, pc::Monitor::Mono}, pc::DisplayAdapter{}};
+  profile_.videoMode = 7;
+  WriteConfigurationFile();
+  dobrana::Dobrana d(Pc().machine);
+  ASSERT_TRUE(Pc().RunUntilInputWait([&] {
+    StartUp(d);
+    WelcomeScreen(d);
+  }));
+  EXPECT_EQ(d.tk.currentDisplay, 2);
+  EXPECT_EQ(Pc().Row(1, 0), RowOf({{1, "Willkommen in der"}}));
 }
 
 }  // namespace
