@@ -1,7 +1,7 @@
 // The toolkit's initialisation and the end of its run.
 #include "toolkit/toolkit.h"
 
-#include <cstdio>
+#include <filesystem>
 
 #include "toolkit/printer.h"
 #include "toolkit/screen.h"
@@ -12,9 +12,10 @@ namespace toolkit {
 Toolkit::~Toolkit() {
   // Copies never restored (the program ended inside an outside program's run) are not left behind.
   if (scratchDirectory.empty()) return;
-  std::string directory = scratchDirectory.back() == '/' ? scratchDirectory : scratchDirectory + '/';
+  std::error_code ignored;
   for (int number = 0; number < bufferCounter; ++number)
-    std::remove((directory + ScreenBufferFileName(uint8_t(number))).c_str());
+    std::filesystem::remove(std::filesystem::path(scratchDirectory) / ScreenBufferFileName(uint8_t(number)), ignored);
+  if (ownsScratchDirectory) std::filesystem::remove(scratchDirectory, ignored);
 }
 
 void InitialiseToolkit(Toolkit& tk) {

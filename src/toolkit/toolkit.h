@@ -106,7 +106,10 @@ struct Toolkit {
   HotspotMap hotspots{};
 
   uint8_t bufferCounter = 0;       // screen buffer files saved and not yet restored
-  std::string scratchDirectory;    // where they live; made on first use
+  // Where they live: a directory of this run alone inside the user's private scratch directory,
+  // made on first use and removed at the end (a test may name one of its own instead).
+  std::string scratchDirectory;
+  bool ownsScratchDirectory = false;
 
   PrinterState printer;
 

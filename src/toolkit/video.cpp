@@ -3,6 +3,8 @@
 
 #include <bit>
 #include <cstdio>
+#include <filesystem>
+#include <random>
 #include <utility>
 
 #include "toolkit/mouse.h"
@@ -60,12 +62,30 @@ uint32_t PageAddress(const Toolkit& tk, uint8_t page) {
   return (uint32_t(kind.segment) << 4) + uint32_t(page) * kind.pageSize;
 }
 
+// A directory that this run alone has made: its files are then this run's alone, even when the
+// same user runs the program twice at once.
+std::string MakeRunDirectory() {
+  const std::string privateDirectory = pc::PrivateScratchDirectory();
+  if (privateDirectory.empty()) return {};
+  std::random_device random;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "screens-%08x%08x", random(), random());
+    std::filesystem::path directory = std::filesystem::path(privateDirectory) / name;
+    std::error_code error;
+    if (std::filesystem::create_directory(directory, error)) return directory.string();
+    if (error) return {};
+  }
+  return {};
+}
+
 std::string ScreenBufferPath(Toolkit& tk, uint8_t number) {
-  if (tk.scratchDirectory.empty()) tk.scratchDirectory = pc::PrivateScratchDirectory();
+  if (tk.scratchDirectory.empty()) {
+    tk.scratchDirectory = MakeRunDirectory();
+    tk.ownsScratchDirectory = !tk.scratchDirectory.empty();
+  }
   if (tk.scratchDirectory.empty()) return {};
-  std::string path = tk.scratchDirectory;
-  if (path.back() != '/') path += '/';
-  return path + ScreenBufferFileName(number);
+  return (std::filesystem::path(tk.scratchDirectory) / ScreenBufferFileName(number)).string();
 }
 
 // Free space of the current drive in units of 512 bytes, through DOS; nothing for a bad drive.
@@ -186,7 +206,8 @@ std::optional<pc::File> SaveScreenPages(Toolkit& tk, uint8_t pageMask) {
   if (!written) {
     // A half-written copy is no copy: the caller runs without one.
     file.Close();
-    std::remove(path.c_str());
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
     return std::nullopt;
   }
   ++tk.bufferCounter;
@@ -218,7 +239,8 @@ void RestoreScreenPages(Toolkit& tk, pc::File& file) {
   std::string path = file.path();
   file.Close();
   if (tk.bufferCounter > 0) --tk.bufferCounter;
-  std::remove(path.c_str());
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
 }
 
 }  // namespace toolkit

@@ -277,5 +277,27 @@ TEST_F(ScreenBufferTest, FilesNotRestoredGoWithTheToolkit) {
   EXPECT_FALSE(std::filesystem::exists(File(0)));
 }
 
+TEST(ScreenBufferDirectoryTest, EachRunHasAPrivateDirectoryOfItsOwn) {
+  pc::testing::ScriptedPc pc;
+  std::filesystem::path runDirectory;
+  {
+    Toolkit first(pc.machine), second(pc.machine);
+    InitialiseToolkit(first);
+    InitialiseToolkit(second);
+    std::optional<pc::File> a = SaveScreenPages(first, 0b1);
+    std::optional<pc::File> b = SaveScreenPages(second, 0b1);
+    ASSERT_TRUE(a && b);
+    runDirectory = first.scratchDirectory;
+    EXPECT_NE(first.scratchDirectory, second.scratchDirectory);
+    EXPECT_EQ(std::filesystem::path(pc::PrivateScratchDirectory()), runDirectory.parent_path());
+    auto permissions = std::filesystem::status(runDirectory.parent_path()).permissions();
+    EXPECT_EQ(std::filesystem::perms::owner_all, permissions & std::filesystem::perms::all);
+    EXPECT_TRUE(std::filesystem::exists(runDirectory / "#SCRBUF#.0"));
+    RestoreScreenPages(first, *a);
+    EXPECT_FALSE(std::filesystem::exists(runDirectory / "#SCRBUF#.0"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(runDirectory));
+}
+
 }  // namespace
 }  // namespace toolkit
