@@ -42,6 +42,9 @@ uint16_t ReadWord(const uint8_t* at) { return uint16_t(at[0] | (at[1] << 8)); }
 DateRecord ReadStoredDate(const uint8_t* at) {
   if (at[0] != 0) return toolkit::ReadDateRecord(at);
   uint8_t moved[toolkit::kDateRecordSize] = {at[1], at[2], 0, at[3], at[4]};
+  // Without a day it is no date in either layout: kept empty, so that the saved file reads back
+  // as the same record instead of moving its bytes once more.
+  if (moved[0] == 0) return DateRecord{};
   return toolkit::ReadDateRecord(moved);
 }
 

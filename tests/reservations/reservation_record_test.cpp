@@ -96,6 +96,7 @@ TEST(ReservationRecord, ConvertsTheOlderDateLayout) {
       {{0, 1, 7, 0xEB, 0x07}, 1, 7, 0, 2027},   // day and month one byte on: 1.7.2027
       {{0, 31, 12, 0xEA, 0x07}, 31, 12, 0, 2026},
       {{0, 0, 0, 0, 0}, 0, 0, 0, 0},            // an empty date stays empty
+      {{0, 0, 2, 0xEA, 0x07}, 0, 0, 0, 0},      // no day in either layout: no date, read back alike
       {{9, 7, 0x33, 0xEB, 0x07}, 9, 7, 0x33, 2027},  // the current layout is taken as it is
   };
   for (const Case& c : cases) {
