@@ -2,6 +2,8 @@
 # DOBRANA from the start to the end on a demo data directory: the welcome screen, the codeword,
 # the main menu, a notice, the exit question and the saved reservation list.
 source "$(dirname "$0")/lib.sh"
+# faketime comes in through LD_PRELOAD, ahead of a sanitizer build's runtime.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 data="$E2E_DIR/data"
 "$DOBRANA_BIN/dobrana-demo" "$data" >/dev/null || fail "dobrana-demo failed"
 [ "$(stat -c %s "$data/DOBRANA.KNF")" = 107 ] || fail "DOBRANA.KNF is not 107 bytes"

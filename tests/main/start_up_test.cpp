@@ -53,9 +53,15 @@ TEST_F(StartUpTest, WithoutColourDisplayEndsWithError2) {
             "ERROR 2:  No VGA-system detected !\r\n          The Dobrana cannot be run like this !\r\n");
 }
 
+// What the screen showed before the program started, in the middle of page 0.
+void MarkScreen(pc::Machine& machine) { machine.memory().Byte(0xB800, (12 * 80 + 40) * 2) = 'X'; }
+uint8_t Mark(pc::Machine& machine) { return machine.memory().Byte(0xB800, (12 * 80 + 40) * 2); }
+
 TEST_F(StartUpTest, IllegalTerminationCodeEndsWithError4) {
   WriteConfigurationFile(House(), 1);
+  MarkScreen(Pc().machine);
   Outcome outcome = Run();
+  EXPECT_EQ(Mark(Pc().machine), 'X') << "the screen is left as it was";
   ASSERT_TRUE(outcome.exit);
   EXPECT_EQ(outcome.exit->code, 4);
   EXPECT_EQ(outcome.exit->message,
@@ -71,7 +77,11 @@ TEST_F(StartUpTest, CrashMarkerWarnsAndOnlyLowerCaseCContinues) {
   for (Case c : {Case{'c', true}, Case{'C', false}, Case{13, false}}) {
     WriteConfigurationFile(House(), kEndedInCriticalSection);
     Pc().Key(c.character);
+    MarkScreen(Pc().machine);
     Outcome outcome = Run();
+    if (!c.continues) {
+      EXPECT_EQ(Mark(Pc().machine), ' ') << "the warning clears the screen first";
+    }
     EXPECT_NE(outcome.standardOutput.find("ERROR 3:  Possible severe inconsistency in the data files !\r\n"),
               std::string::npos);
     EXPECT_EQ(outcome.standardOutput.rfind("\r\nW A R N I N G   !\r\n", 0), 0u);
