@@ -65,32 +65,8 @@ std::string CurrentWorkingDirectory(pc::Machine& machine) {
   pc::Registers regs;
   regs.set_ah(0x19);
   machine.Interrupt(kDosInterrupt, regs);
-  std::string dosPath = std::string(1, char('A' + regs.al())) + ":\\";
-
-  constexpr uint16_t kPathParagraphs = 4;  // 64 bytes: the longest DOS directory and its 0
-  regs = {};
-  regs.set_ah(0x48);
-  regs.bx = kPathParagraphs;
-  machine.Interrupt(kDosInterrupt, regs);
-  if (!regs.carry()) {
-    pc::FarPtr buffer{regs.ax, 0};
-    regs = {};
-    regs.set_ah(0x47);
-    regs.set_dl(0);
-    regs.ds = buffer.segment;
-    regs.si = buffer.offset;
-    machine.Interrupt(kDosInterrupt, regs);
-    for (uint16_t i = 0; i < kPathParagraphs * 16 && !regs.carry(); ++i) {
-      char c = char(machine.memory().Byte(buffer.segment, i));
-      if (c == 0) break;
-      dosPath += c;
-    }
-    regs = {};
-    regs.set_ah(0x49);
-    regs.es = buffer.segment;
-    machine.Interrupt(kDosInterrupt, regs);
-  }
-  std::string directory = machine.HostPath(dosPath).value_or(".");
+  // A drive letter alone names the drive's current directory.
+  std::string directory = machine.HostPath(std::string(1, char('A' + regs.al())) + ":").value_or(".");
   if (directory.empty() || directory.back() != '/') directory += '/';
   return directory;
 }
