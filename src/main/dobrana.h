@@ -75,6 +75,9 @@ void NoAddressesNotice(Dobrana& d);
 void NoReservationsNotice(Dobrana& d);
 void NoPrintJobsNotice(Dobrana& d);
 
+// The house name centred on `column` of `row`, with a double line two characters longer under it.
+void WriteHouseName(toolkit::Toolkit& tk, const std::string& name, uint8_t column, uint8_t row);
+
 // The ERROR 1 report for a data directory without a configuration.
 std::string MissingConfigurationText(const std::string& workingDirectory);
 

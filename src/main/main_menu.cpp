@@ -1,4 +1,6 @@
 // The main menu on page 1: shaded buttons, titles, hotspots, the notices and the exit question.
+#include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,12 +91,6 @@ constexpr Hotspot kMenuHotspots[] = {
     {{43, 16, 66, 16}, '4'}, {{43, 18, 66, 18}, '5'}, {{43, 20, 66, 20}, '6'},
 };
 
-// The house name centred on `column`, with a double line two characters longer under it.
-void WriteHouseName(Toolkit& tk, const std::string& name, uint8_t column, uint8_t row) {
-  WriteCentred(tk, column, row, name);
-  WriteAt(tk, uint8_t(column - 1 - name.size() / 2), uint8_t(row + 1), Run('\xCD', name.size() + 2));
-}
-
 // A notice window: waits for a key, closes, and gives back the attribute it found.
 void ShowNotice(Dobrana& d, uint8_t x1, uint8_t y1, uint8_t y2, uint8_t frameColour, uint8_t background,
                 uint8_t textColour, std::initializer_list<Title> lines, bool beep) {
@@ -127,8 +123,8 @@ void SetMenuHotspots(Toolkit& tk) {
   for (const Hotspot& h : kMenuHotspots) SetHotspot(tk, h.area.x1, h.area.y1, h.area.x2, h.area.y2, uint8_t(h.key));
 }
 
-// Entries 1, 2, 4 and 5 lead to screens of their own; until a screen is there, its entry comes
-// straight back to the menu.
+// The addresses, the reservations, the letters, the configuration, the backups and the editor
+// are screens of their own; an entry whose screen is not part of the program comes straight back.
 void CarryOut(Dobrana& d, char choice) {
   switch (choice) {
     case '3':
@@ -143,6 +139,11 @@ void CarryOut(Dobrana& d, char choice) {
 }
 
 }  // namespace
+
+void WriteHouseName(Toolkit& tk, const std::string& name, uint8_t column, uint8_t row) {
+  WriteCentred(tk, column, row, name);
+  WriteAt(tk, uint8_t(column - 1 - name.size() / 2), uint8_t(row + 1), Run('\xCD', name.size() + 2));
+}
 
 void DrawMainMenu(Dobrana& d) {
   Toolkit& tk = d.tk;

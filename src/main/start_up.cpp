@@ -142,14 +142,12 @@ void StartUp(Dobrana& d) {
 
 void WelcomeScreen(Dobrana& d) {
   Toolkit& tk = d.tk;
-  const std::string& house = d.configuration.houseName;
   UseColour(tk, kWhite);
   WriteAt(tk, 1, 1, "Willkommen in der");
   UseColour(tk, kLightRed);
   WriteCentred(tk, 40, 5, "D O B R A N A");
   WriteAt(tk, 18, 6, std::string(45, '\xC4'));
-  WriteCentred(tk, 40, 8, house);
-  WriteAt(tk, uint8_t(39 - house.size() / 2), 9, std::string(house.size() + 2, '\xCD'));
+  WriteHouseName(tk, d.configuration.houseName, 40, 8);
   UseColour(tk, kWhite);
   WriteAt(tk, 2, 13, "Heute ist der " + FormatDate(d.today, 4) + " .");
 
