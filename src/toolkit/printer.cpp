@@ -89,6 +89,7 @@ void PrintText(Toolkit& tk, std::string_view text, bool newLine) {
 void SetPrinterNotReadyHandler(Toolkit& tk, PrinterNotReadyHandler handler) {
   pc::FarPtr entry = tk.machine.InstallHandler([&tk, handler = std::move(handler)](pc::Registers&) { handler(tk); });
   tk.machine.memory().SetVector(kPrinterNotReadyInterrupt, entry);
+  tk.printer.installedVector = entry;
 }
 
 void DefaultPrinterNotReadyHandler(Toolkit& tk) {

@@ -10,6 +10,11 @@
 namespace toolkit {
 
 Toolkit::~Toolkit() {
+  // The handler on interrupt 78h refers to this toolkit: it must not outlive it.
+  if (!printer.installedVector.IsNull() &&
+      machine.memory().Vector(kPrinterNotReadyInterrupt) == printer.installedVector)
+    RestorePrinterNotReadyVector(*this);
+
   // Copies never restored (the program ended inside an outside program's run) are not left behind.
   if (scratchDirectory.empty()) return;
   std::error_code ignored;

@@ -76,6 +76,7 @@ struct PrinterState {
   uint8_t highestIndex = 255;  // ports found − 1; 255: none
   uint8_t current = 0;         // 0-based BIOS printer number
   pc::FarPtr previousVector;   // interrupt 78h as it was before the toolkit installed its handler
+  pc::FarPtr installedVector;  // the entry of the handler the toolkit put there last
 };
 
 struct Toolkit;

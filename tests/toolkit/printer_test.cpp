@@ -133,6 +133,16 @@ TEST_F(PrinterTest, HandlerVectorAndThePreviousOne) {
   EXPECT_EQ(before, other.machine.memory().Vector(0x78));
 }
 
+TEST(PrinterHandlerLifetimeTest, TheHandlerGoesWithTheToolkit) {
+  pc::testing::ScriptedPc pc;
+  {
+    Toolkit tk(pc.machine);
+    InitialiseToolkit(tk);
+    EXPECT_FALSE(pc.machine.memory().Vector(0x78).IsNull());
+  }
+  EXPECT_TRUE(pc.machine.memory().Vector(0x78).IsNull());
+}
+
 class TwoPrintersTest : public ToolkitFixture {
  protected:
   static pc::HardwareProfile TwoPorts() {
