@@ -28,3 +28,10 @@ screen_row 15 | grep -qF "Ort  = [Seeblick] Taste 27" || fail "second result: $(
 keys Enter
 rc=$(wait_exit)
 [ "$rc" = 0 ] || fail "exit code $rc"
+
+# Without a terminal there is no usable display: the toolkit's message and exit code 255.
+rc=0
+"$DOBRANA_BIN/toolkit-demo" >"$E2E_DIR/no-terminal.txt" 2>&1 </dev/null || rc=$?
+[ "$rc" = 255 ] || fail "without a terminal: exit code $rc"
+expected=$(printf '\nGrafik-Initialisierungs-Fehler !\nNicht unterstütztes Video-System vorgefunden !\n')
+[ "$(cat "$E2E_DIR/no-terminal.txt")" = "$expected" ] || fail "without a terminal: $(cat "$E2E_DIR/no-terminal.txt")"
