@@ -22,28 +22,45 @@ bool ReadTiffBytes(TiffFile& file, uint64_t offset, void* buffer, size_t count) 
   return true;
 }
 
+std::span<const uint8_t> TiffBytesAt(TiffFile& file, uint64_t offset, uint64_t count) {
+  if (offset >= file.size) return {};
+  count = std::min(count, file.size - offset);
+  if (!file.host.IsOpen()) return file.bytes.subspan(size_t(offset), size_t(count));
+  constexpr size_t kPiece = 32768;
+  if (offset < file.cacheStart || offset >= file.cacheStart + file.cache.size()) {
+    file.cache.resize(size_t(std::min<uint64_t>(kPiece, file.size - offset)));
+    file.cacheStart = offset;
+    if (!file.host.ReadExactAt(offset, file.cache.data(), file.cache.size())) {
+      file.cache.clear();
+      return {};
+    }
+  }
+  const size_t at = size_t(offset - file.cacheStart);
+  return std::span<const uint8_t>(file.cache).subspan(at, size_t(std::min<uint64_t>(count, file.cache.size() - at)));
+}
+
 StripReader::StripReader(TiffFile& file, uint64_t offset, uint64_t byteCount)
     : file_(file), next_(offset), end_(offset > file.size ? offset : offset + std::min(byteCount, file.size - offset)) {}
 
 bool StripReader::Load() {
   if (next_ >= end_) return false;
-  const size_t count = size_t(std::min<uint64_t>(chunk_.size(), end_ - next_));
-  if (!ReadTiffBytes(file_, next_, chunk_.data(), count)) {
+  const std::span<const uint8_t> piece = TiffBytesAt(file_, next_, end_ - next_);
+  if (piece.empty()) {
     end_ = next_;
     return false;
   }
-  next_ += count;
-  filled_ = count;
-  position_ = 0;
+  next_ += piece.size();
+  cursor_ = piece.data();
+  limit_ = cursor_ + piece.size();
   return true;
 }
 
 bool StripReader::Take(size_t n, uint8_t* out) {
   while (n > 0) {
-    if (position_ == filled_ && !Load()) return false;
-    const size_t piece = std::min(n, filled_ - position_);
-    std::memcpy(out, chunk_.data() + position_, piece);
-    position_ += piece;
+    if (cursor_ == limit_ && !Load()) return false;
+    const size_t piece = std::min(n, Available());
+    std::memcpy(out, cursor_, piece);
+    cursor_ += piece;
     out += piece;
     n -= piece;
   }
@@ -71,7 +88,7 @@ bool DecodePackBitsRow(StripReader& strip, std::span<uint8_t> row) {
 }
 
 void LzwDecoder::Start() {
-  for (int i = 0; i < 256; ++i) table_[i] = {0, 1, uint8_t(i), uint8_t(i)};
+  for (int i = 0; i < 256; ++i) table_[i] = {0, uint8_t(i), uint8_t(i), 1, true};
   Reset();
   bits_ = 0;
   bitCount_ = 0;
@@ -89,6 +106,12 @@ namespace {
 
 // The next code of `width` bits from the bit buffer, refilled byte by byte; -1 when the strip ends.
 inline int NextCode(StripReader& strip, uint32_t& bits, int& bitCount, int width) {
+  if (bitCount < width && strip.Available() >= 2) {
+    const uint8_t* p = strip.Cursor();
+    bits = (bits << 16) | uint32_t(p[0]) << 8 | p[1];
+    bitCount += 16;
+    strip.Skip(2);
+  }
   while (bitCount < width) {
     const int b = strip.Next();
     if (b < 0) return -1;
@@ -99,23 +122,25 @@ inline int NextCode(StripReader& strip, uint32_t& bits, int& bitCount, int width
   return int(bits >> bitCount) & ((1 << width) - 1);
 }
 
-// Early change: the encoder widens its codes one entry before the table needs it.
+// Early change: the encoder widens its codes one entry before the table needs it, so the width
+// grows as soon as the next free entry is the last of the width.
 inline void Widen(int nextFree, int& width) {
   if (nextFree + 1 == (1 << width) && width < 12) ++width;
 }
 
 }  // namespace
 
-int LzwDecoder::ReadCode(StripReader& strip) {
-  Widen(nextFree_, width_);
-  return NextCode(strip, bits_, bitCount_, width_);
-}
+int LzwDecoder::ReadCode(StripReader& strip) { return NextCode(strip, bits_, bitCount_, width_); }
 
 void LzwDecoder::SplitString(int code, std::span<uint8_t> row, size_t& filled) {
   const size_t length = table_[code].length;
-  for (size_t i = length; i-- > 0;) {
-    pending_[i] = table_[code].last;
-    code = table_[code].prefix;
+  if (table_[code].repeated) {
+    std::memset(pending_.data(), table_[code].last, length);
+  } else {
+    for (size_t i = length; i-- > 0;) {
+      pending_[i] = table_[code].last;
+      code = table_[code].prefix;
+    }
   }
   const size_t room = row.size() - filled;
   std::memcpy(row.data() + filled, pending_.data(), room);
@@ -131,18 +156,10 @@ LzwDecoder::Result LzwDecoder::DecodeRow(StripReader& strip, std::span<uint8_t> 
   // The decoder's state in locals for the loop over the codes of the row.
   uint32_t bits = bits_;
   int bitCount = bitCount_, width = width_, nextFree = nextFree_, previous = previous_;
+  bool ended = ended_;
   Result result = Result::Row;
   while (filled < row.size()) {
-    if (ended_) {
-      result = Result::Corrupt;
-      break;
-    }
-    Widen(nextFree, width);
-    int code = NextCode(strip, bits, bitCount, width);
-    if (code < 0) {
-      result = Result::Corrupt;
-      break;
-    }
+    int code = ended ? -1 : NextCode(strip, bits, bitCount, width);
     if (code == kClear) {
       nextFree = kFirstFree;
       width = 9;
@@ -150,40 +167,49 @@ LzwDecoder::Result LzwDecoder::DecodeRow(StripReader& strip, std::span<uint8_t> 
       continue;
     }
     if (code == kEnd) {
-      ended_ = true;
+      ended = true;
       continue;
     }
-    if (previous < 0) {
-      if (code > 255) {
-        result = Result::Corrupt;
-        break;
-      }
-    } else {
-      if (code > nextFree) {
-        result = Result::Corrupt;
-        break;
-      }
-      if (nextFree < kTableSize) {
-        const TableEntry& before = table_[previous];
-        const uint8_t last = code == nextFree ? before.first : table_[code].first;
-        table_[nextFree] = {uint16_t(previous), uint16_t(before.length + 1), last, before.first};
-        ++nextFree;
-      }
+    // Outside the table: after a clear only the single bytes are in it.
+    if (code < 0 || code > (previous < 0 ? 255 : nextFree)) {
+      result = Result::Corrupt;
+      break;
+    }
+    if (previous >= 0 && nextFree < kTableSize) {
+      const TableEntry& before = table_[previous];
+      TableEntry& added = table_[nextFree];
+      added.prefix = uint16_t(previous);
+      added.length = uint16_t(before.length + 1);
+      added.first = before.first;
+      added.last = code == nextFree ? before.first : table_[code].first;
+      added.repeated = before.repeated && added.last == before.first;
+      ++nextFree;
+      Widen(nextFree, width);
     }
     previous = code;
-    const size_t length = table_[code].length;
+    if (code < 256) {
+      row[filled++] = uint8_t(code);
+      continue;
+    }
+    const TableEntry& entry = table_[code];
+    const size_t length = entry.length;
     if (length > row.size() - filled) {
       SplitString(code, row, filled);
       break;
     }
     uint8_t* out = row.data() + filled;
-    for (size_t i = length; i-- > 0;) {
-      const TableEntry& entry = table_[code];
-      out[i] = entry.last;
-      code = entry.prefix;
-    }
     filled += length;
+    if (entry.repeated) {
+      std::memset(out, entry.last, length);
+      continue;
+    }
+    for (size_t i = length; i-- > 0;) {
+      const TableEntry& e = table_[code];
+      out[i] = e.last;
+      code = e.prefix;
+    }
   }
+  ended_ = ended;
   bits_ = bits;
   bitCount_ = bitCount;
   width_ = width;

@@ -18,28 +18,39 @@ struct TiffFile {
   std::span<const uint8_t> bytes;
   uint64_t size = 0;
   std::string name;
+  // The last piece read from the host for the strip decoders: the strips of a file follow each
+  // other, so one read serves many of them.
+  std::vector<uint8_t> cache;
+  uint64_t cacheStart = 0;
 };
 
 TiffFile TiffFileInMemory(std::span<const uint8_t> bytes, std::string name = "MEMORY.TIF");
 // False when the bytes do not all lie within the file or the read fails.
 bool ReadTiffBytes(TiffFile& file, uint64_t offset, void* buffer, size_t count);
+// Up to `count` bytes from `offset` on, as many as one piece holds; empty at the end of the file
+// or when the read fails. Valid until the next call.
+std::span<const uint8_t> TiffBytesAt(TiffFile& file, uint64_t offset, uint64_t count);
 
-// The data of one strip, read sequentially in chunks; the strip ends at its byte count or at the
-// end of the file, whichever comes first.
+// The data of one strip, read sequentially in pieces; the strip ends at its byte count or at the
+// end of the file, whichever comes first. One reader at a time reads a file.
 class StripReader {
  public:
   StripReader(TiffFile& file, uint64_t offset, uint64_t byteCount);
   // The next byte, or -1 at the end of the strip.
-  int Next() { return position_ < filled_ || Load() ? chunk_[position_++] : -1; }
+  int Next() { return cursor_ < limit_ || Load() ? *cursor_++ : -1; }
   // The next n bytes into `out`; false when the strip ends before.
   bool Take(size_t n, uint8_t* out);
+  // The bytes of the current piece not yet taken, for decoders that take several at once.
+  size_t Available() const { return size_t(limit_ - cursor_); }
+  const uint8_t* Cursor() const { return cursor_; }
+  void Skip(size_t n) { cursor_ += n; }
 
  private:
   bool Load();
   TiffFile& file_;
   uint64_t next_, end_;
-  std::array<uint8_t, 2048> chunk_{};
-  size_t position_ = 0, filled_ = 0;
+  const uint8_t* cursor_ = nullptr;
+  const uint8_t* limit_ = nullptr;
 };
 
 // Decodes one PackBits row; false when the codes do not produce exactly the row's bytes.
@@ -68,9 +79,10 @@ class LzwDecoder {
   // following a string back to its first byte touches one entry per byte.
   struct TableEntry {
     uint16_t prefix = 0;
-    uint16_t length = 0;
     uint8_t last = 0;
     uint8_t first = 0;
+    uint16_t length = 0;
+    bool repeated = false;  // one byte over and over (the white of a letterhead): written at once
   };
   std::array<TableEntry, kTableSize> table_{};
   int nextFree_ = kFirstFree, width_ = 9, previous_ = -1;
