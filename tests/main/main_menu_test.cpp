@@ -287,6 +287,25 @@ TEST_F(MainMenuTest, ProtectedSetIsSavedToItsOwnFile) {
   EXPECT_EQ(std::filesystem::file_size(Path("LISTE.DAT")), 78u) << "the public set is not touched";
 }
 
+TEST_F(MainMenuTest, DataFilesCopiedInLowerCaseAreFoundAndKept) {
+  AddAddress();
+  AddReservation();
+  WriteConfigurationFile(House());
+  for (std::string name : {"DOBRANA.KNF", "ADRESSE.DAT", "LISTE.DAT"}) {
+    std::string lower = name;
+    for (char& c : lower) c = char(std::tolower(uint8_t(c)));
+    std::filesystem::rename(Path(name), Path(lower));
+  }
+  Pc().Type("\r0j");
+  Outcome outcome = Run();
+  ASSERT_FALSE(outcome.waiting);
+  ASSERT_FALSE(outcome.exit);
+  EXPECT_EQ(std::filesystem::file_size(Path("liste.dat")), 78u);
+  EXPECT_EQ(uint8_t(ReadFile("dobrana.knf")[66]), 0);
+  for (std::string name : {"DOBRANA.KNF", "ADRESSE.DAT", "LISTE.DAT"})
+    EXPECT_FALSE(std::filesystem::exists(Path(name))) << name << " beside its lower-case copy";
+}
+
 TEST_F(MainMenuTest, SaveCutOffLeavesTheMarkerForTheNextStart) {
   AddAddress();
   AddReservation();
