@@ -212,6 +212,12 @@ bool AddressFile::CheckStructure() {
   }
   auto used = std::count_if(dynamic_.begin() + 1, dynamic_.end(), [](int32_t v) { return v != 0; });
   if (size_t(used) != lineStarts_.size()) return false;
+  // Every block begins at a line or at the end of the file.
+  for (int32_t value : static_)
+    if (value != ImageSize() && !std::binary_search(lineStarts_.begin(), lineStarts_.end(), value)) {
+      lastError_ = kStaticInconsistent;
+      return false;
+    }
   lastError_ = 0;
   return true;
 }

@@ -340,6 +340,8 @@ TEST_F(AddressFileTest, InitRefusesFilesItCannotTrust) {
       {"short", good.substr(0, 541), kStaticInconsistent},
       {"static not a number", "   5x0" + good.substr(6), kStaticInconsistent},
       {"static beyond the entries", good.substr(0, 6) + "   999" + good.substr(12), kStaticInconsistent},
+      {"block starting inside a line", good.substr(0, 6) + Field(std::stoi(good.substr(0, 6)) + 3) + good.substr(12),
+       kStaticInconsistent},
       {"count not a number", good.substr(0, 542) + "     x" + good.substr(548), kDynamicInconsistent},
       {"slot into a line", good.substr(0, 548) + Field(std::stoi(good.substr(548, 6)) + 1) + good.substr(554),
        kDynamicInconsistent},
