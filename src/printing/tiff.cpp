@@ -534,14 +534,17 @@ void CopyUncompressedRows(TiffImage& image, uint32_t y1, uint32_t y2, const RowS
   for (uint32_t y = y1; y <= y2;) {
     const uint32_t rowInStrip = y % image.rowsPerStrip;
     if (wholeRows) {
-      const uint64_t rowsLeftInStrip = uint64_t(image.rowsPerStrip) - rowInStrip;
-      const uint32_t rows = uint32_t(std::min<uint64_t>(
-          {rowsLeftInStrip, uint64_t(y2 - y) + 1, kXmsTransferBytes / image.rowBytes}));
+      const uint64_t most = std::min<uint64_t>(uint64_t(y2 - y) + 1, kXmsTransferBytes / image.rowBytes);
+      const uint64_t start = image.stripOffsets[StripOf(image, y, 0)] + uint64_t(rowInStrip) * image.rowBytes;
+      uint64_t rows = std::min<uint64_t>(uint64_t(image.rowsPerStrip) - rowInStrip, most);
+      // Strips that follow each other in the file are read as one.
+      while (rows < most && (y + rows) % image.rowsPerStrip == 0 &&
+             image.stripOffsets[StripOf(image, uint32_t(y + rows), 0)] == start + rows * image.rowBytes)
+        rows = std::min<uint64_t>(rows + image.rowsPerStrip, most);
       std::span<uint8_t> room = out.Next(size_t(rows * image.rowBytes));
-      Read(image, image.stripOffsets[StripOf(image, y, 0)] + uint64_t(rowInStrip) * image.rowBytes, room.data(),
-           room.size());
-      for (uint32_t i = 1; i <= rows; ++i) room[i * image.rowBytes - 1] &= kLastByteMasks[slice.bitCount % 8];
-      y += rows;
+      Read(image, start, room.data(), room.size());
+      for (uint64_t i = 1; i <= rows; ++i) room[i * image.rowBytes - 1] &= kLastByteMasks[slice.bitCount % 8];
+      y += uint32_t(rows);
       continue;
     }
     for (uint32_t plane = 0; plane < planes; ++plane) {
@@ -570,8 +573,10 @@ std::unique_ptr<LzwDecoder> NewLzwDecoder() {
 // stream of its own that begins with a clear code); rows before y1 are decoded and dropped.
 void DecodeCompressedRows(toolkit::Toolkit& tk, TiffImage& image, uint32_t y1, uint32_t y2, const RowSlice& slice,
                           uint64_t outRowBytes, BlockWriter& out) {
-  std::vector<uint8_t> stored(image.rowBytes);
-  std::vector<uint8_t> row(outRowBytes);
+  // Whole rows are decoded straight into the transfer area.
+  const bool wholeRows = slice.shift == 0 && slice.bytesToRead == image.rowBytes && image.rowBytes <= kXmsTransferBytes;
+  std::vector<uint8_t> stored(wholeRows && y1 % image.rowsPerStrip == 0 ? 0 : image.rowBytes);
+  std::vector<uint8_t> row(wholeRows ? 0 : outRowBytes);
   std::unique_ptr<LzwDecoder> lzw = image.compression == kLzw ? NewLzwDecoder() : nullptr;
   std::optional<StripReader> strip;
   for (uint32_t y = y1 - y1 % image.rowsPerStrip; y <= y2; ++y) {
@@ -581,11 +586,16 @@ void DecodeCompressedRows(toolkit::Toolkit& tk, TiffImage& image, uint32_t y1, u
       strip.emplace(image.file, image.stripOffsets[s], image.stripByteCounts[s]);
       if (lzw) lzw->Start();
     }
-    const bool ok = lzw ? lzw->DecodeRow(*strip, stored) == LzwDecoder::Result::Row : DecodePackBitsRow(*strip, stored);
+    const std::span<uint8_t> target = wholeRows && y >= y1 ? out.Next(size_t(image.rowBytes)) : std::span(stored);
+    const bool ok = lzw ? lzw->DecodeRow(*strip, target) == LzwDecoder::Result::Row : DecodePackBitsRow(*strip, target);
     if (!ok) CorruptImageData(tk);
     if (lzw && (rowInStrip + 1 == image.rowsPerStrip || y + 1 == image.length))
       if (std::string warning = lzw->FinishStrip(*strip); !warning.empty()) Write(tk, warning);
     if (y < y1) continue;
+    if (wholeRows) {
+      target.back() &= kLastByteMasks[slice.bitCount % 8];
+      continue;
+    }
     AlignRow(stored.data() + slice.startByte, size_t(slice.bytesToRead), slice.shift, slice.bitCount, row);
     out.Append(row);
   }

@@ -199,7 +199,7 @@ LzwDecoder::Result LzwDecoder::DecodeRow(StripReader& strip, std::span<uint8_t> 
     }
     uint8_t* out = row.data() + filled;
     filled += length;
-    if (entry.repeated) {
+    if (entry.repeated && length >= 16) {  // shorter ones are quicker byte by byte
       std::memset(out, entry.last, length);
       continue;
     }

@@ -116,7 +116,7 @@ TEST(TiffAgainstLibtiff, EveryFixtureDecodesToTheSameRows) {
 
     const uint32_t w = expected.width, h = expected.length;
     for (auto [x1, y1, x2, y2] : {std::array<uint32_t, 4>{3, 1, w - 5, h - 2}, {w / 3, h / 2, w / 3 + 9, h - 1},
-                                  {1, 0, w - 1, 2}, {w - 2, h - 3, w + 100, h + 100}}) {
+                                  {1, 0, w - 1, 2}, {w - 2, h - 3, w + 100, h + 100}, {0, h / 2, w + 5, h - 1}}) {
       uint16_t a = uint16_t(x1), b = uint16_t(y1);
       const Block part = run.Read(image, a, b, uint16_t(x2), uint16_t(y2));
       ASSERT_GT(part.result, 0) << x1 << "," << y1;
