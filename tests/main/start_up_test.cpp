@@ -203,6 +203,7 @@ TEST_F(StartUpTest, CodewordChoosesTheDataFileSet) {
       {std::string(29, 'k'), std::string(30, 'k'), false},
   };
   for (const Case& c : cases) {
+    pc_.reset();  // the last case's run is over with its Dobrana
     WriteConfigurationFile(House("Haus", c.configured));
     Pc().Type(c.typed);
     Pc().Key(13);
@@ -222,7 +223,6 @@ TEST_F(StartUpTest, CodewordChoosesTheDataFileSet) {
     // The typed text is never shown.
     EXPECT_EQ(Pc().Row(24, 0).substr(0, 31), Times(std::min<size_t>(c.typed.size(), 30), '*') +
                                                  Times(31 - std::min<size_t>(c.typed.size(), 30), ' '));
-    pc_.reset();
   }
 }
 
@@ -268,6 +268,7 @@ TEST_F(StartUpTest, ConfigurationFlagsAreTakenOverAtTheStart) {
 TEST_F(StartUpTest, DemoDirectoryOpensWithItsGuestsInBothSets) {
   ASSERT_TRUE(WriteDemoData(directory_, 1997));
   for (std::string codeword : {std::string(kDemoCodeword), std::string()}) {
+    pc_.reset();  // the last case's run is over with its Dobrana
     Pc().Type(codeword + "\r");
     dobrana::Dobrana d(Pc().machine);
     ASSERT_TRUE(Pc().RunUntilInputWait([&] {
@@ -283,8 +284,8 @@ TEST_F(StartUpTest, DemoDirectoryOpensWithItsGuestsInBothSets) {
     EXPECT_EQ(std::distance(d.reservations.begin(), d.reservations.end()), 5);
     EXPECT_EQ(d.configuration.houseName, "Ferienhaus Seeblick");
     EXPECT_EQ(d.currencyText, "EU");
-    pc_.reset();
   }
+  pc_.reset();
   std::string before = ReadFile("ADRESSE.DAT");
   EXPECT_FALSE(WriteDemoData(directory_, 1997)) << "a directory with data is left alone";
   std::filesystem::remove(Path("DOBRANA.KNF"));
