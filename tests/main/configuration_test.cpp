@@ -1,6 +1,9 @@
 #include "main/configuration.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -212,6 +215,27 @@ TEST_F(ConfigurationFile, CriticalSectionLeavesTheMarkerWhenItDoesNotReturn) {
   EXPECT_THROW(RunCriticalSection(path_, [] { throw std::runtime_error("killed"); }), std::runtime_error);
   EXPECT_EQ(uint8_t(Read()[66]), 255);
   EXPECT_EQ(ReadConfiguration(path_).terminationCode, kEndedInCriticalSection);
+}
+
+TEST_F(ConfigurationFile, RunKilledInsideTheCriticalSectionLeavesTheMarker) {
+  Write(SampleFile());
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    RunCriticalSection(path_, [] {
+      for (;;) pause();
+    });
+    _exit(0);
+  }
+  for (int i = 0; i < 1000 && uint8_t(Read()[66]) != 255; ++i) usleep(1000);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(ReadConfiguration(path_).terminationCode, kEndedInCriticalSection);
+  std::string expected = SampleFile();
+  expected[66] = char(255);
+  EXPECT_EQ(Read(), expected) << "nothing but the marker changed";
 }
 
 TEST_F(ConfigurationFile, WholeFileWrittenByTheInstallerReadsBack) {
