@@ -243,6 +243,7 @@ void Machine::State::Apply(const InputEvent& event) {
   EraseMouseCursor();
   mouse.x = std::clamp(event.mouse.column, 0, 79) * 8;
   mouse.y = std::clamp(event.mouse.row, 0, 24) * 8;
+  mouse.pressedSinceRead |= uint8_t(event.mouse.buttons & ~mouse.buttons);
   mouse.buttons = event.mouse.buttons;
   DrawMouseCursor();
 }

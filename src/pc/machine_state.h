@@ -46,6 +46,9 @@ struct MouseDriver {
   int counter = -1;  // 0 visible, below 0 hidden
   int x = 320, y = 96;
   uint8_t buttons = 0;
+  // Buttons pressed since the last position read: a terminal's press and release may arrive
+  // within one poll, where a real button is held long enough for the program to see it.
+  uint8_t pressedSinceRead = 0;
   uint16_t screenMask = 0x77FF, cursorMask = 0x7700;
   bool drawn = false;
   uint32_t drawnAt = 0;  // linear address of the cell under the cursor

@@ -33,6 +33,7 @@ void Machine::State::Mouse(Registers& r) {
     case 0x0021:
       EraseMouseCursor();
       mouse.counter = -1;
+      mouse.pressedSinceRead = 0;
       mouse.x = 320;
       mouse.y = 96;
       mouse.screenMask = 0x77FF;
@@ -50,7 +51,8 @@ void Machine::State::Mouse(Registers& r) {
       break;
     case 0x0003:
       WaitForInput(IdleTimeout());
-      r.bx = mouse.buttons;
+      r.bx = mouse.buttons | mouse.pressedSinceRead;
+      mouse.pressedSinceRead = 0;
       r.cx = uint16_t(mouse.x);
       r.dx = uint16_t(mouse.y);
       break;

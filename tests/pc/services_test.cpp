@@ -420,6 +420,17 @@ TEST(Mouse, ResetShowHideAndTheSoftwareTextCursor) {
   EXPECT_EQ(r.cx, 40);
   EXPECT_EQ(r.dx, 48);
   EXPECT_EQ(call(0x0003).bx, 0);
+
+  // A terminal may deliver press and release before the program reads the mouse (here a key
+  // poll takes both): the press is still reported once.
+  pc.Click(7, 8, 2);
+  pc.Key('x', 0x2D);
+  Registers poll;
+  poll.ax = 0x0100;
+  pc.Call(0x16, poll);
+  pc.Call(0x16, poll);
+  EXPECT_EQ(call(0x0003).bx, 2);
+  EXPECT_EQ(call(0x0003).bx, 0);
 }
 
 TEST(Mouse, NoDriverWithoutButtons) {
