@@ -17,9 +17,6 @@
 
 namespace dobrana {
 
-// The letters whose documents the word processor opens, index = kind − 1.
-enum LetterKind : uint8_t { kReservationLetter = 1, kReservationConfirmation = 2, kInvoice = 3 };
-
 // Everything the program keeps from the start to the end of a run.
 struct Dobrana {
   explicit Dobrana(pc::Machine& machine) : machine(machine), tk(machine) {}
@@ -47,6 +44,8 @@ struct Dobrana {
   std::string currencyText = "DM";
   bool askPrintAfterChange = false;
   bool editorStartsAtOnce = false;
+  // Per letter kind (reservation letter, confirmation, invoice): exported for the word processor in
+  // this run, its document not opened yet.
   std::array<bool, 3> exportedLetters{};
   std::optional<addresses::AddressFile> addressFile;  // open from the start to the end
   reservations::ReservationList reservations;
@@ -57,11 +56,11 @@ struct Dobrana {
 void RunDobrana(pc::Machine& machine);
 
 // The steps of the run, each usable on its own by the tests.
-void StartUp(Dobrana& d);       // up to the welcome screen
-void WelcomeScreen(Dobrana& d); // greets, reads the codeword, sets the data-file set
-void OpenDataFiles(Dobrana& d); // address file and reservation list of the set
+void StartUp(Dobrana& d);        // up to the welcome screen
+void WelcomeScreen(Dobrana& d);  // greets, reads the codeword, sets the data-file set
+void OpenDataFiles(Dobrana& d);  // address file and reservation list of the set
 void DrawMainMenu(Dobrana& d);
-void RunMainMenu(Dobrana& d);   // until the exit is confirmed
+void RunMainMenu(Dobrana& d);  // until the exit is confirmed
 bool ConfirmExit(Dobrana& d);
 void EndProgram(Dobrana& d);
 
