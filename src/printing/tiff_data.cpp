@@ -87,8 +87,16 @@ bool DecodePackBitsRow(StripReader& strip, std::span<uint8_t> row) {
   return true;
 }
 
+LzwDecoder::LzwDecoder() {
+  for (int i = 0; i < 256; ++i) {
+    TableEntry& entry = table_[i];
+    entry.length = 1;
+    entry.first = entry.last = entry.bytes[0] = uint8_t(i);
+    entry.repeated = true;
+  }
+}
+
 void LzwDecoder::Start() {
-  for (int i = 0; i < 256; ++i) table_[i] = {0, uint8_t(i), uint8_t(i), 1, true};
   Reset();
   bits_ = 0;
   bitCount_ = 0;
@@ -183,21 +191,36 @@ LzwDecoder::Result LzwDecoder::DecodeRow(StripReader& strip, std::span<uint8_t> 
       added.first = before.first;
       added.last = code == nextFree ? before.first : table_[code].first;
       added.repeated = before.repeated && added.last == before.first;
+      if (added.length <= kShortString) {
+        added.bytes = before.bytes;
+        added.bytes[before.length] = added.last;
+      }
       ++nextFree;
       Widen(nextFree, width);
     }
     previous = code;
-    if (code < 256) {
-      row[filled++] = uint8_t(code);
-      continue;
-    }
     const TableEntry& entry = table_[code];
     const size_t length = entry.length;
-    if (length > row.size() - filled) {
+    const size_t room = row.size() - filled;
+    uint8_t* out = row.data() + filled;
+    if (length <= kShortString) {
+      // Eight bytes at once where the row has room; the bytes after the string are written over
+      // by the strings that follow.
+      if (room >= kShortString) {
+        std::memcpy(out, entry.bytes.data(), kShortString);
+      } else if (length <= room) {
+        std::memcpy(out, entry.bytes.data(), length);
+      } else {
+        SplitString(code, row, filled);
+        break;
+      }
+      filled += length;
+      continue;
+    }
+    if (length > room) {
       SplitString(code, row, filled);
       break;
     }
-    uint8_t* out = row.data() + filled;
     filled += length;
     if (entry.repeated && length >= 16) {  // shorter ones are quicker byte by byte
       std::memset(out, entry.last, length);

@@ -62,6 +62,7 @@ bool DecodePackBitsRow(StripReader& strip, std::span<uint8_t> row);
 class LzwDecoder {
  public:
   enum class Result { Row, Corrupt };
+  LzwDecoder();
   void Start();
   Result DecodeRow(StripReader& strip, std::span<uint8_t> row);
   // After the strip's last row: reads the end code if it follows and returns the warning line
@@ -79,11 +80,13 @@ class LzwDecoder {
   // following a string back to its first byte touches one entry per byte.
   struct TableEntry {
     uint16_t prefix = 0;
-    uint8_t last = 0;
-    uint8_t first = 0;
     uint16_t length = 0;
+    uint8_t first = 0;
+    uint8_t last = 0;
     bool repeated = false;  // one byte over and over (the white of a letterhead): written at once
+    std::array<uint8_t, 8> bytes{};  // the whole string when it is this short, as most are
   };
+  static constexpr size_t kShortString = 8;
   std::array<TableEntry, kTableSize> table_{};
   int nextFree_ = kFirstFree, width_ = 9, previous_ = -1;
   uint32_t bits_ = 0;
