@@ -67,9 +67,53 @@ bool StripReader::Take(size_t n, uint8_t* out) {
   return true;
 }
 
+namespace {
+
+// Copies and fills in steps of eight bytes where the row has room for the bytes after the end;
+// the next control writes over them.
+void CopyRun(uint8_t* out, const uint8_t* in, size_t count, size_t room) {
+  if ((count + 7) / 8 * 8 > room) {
+    std::memcpy(out, in, count);
+    return;
+  }
+  for (size_t i = 0; i < count; i += 8) std::memcpy(out + i, in + i, 8);
+}
+
+void FillRun(uint8_t* out, uint8_t value, size_t count, size_t room) {
+  if ((count + 7) / 8 * 8 > room) {
+    std::memset(out, value, count);
+    return;
+  }
+  const uint64_t word = 0x0101010101010101ull * value;
+  for (size_t i = 0; i < count; i += 8) std::memcpy(out + i, &word, 8);
+}
+
+}  // namespace
+
 bool DecodePackBitsRow(StripReader& strip, std::span<uint8_t> row) {
   size_t filled = 0;
   while (filled < row.size()) {
+    // Most controls lie with their bytes, rounded up to eight, in the piece at hand: no checks
+    // of the piece's end.
+    if (strip.Available() > 1 + 136) {
+      const uint8_t* p = strip.Cursor();
+      const int n = int8_t(p[0]);
+      const size_t room = row.size() - filled;
+      if (n >= 0) {
+        if (size_t(n) + 1 > room) return false;
+        CopyRun(row.data() + filled, p + 1, size_t(n) + 1, room);
+        filled += size_t(n) + 1;
+        strip.Skip(size_t(n) + 2);
+      } else if (n != -128) {
+        if (size_t(1 - n) > room) return false;
+        FillRun(row.data() + filled, p[1], size_t(1 - n), room);
+        filled += size_t(1 - n);
+        strip.Skip(2);
+      } else {
+        strip.Skip(1);
+      }
+      continue;
+    }
     const int control = strip.Next();
     if (control < 0) return false;
     const int n = int8_t(control);
