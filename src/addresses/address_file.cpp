@@ -653,7 +653,7 @@ void AddressFile::EndChange() {
 void AddressFile::FailChange(std::string_view operation, bool bytesMoved) {
   const int code = file_.error();
   if (bytesMoved) (void)file_.WriteAt(0, kInconsistencyMarker.data(), kInconsistencyMarker.size());
-  else (void)file_.WriteAt(0, image_.data(), kFieldWidth);
+  else if (image_.size() >= size_t(kFieldWidth)) (void)file_.WriteAt(0, image_.data(), kFieldWidth);
   (void)file_.Flush();
   pc::RuntimeError(code, operation, path_);
 }
