@@ -167,11 +167,23 @@ TEST_F(AddressFileTest, LongestEntriesReadBackWithSixDigitIdentifiers) {
   ASSERT_TRUE(f.LoadDynamic(entry));
   EXPECT_EQ(entry.text, longest);
 
-  // A 250-character entry with a six-digit identifier: the line is 256 characters long.
-  std::string big = BuildAddressFile({longest});
   AddressFile reopened(path);
   ASSERT_TRUE(reopened.Init());
   EXPECT_TRUE(reopened.DeleteEntry(121));
+
+  // A 250-character entry with a six-digit identifier: the line is 256 characters long.
+  WriteBytes(path, testing::BuildAddressFileWithIdentifiers({{100000, longest}}));
+  AddressFile sixDigits(path);
+  ASSERT_TRUE(sixDigits.Init());
+  entry = FileEntry{"", 100000};
+  ASSERT_TRUE(sixDigits.LoadDynamic(entry));
+  EXPECT_EQ(entry.text, longest);
+  ASSERT_TRUE(sixDigits.FindFirst("Zy", entry));
+  EXPECT_EQ(entry.identifier, 100000);
+  FileEntry added{"Anton, ", 0};
+  ASSERT_TRUE(sixDigits.AddEntry(added));
+  EXPECT_EQ(added.identifier, 1);
+  EXPECT_EQ(sixDigits.EntryCount(), 2);
 }
 
 TEST_F(AddressFileTest, ChangesThatWouldNeedSevenDigitsAreRefused) {

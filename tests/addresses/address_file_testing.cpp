@@ -111,11 +111,16 @@ std::map<CustomerNumber, std::string> EntriesOf(std::string_view bytes) {
 }
 
 std::string BuildAddressFile(const std::vector<std::string>& texts) {
+  std::map<CustomerNumber, std::string> entries;
+  for (size_t i = 0; i < texts.size(); ++i) entries[CustomerNumber(i + 1)] = texts[i];
+  return BuildAddressFileWithIdentifiers(entries);
+}
+
+std::string BuildAddressFileWithIdentifiers(const std::map<CustomerNumber, std::string>& entries) {
   std::vector<std::pair<std::string, CustomerNumber>> lines;
-  for (size_t i = 0; i < texts.size(); ++i)
-    lines.emplace_back(texts[i] + std::to_string(i + 1), CustomerNumber(i + 1));
+  for (const auto& [id, text] : entries) lines.emplace_back(text + std::to_string(id), id);
   std::stable_sort(lines.begin(), lines.end());
-  const long n = long(texts.size());
+  const long n = entries.empty() ? 0 : long(entries.rbegin()->first);
   long offset = 550 + 6 * n;
   std::vector<long> slots(size_t(n) + 1, 0), statics(90, -1);
   std::string body;

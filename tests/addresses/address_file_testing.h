@@ -19,6 +19,8 @@ std::map<CustomerNumber, std::string> EntriesOf(std::string_view bytes);
 
 // A consistent file with `texts` under the identifiers 1, 2, ... in the order AddEntry gives them.
 std::string BuildAddressFile(const std::vector<std::string>& texts);
+// The same with the identifiers given; N is the highest of them.
+std::string BuildAddressFileWithIdentifiers(const std::map<CustomerNumber, std::string>& entries);
 
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, std::string_view bytes);
