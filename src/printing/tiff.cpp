@@ -394,48 +394,6 @@ void CheckLayout(toolkit::Toolkit& tk, TiffImage& image) {
 
 constexpr std::array<uint8_t, 8> kLastByteMasks{0xFF, 0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE};
 
-// Where the bytes of the wanted rows go: the transfer area of the XMS access, moved into the block
-// whenever it is full.
-class BlockWriter {
- public:
-  BlockWriter(XmsAccess& xms, uint16_t handle)
-      : xms_(xms), handle_(handle), area_(xms.machine->memory().Linear(kXmsTransferArea.Linear())) {}
-
-  // Room for n bytes (n at most kXmsTransferBytes), the area moved out first when it is too full.
-  std::span<uint8_t> Next(size_t n) {
-    if (used_ + n > kXmsTransferBytes) Flush();
-    std::span<uint8_t> room(area_ + used_, n);
-    used_ += n;
-    return room;
-  }
-
-  void Append(std::span<const uint8_t> bytes) {
-    while (!bytes.empty()) {
-      const size_t piece = std::min<size_t>(bytes.size(), kXmsTransferBytes - used_);
-      std::copy_n(bytes.data(), piece, Next(piece).data());
-      bytes = bytes.subspan(piece);
-      if (used_ == kXmsTransferBytes) Flush();
-    }
-  }
-
-  // Moves what the area holds; an odd rest takes one byte more, which the block has room for.
-  void Flush() {
-    if (used_ == 0) return;
-    if (used_ & 1) area_[used_] = 0;
-    XmsMove(xms_, kConventionalMemory, ConventionalOffset(kXmsTransferArea), handle_, offset_, uint32_t((used_ + 1) / 2));
-    if (xms_.XmsError != 0) XmsReportError(xms_);
-    offset_ += uint32_t(used_);
-    used_ = 0;
-  }
-
- private:
-  XmsAccess& xms_;
-  uint16_t handle_;
-  uint8_t* area_;
-  size_t used_ = 0;
-  uint32_t offset_ = 0;
-};
-
 // The columns of the rectangle within a stored row (of one plane for separate planes).
 struct RowSlice {
   uint64_t startByte = 0;
@@ -524,7 +482,7 @@ void CheckRowsInFile(toolkit::Toolkit& tk, const TiffImage& image, uint32_t y1, 
 // Rows y1..y2 of a file without compression, the wanted bytes of each row read straight from its
 // strip; whole rows come in runs of up to a transfer area at a time.
 void CopyUncompressedRows(TiffImage& image, uint32_t y1, uint32_t y2, const RowSlice& slice, uint64_t outRowBytes,
-                          BlockWriter& out) {
+                          XmsBlockWriter& out) {
   const uint32_t planes = image.planar == 2 ? uint32_t(image.samplesPerPixel) : 1;
   const bool wholeRows = planes == 1 && slice.shift == 0 && slice.bytesToRead == image.rowBytes &&
                          image.rowBytes <= kXmsTransferBytes;
@@ -572,7 +530,7 @@ std::unique_ptr<LzwDecoder> NewLzwDecoder() {
 // Rows y1..y2 of a PackBits or LZW file. Every strip is decoded from its start (an LZW strip is a
 // stream of its own that begins with a clear code); rows before y1 are decoded and dropped.
 void DecodeCompressedRows(toolkit::Toolkit& tk, TiffImage& image, uint32_t y1, uint32_t y2, const RowSlice& slice,
-                          uint64_t outRowBytes, BlockWriter& out) {
+                          uint64_t outRowBytes, XmsBlockWriter& out) {
   // Whole rows are decoded straight into the transfer area.
   const bool wholeRows = slice.shift == 0 && slice.bytesToRead == image.rowBytes && image.rowBytes <= kXmsTransferBytes;
   std::vector<uint8_t> stored(wholeRows && y1 % image.rowsPerStrip == 0 ? 0 : image.rowBytes);
@@ -682,7 +640,7 @@ int32_t ReadTiffRegion(toolkit::Toolkit& tk, XmsAccess& xms, uint16_t& x1, uint1
   const uint16_t handle = XmsAllocate(xms, uint16_t(kilobytes));
   if (xms.XmsError != 0) XmsReportError(xms);
 
-  BlockWriter out(xms, handle);
+  XmsBlockWriter out(xms, handle);
   if (image.compression == 1)
     CopyUncompressedRows(image, y1, lastRow, slice, outRowBytes, out);
   else

@@ -128,6 +128,55 @@ void XmsLoad(XmsAccess& xms, uint16_t handle, uint32_t offset, std::span<uint8_t
   }
 }
 
+XmsBlockWriter::XmsBlockWriter(XmsAccess& xms, uint16_t handle)
+    : xms_(xms), handle_(handle), area_(xms.machine->memory().Linear(kXmsTransferArea.Linear())) {}
+
+std::span<uint8_t> XmsBlockWriter::Next(size_t n) {
+  if (used_ + n > kXmsTransferBytes) Flush();
+  std::span<uint8_t> room(area_ + used_, n);
+  used_ += n;
+  return room;
+}
+
+void XmsBlockWriter::Append(std::span<const uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const size_t piece = std::min<size_t>(bytes.size(), kXmsTransferBytes - used_);
+    std::copy_n(bytes.data(), piece, Next(piece).data());
+    bytes = bytes.subspan(piece);
+    if (used_ == kXmsTransferBytes) Flush();
+  }
+}
+
+void XmsBlockWriter::Flush() {
+  if (used_ == 0) return;
+  if (used_ & 1) area_[used_] = 0;
+  XmsMove(xms_, kConventionalMemory, ConventionalOffset(kXmsTransferArea), handle_, offset_, uint32_t((used_ + 1) / 2));
+  if (xms_.XmsError != 0) XmsReportError(xms_);
+  offset_ += uint32_t(used_);
+  used_ = 0;
+}
+
+XmsBlockReader::XmsBlockReader(XmsAccess& xms, uint16_t handle, uint32_t total)
+    : xms_(xms), handle_(handle), total_(total) {}
+
+void XmsBlockReader::Read(std::span<uint8_t> out) {
+  while (!out.empty()) {
+    if (position_ == piece_.size()) {
+      offset_ += uint32_t(piece_.size());
+      // Pieces of even length, so only the last can ask for the byte after the end.
+      piece_.resize(std::min<uint32_t>(kXmsTransferBytes, total_ - offset_));
+      if (piece_.empty()) return;
+      XmsLoad(xms_, handle_, offset_, piece_);
+      if (xms_.XmsError != 0) XmsReportError(xms_);
+      position_ = 0;
+    }
+    const size_t n = std::min(out.size(), piece_.size() - position_);
+    std::copy_n(piece_.data() + position_, n, out.data());
+    position_ += n;
+    out = out.subspan(n);
+  }
+}
+
 void XmsReportError(const XmsAccess& xms) {
   const uint8_t code = xms.XmsError;
   std::string name = code >= kFirstXmsErrorCode && code - kFirstXmsErrorCode < int(XmsErrorNames.size())

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "pc/pc.h"
 
@@ -59,6 +60,42 @@ void XmsMove(XmsAccess& xms, uint16_t sourceHandle, uint32_t sourceOffset, uint1
 // XmsError tells whether every move succeeded.
 void XmsStore(XmsAccess& xms, uint16_t handle, uint32_t offset, std::span<const uint8_t> bytes);
 void XmsLoad(XmsAccess& xms, uint16_t handle, uint32_t offset, std::span<uint8_t> bytes);
+
+// Writes a block from its start on, through the transfer area: a row at a time goes into the area,
+// which is moved into the block whenever it is full. A failing move ends the program with
+// XmsReportError.
+class XmsBlockWriter {
+ public:
+  XmsBlockWriter(XmsAccess& xms, uint16_t handle);
+  // Room for the next n bytes (n at most kXmsTransferBytes) in the area.
+  std::span<uint8_t> Next(size_t n);
+  void Append(std::span<const uint8_t> bytes);
+  // Moves what the area holds; an odd rest takes one byte more, which a block of whole kilobytes
+  // has room for.
+  void Flush();
+
+ private:
+  XmsAccess& xms_;
+  uint16_t handle_;
+  uint8_t* area_;
+  size_t used_ = 0;
+  uint32_t offset_ = 0;
+};
+
+// Reads the first `total` bytes of a block from its start on, in pieces of the transfer area.
+class XmsBlockReader {
+ public:
+  XmsBlockReader(XmsAccess& xms, uint16_t handle, uint32_t total);
+  void Read(std::span<uint8_t> out);
+
+ private:
+  XmsAccess& xms_;
+  uint16_t handle_;
+  uint32_t total_;
+  uint32_t offset_ = 0;  // of the piece
+  std::vector<uint8_t> piece_;
+  size_t position_ = 0;
+};
 
 // Writes an empty line and "XMS error <code>: <name>", and ends the program with exit code XmsError.
 [[noreturn]] void XmsReportError(const XmsAccess& xms);
