@@ -1,10 +1,12 @@
-// Arbitrary bytes as a letterhead TIFF: parsed and read whole and in part into extended memory.
+// Arbitrary bytes as a letterhead TIFF: parsed, read whole and in part into extended memory and
+// made into printer rows.
 // Every refusal ends through pc::ProgramExit; nothing may crash, hang, leak or allocate more than
 // the bytes can justify.
 #include <cstddef>
 #include <cstdint>
 
 #include "pc/testing.h"
+#include "printing/printer_rows.h"
 #include "printing/tiff.h"
 #include "printing/xms.h"
 #include "toolkit/toolkit.h"
@@ -21,8 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       uint16_t x1 = uint16_t(part), y1 = uint16_t(part);
       const uint16_t x2 = part ? uint16_t(image.width / 2) : printing::kTiffToEnd;
       const uint16_t y2 = part ? uint16_t(image.length / 2) : printing::kTiffToEnd;
-      const int32_t handle = printing::ReadTiffRegion(tk, xms, x1, y1, x2, y2, image);
-      if (handle > 0) printing::XmsFree(xms, uint16_t(handle));
+      int32_t handle = printing::ReadTiffRegion(tk, xms, x1, y1, x2, y2, image);
+      if (handle <= 0) continue;
+      const int32_t printed = printing::PrinterRows(xms, image, uint16_t(handle), x1, y1);
+      if (printed > 0) handle = printed;
+      printing::XmsFree(xms, uint16_t(handle));
     }
   } catch (const pc::ProgramExit&) {
   }

@@ -44,5 +44,5 @@ tiffset -s 274 3 orientation-3.tif
 tiffcp -c none -r 100000 logo.tif fill-order-2.tif
 tiffset -s 266 2 fill-order-2.tif
 tiffcp -c none -r 100000 logo.tif no-byte-counts.tif
-tiffset -u 279 no-byte-counts.tif
+tiffset -u 279 no-byte-counts.tif 2>/dev/null  # libtiff warns about the missing tag it was told to drop
 touch stamp
