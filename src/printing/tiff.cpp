@@ -631,9 +631,8 @@ int32_t ReadTiffRegion(toolkit::Toolkit& tk, XmsAccess& xms, uint16_t& x1, uint1
   const uint32_t rows = lastRow - y1 + 1;
 
   CheckRowsInFile(tk, image, y1, lastRow, slice);
-  // LZW asks for room for every row up to the last, as wide as stored.
-  const uint64_t bytes = image.compression == kLzw ? uint64_t(lastRow + 1) * image.rowBytes : rows * outRowBytes;
-  const uint64_t kilobytes = (bytes + 1023) / 1024;
+  // LZW rows are decoded one at a time like the others, so the block holds just the rectangle.
+  const uint64_t kilobytes = (rows * outRowBytes + 1023) / 1024;
   const XmsFreeMemory free = XmsQueryFree(xms);
   if (xms.XmsError != 0) XmsReportError(xms);
   if (kilobytes > free.largestBlockKb) return kTiffTooLittleMemory;
