@@ -64,9 +64,7 @@ int32_t PrinterRows(XmsAccess& xms, const TiffImage& image, uint16_t handle, uin
   const uint32_t inRowBytes = (rowBits + 7u) / 8;
   const uint32_t outRowBytes = (pixels + 7) / 8;
   const uint64_t kilobytes = (uint64_t(outRowBytes) * rows + 1023) / 1024;
-  const XmsFreeMemory free = XmsQueryFree(xms);
-  if (xms.XmsError != 0) XmsReportError(xms);
-  if (kilobytes > free.largestBlockKb) return kTiffTooLittleMemory;
+  if (kilobytes > XmsLargestFreeBlock(xms)) return kTiffTooLittleMemory;
   const uint16_t printed = XmsAllocate(xms, uint16_t(kilobytes));
   if (xms.XmsError != 0) XmsReportError(xms);
 

@@ -597,10 +597,6 @@ void OpenTiff(toolkit::Toolkit& tk, std::string_view stem, TiffImage& image) {
   ParseTiff(tk, image);
 }
 
-}  // namespace printing
-
-namespace printing {
-
 int32_t ReadTiffRegion(toolkit::Toolkit& tk, XmsAccess& xms, uint16_t& x1, uint16_t& y1, uint16_t x2, uint16_t y2,
                        TiffImage& image) {
   if ((image.planar == 1 && image.compression != 1 && image.compression != kLzw && image.compression != kPackBits) ||
@@ -633,9 +629,7 @@ int32_t ReadTiffRegion(toolkit::Toolkit& tk, XmsAccess& xms, uint16_t& x1, uint1
   CheckRowsInFile(tk, image, y1, lastRow, slice);
   // LZW rows are decoded one at a time like the others, so the block holds just the rectangle.
   const uint64_t kilobytes = (rows * outRowBytes + 1023) / 1024;
-  const XmsFreeMemory free = XmsQueryFree(xms);
-  if (xms.XmsError != 0) XmsReportError(xms);
-  if (kilobytes > free.largestBlockKb) return kTiffTooLittleMemory;
+  if (kilobytes > XmsLargestFreeBlock(xms)) return kTiffTooLittleMemory;
   const uint16_t handle = XmsAllocate(xms, uint16_t(kilobytes));
   if (xms.XmsError != 0) XmsReportError(xms);
 

@@ -75,6 +75,17 @@ XmsFreeMemory XmsQueryFree(XmsAccess& xms) {
   return {regs.ax, regs.dx};
 }
 
+uint16_t XmsLargestFreeBlock(XmsAccess& xms) {
+  constexpr uint8_t kOutOfMemory = 0xA0;
+  const XmsFreeMemory free = XmsQueryFree(xms);
+  if (xms.XmsError == kOutOfMemory) {
+    xms.XmsError = 0;
+    return 0;
+  }
+  if (xms.XmsError != 0) XmsReportError(xms);
+  return free.largestBlockKb;
+}
+
 uint16_t XmsAllocate(XmsAccess& xms, uint16_t kilobytes) {
   pc::Registers regs;
   regs.dx = kilobytes;

@@ -55,6 +55,10 @@ void XmsFree(XmsAccess& xms, uint16_t handle);
 void XmsMove(XmsAccess& xms, uint16_t sourceHandle, uint32_t sourceOffset, uint16_t destinationHandle,
              uint32_t destinationOffset, uint32_t words);
 
+// The largest block that can be allocated, in KB: 0 when the driver reports that all memory is
+// taken ("out of memory" is then no failure); other failures end the program with XmsReportError.
+uint16_t XmsLargestFreeBlock(XmsAccess& xms);
+
 // Copies host bytes into a block and back, through the transfer area. The driver moves whole
 // words: an odd count also moves the byte after the last (the block must have room for it).
 // XmsError tells whether every move succeeded.

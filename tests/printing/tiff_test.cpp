@@ -121,6 +121,12 @@ TEST(TiffRegion, EmptyRectanglesAndTooLittleMemory) {
   const Block top = tight.Read(letterhead, 0, 0, 2399, 99);
   EXPECT_EQ(top.rows, 100);
   EXPECT_EQ(top.rowBits, 2400);
+
+  // With every kilobyte taken the driver reports "out of memory" for the query: too little too.
+  XmsAllocate(tight.xms, 64);
+  ASSERT_EQ(tight.xms.XmsError, 0);
+  EXPECT_EQ(tight.Read(letterhead, 0, 0, 15, 1).result, kTiffTooLittleMemory);
+  EXPECT_EQ(tight.xms.XmsError, 0);
 }
 
 TEST(TiffDirectory, StructureErrors) {
