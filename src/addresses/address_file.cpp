@@ -328,6 +328,11 @@ size_t AddressFile::FirstLineAtOrAfter(int32_t offset) const {
   return size_t(std::lower_bound(lineStarts_.begin(), lineStarts_.end(), offset) - lineStarts_.begin());
 }
 
+std::optional<std::string_view> AddressFile::LineText(size_t index) const {
+  if (index >= lineStarts_.size()) return std::nullopt;
+  return ReadEntryLine(lineStarts_[index]).text;
+}
+
 int32_t AddressFile::OffsetOfLine(size_t index) const {
   return index < lineStarts_.size() ? lineStarts_[index] : ImageSize();
 }
@@ -441,12 +446,8 @@ bool AddressFile::AddEntry(FileEntry& entry) {
   const uint8_t first = uint8_t(line[0]);
   const int32_t position = FindAddPosition(line);
   const size_t index = FirstLineAtOrAfter(position);
-  auto text = [&](size_t i) -> std::optional<std::string_view> {
-    if (i >= lineStarts_.size()) return std::nullopt;
-    return ReadEntryLine(lineStarts_[i]).text;
-  };
-  auto before = index > 0 ? text(index - 1) : std::nullopt;
-  orderBreaks_ += Break(before, line) + Break(line, text(index)) - Break(before, text(index));
+  auto before = index > 0 ? LineText(index - 1) : std::nullopt;
+  orderBreaks_ += Break(before, line) + Break(line, LineText(index)) - Break(before, LineText(index));
 
   for (int32_t i = 1; i <= SlotCount(); ++i)
     if (dynamic_[size_t(i)] >= position) dynamic_[size_t(i)] += length;
@@ -473,12 +474,8 @@ bool AddressFile::DeleteEntry(CustomerNumber identifier) {
   const int32_t length = int32_t(line.text.size()) + 2;
   const uint8_t first = uint8_t(line.text[0]);
   const size_t index = FirstLineAtOrAfter(position);
-  auto text = [&](size_t i) -> std::optional<std::string_view> {
-    if (i >= lineStarts_.size()) return std::nullopt;
-    return ReadEntryLine(lineStarts_[i]).text;
-  };
-  auto before = index > 0 ? text(index - 1) : std::nullopt;
-  orderBreaks_ += Break(before, text(index + 1)) - Break(before, line.text) - Break(line.text, text(index + 1));
+  auto before = index > 0 ? LineText(index - 1) : std::nullopt;
+  orderBreaks_ += Break(before, LineText(index + 1)) - Break(before, line.text) - Break(line.text, LineText(index + 1));
 
   for (int32_t i = 1; i <= SlotCount(); ++i)
     if (dynamic_[size_t(i)] > position) dynamic_[size_t(i)] -= length;
@@ -524,16 +521,12 @@ bool AddressFile::ModifyEntry(const FileEntry& entry) {
   // The order of neighbours: take the old line out, then put the new one in at its place.
   const size_t oldIndex = FirstLineAtOrAfter(oldPosition);
   const size_t newIndex = FirstLineAtOrAfter(position);
-  auto text = [&](size_t i) -> std::optional<std::string_view> {
-    if (i >= lineStarts_.size()) return std::nullopt;
-    return ReadEntryLine(lineStarts_[i]).text;
-  };
-  auto oldBefore = oldIndex > 0 ? text(oldIndex - 1) : std::nullopt;
-  auto oldAfter = text(oldIndex + 1);
+  auto oldBefore = oldIndex > 0 ? LineText(oldIndex - 1) : std::nullopt;
+  auto oldAfter = LineText(oldIndex + 1);
   orderBreaks_ += Break(oldBefore, oldAfter) - Break(oldBefore, oldLine.text) - Break(oldLine.text, oldAfter);
   size_t beforeIndex = newIndex == oldIndex + 1 ? oldIndex : newIndex;  // skips the old line
-  auto newBefore = beforeIndex > 0 ? text(beforeIndex - 1) : std::nullopt;
-  auto newAfter = text(newIndex == oldIndex ? oldIndex + 1 : newIndex);
+  auto newBefore = beforeIndex > 0 ? LineText(beforeIndex - 1) : std::nullopt;
+  auto newAfter = LineText(newIndex == oldIndex ? oldIndex + 1 : newIndex);
   orderBreaks_ += Break(newBefore, line) + Break(line, newAfter) - Break(newBefore, newAfter);
 
   auto moved = [&](int32_t v) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -112,9 +113,9 @@ class AddressFile {
   template <typename Stop>
   size_t FirstLineWhere(uint8_t firstCharacter, Stop stop) const;
   int32_t OffsetOfLine(size_t index) const;
+  std::optional<std::string_view> LineText(size_t index) const;  // none past the last line
   int32_t FindInsertPosition(std::string_view text) const;
   int32_t FindAddPosition(std::string_view line) const;
-  int32_t OrderBreaksAround(size_t index, std::string_view middle, bool withMiddle) const;
 
   // Changing: the indexes and the image first, the file in EndChange.
   int32_t FreeIdentifier() const;
@@ -127,7 +128,6 @@ class AddressFile {
   void WriteStatic();
   void EndChange();
   [[noreturn]] void FailChange(std::string_view operation, bool bytesMoved);
-  void ShiftLineStarts(int32_t from, int32_t delta);
 
   std::string fileName_;
   std::string path_;
