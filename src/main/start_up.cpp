@@ -2,6 +2,7 @@
 #include <string>
 
 #include "main/dobrana.h"
+#include "pc/cp437.h"
 #include "pc/files.h"
 #include "printing/printer_dialog.h"
 #include "reservations/money.h"
@@ -102,7 +103,8 @@ void StartUp(Dobrana& d) {
 
   d.configurationPath = pc::ResolveFileName(kConfigurationFileName, d.workingDirectory);
   if (!pc::FileExists(d.configurationPath)) {
-    std::string shown = d.workingDirectory;
+    // The host names the directory in UTF-8; the report is code page 437 text like every other.
+    std::string shown = pc::Utf8ToCp437(d.workingDirectory);
     shown.pop_back();
     ClearScreen(tk);
     throw pc::ProgramExit{1, MissingConfigurationText(shown)};

@@ -33,6 +33,18 @@ TEST_F(StartUpTest, WithoutConfigurationEndsWithError1NamingTheDirectory) {
   }
 }
 
+TEST_F(StartUpTest, Error1NamesADirectoryWithUmlautsInItsOwnLetters) {
+  std::filesystem::path directory = std::filesystem::path(directory_) / "M\xC3\xBCller";
+  std::filesystem::create_directory(directory);
+  std::filesystem::current_path(directory);
+  Outcome outcome = Run();
+  ASSERT_TRUE(outcome.exit);
+  EXPECT_EQ(outcome.exit->code, 1);
+  const std::string shown = std::filesystem::canonical(directory_).string() + "/M\x81ller.\r\n";
+  ASSERT_GE(outcome.exit->message.size(), shown.size());
+  EXPECT_EQ(outcome.exit->message.substr(outcome.exit->message.size() - shown.size()), shown);
+}
+
 TEST_F(StartUpTest, WithoutXmsDriverEndsAtOnce) {
   WriteConfigurationFile();
   profile_.xmsKilobytes = 0;
