@@ -62,22 +62,27 @@ inline constexpr std::string_view kInconsistencyMarker = "FIEFiI";
 // The bytes of a new, empty address file.
 std::string NewAddressFileBytes();
 
+// The open address file and what the engine remembers of it, from Init to the end of the run. A
+// failure returns false and keeps its code for LastError; a refused operation changes nothing. A
+// file operation that fails ends the program with its run-time error (pc::ProgramExit).
 class AddressFile {
  public:
   explicit AddressFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
+  // Opens the file (making a new one when there is none) and reads both indexes; false with 3, 7
+  // or 13 for a file that cannot be trusted.
   bool Init();
-  bool LoadDynamic(FileEntry& entry);
-  bool FindFirst(std::string_view key, FileEntry& entry);
+  bool LoadDynamic(FileEntry& entry);                       // by entry.identifier
+  bool FindFirst(std::string_view key, FileEntry& entry);  // first entry beginning with the key
   void Rewind();
   bool NextEntry(FileEntry& entry);
   bool PreviousEntry(FileEntry& entry);
-  bool StepBack();
-  bool AddEntry(FileEntry& entry);
+  bool StepBack();                            // the cursor to the line before it
+  bool AddEntry(FileEntry& entry);            // stores the new identifier into the entry
   bool DeleteEntry(CustomerNumber identifier);
-  bool ModifyEntry(const FileEntry& entry);
+  bool ModifyEntry(const FileEntry& entry);   // new text, same identifier
   int32_t EntryCount() const;
-  int32_t EntryOrdinal(CustomerNumber identifier) const;
+  int32_t EntryOrdinal(CustomerNumber identifier) const;  // 1-based place in the file, -1 if none
   uint16_t LastError() const { return lastError_; }
 
   int32_t Cursor() const { return cursor_; }
