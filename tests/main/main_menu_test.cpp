@@ -155,6 +155,42 @@ TEST_F(MainMenuTest, HotspotsCarryTheKeysOfTheEntries) {
   EXPECT_EQ(Row(24).substr(1, 49), "Wollen Sie die Dobrana wirklich verlassen (j/n) ?");
 }
 
+// Every cell of the hotspot map, in the menu and in the exit question.
+TEST_F(MainMenuTest, HotspotMapHoldsExactlyTheEntriesAreas) {
+  struct Area {
+    int x1, y1, x2, y2;
+    char key;
+  };
+  auto expectMap = [](const toolkit::HotspotMap& map, std::initializer_list<Area> areas) {
+    for (int y = 0; y < 25; ++y)
+      for (int x = 0; x < 80; ++x) {
+        uint16_t expected = 0;
+        for (const Area& a : areas)
+          if (x >= a.x1 && x <= a.x2 && y >= a.y1 && y <= a.y2) expected = uint8_t(a.key);
+        EXPECT_EQ(map[size_t(x + 80 * y)], expected) << x << "," << y;
+      }
+  };
+  StartMenu();
+  dobrana::Dobrana d(Pc().machine);
+  ASSERT_TRUE(Pc().RunUntilInputWait([&] {
+    StartUp(d);
+    WelcomeScreen(d);
+    OpenDataFiles(d);
+    DrawMainMenu(d);
+    RunMainMenu(d);
+  }));
+  expectMap(d.tk.hotspots, {{51, 3, 61, 6, '0'},
+                            {8, 16, 31, 16, '1'},
+                            {8, 18, 31, 18, '2'},
+                            {8, 20, 31, 20, '3'},
+                            {43, 16, 66, 16, '4'},
+                            {43, 18, 66, 18, '5'},
+                            {43, 20, 66, 20, '6'}});
+  Pc().Key('0');
+  ASSERT_TRUE(Pc().RunUntilInputWait([&] { RunMainMenu(d); }));
+  expectMap(d.tk.hotspots, {{44, 24, 44, 24, 'j'}, {46, 24, 46, 24, 'n'}});
+}
+
 TEST_F(MainMenuTest, WithoutAddressesOnlyAddressesConfigurationAndEndWork) {
   for (char key : std::string("2356")) {
     pc_.reset();
