@@ -1,6 +1,7 @@
 #include "printing/tiff_data.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -135,7 +136,8 @@ LzwDecoder::LzwDecoder() {
   for (int i = 0; i < 256; ++i) {
     TableEntry& entry = table_[i];
     entry.length = 1;
-    entry.first = entry.last = entry.bytes[0] = uint8_t(i);
+    entry.first = entry.last = uint8_t(i);
+    entry.bytes = uint64_t(i);
     entry.repeated = true;
   }
 }
@@ -156,22 +158,56 @@ void LzwDecoder::Reset() {
 
 namespace {
 
-// The next code of `width` bits from the bit buffer, refilled byte by byte; -1 when the strip ends.
-inline int NextCode(StripReader& strip, uint32_t& bits, int& bitCount, int width) {
-  if (bitCount < width && strip.Available() >= 2) {
-    const uint8_t* p = strip.Cursor();
-    bits = (bits << 16) | uint32_t(p[0]) << 8 | p[1];
-    bitCount += 16;
-    strip.Skip(2);
+// The next code of `width` bits from the bit buffer; -1 when the strip ends. The decoder keeps
+// the strip's position in `cursor` and `limit` while it decodes a row, since the bytes it writes
+// could otherwise be the reader's own as far as the compiler knows.
+struct CodeSource {
+  StripReader& strip;
+  const uint8_t* cursor;
+  const uint8_t* limit;
+
+  explicit CodeSource(StripReader& s) : strip(s), cursor(s.Cursor()), limit(s.Cursor() + s.Available()) {}
+  ~CodeSource() { strip.Skip(size_t(cursor - strip.Cursor())); }
+
+  int Next(uint32_t& bits, int& bitCount, int width) {
+    if (bitCount < width) {
+      if (limit - cursor >= 2) {
+        // Two bytes at once: with fewer than 12 bits left the buffer holds at most 27.
+        bits = (bits << 16) | uint32_t(cursor[0]) << 8 | cursor[1];
+        cursor += 2;
+        bitCount += 16;
+      } else if (!Refill(bits, bitCount, width)) {
+        return -1;
+      }
+    }
+    bitCount -= width;
+    return int(bits >> bitCount) & ((1 << width) - 1);
   }
-  while (bitCount < width) {
-    const int b = strip.Next();
-    if (b < 0) return -1;
-    bits = (bits << 8) | uint32_t(b);
-    bitCount += 8;
+
+  bool Refill(uint32_t& bits, int& bitCount, int width) {
+    strip.Skip(size_t(cursor - strip.Cursor()));
+    bool ok = true;
+    while (bitCount < width && ok) {
+      const int b = strip.Next();
+      ok = b >= 0;
+      if (ok) {
+        bits = (bits << 8) | uint32_t(b);
+        bitCount += 8;
+      }
+    }
+    cursor = strip.Cursor();
+    limit = cursor + strip.Available();
+    return ok;
   }
-  bitCount -= width;
-  return int(bits >> bitCount) & ((1 << width) - 1);
+};
+
+// The first `count` bytes of a short string into `out`, byte i from bits 8i.
+inline void StoreBytes(uint8_t* out, uint64_t bytes, size_t count) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &bytes, count);
+  } else {
+    for (size_t i = 0; i < count; ++i) out[i] = uint8_t(bytes >> (8 * i));
+  }
 }
 
 // Early change: the encoder widens its codes one entry before the table needs it, so the width
@@ -182,7 +218,7 @@ inline void Widen(int nextFree, int& width) {
 
 }  // namespace
 
-int LzwDecoder::ReadCode(StripReader& strip) { return NextCode(strip, bits_, bitCount_, width_); }
+int LzwDecoder::ReadCode(StripReader& strip) { return CodeSource(strip).Next(bits_, bitCount_, width_); }
 
 void LzwDecoder::SplitString(int code, std::span<uint8_t> row, size_t& filled) {
   const size_t length = table_[code].length;
@@ -210,8 +246,9 @@ LzwDecoder::Result LzwDecoder::DecodeRow(StripReader& strip, std::span<uint8_t> 
   int bitCount = bitCount_, width = width_, nextFree = nextFree_, previous = previous_;
   bool ended = ended_;
   Result result = Result::Row;
+  CodeSource source(strip);
   while (filled < row.size()) {
-    int code = ended ? -1 : NextCode(strip, bits, bitCount, width);
+    int code = ended ? -1 : source.Next(bits, bitCount, width);
     if (code == kClear) {
       nextFree = kFirstFree;
       width = 9;
@@ -235,10 +272,7 @@ LzwDecoder::Result LzwDecoder::DecodeRow(StripReader& strip, std::span<uint8_t> 
       added.first = before.first;
       added.last = code == nextFree ? before.first : table_[code].first;
       added.repeated = before.repeated && added.last == before.first;
-      if (added.length <= kShortString) {
-        added.bytes = before.bytes;
-        added.bytes[before.length] = added.last;
-      }
+      if (added.length <= kShortString) added.bytes = before.bytes | uint64_t(added.last) << (8 * before.length);
       ++nextFree;
       Widen(nextFree, width);
     }
@@ -251,9 +285,9 @@ LzwDecoder::Result LzwDecoder::DecodeRow(StripReader& strip, std::span<uint8_t> 
       // Eight bytes at once where the row has room; the bytes after the string are written over
       // by the strings that follow.
       if (room >= kShortString) {
-        std::memcpy(out, entry.bytes.data(), kShortString);
+        StoreBytes(out, entry.bytes, kShortString);
       } else if (length <= room) {
-        std::memcpy(out, entry.bytes.data(), length);
+        StoreBytes(out, entry.bytes, length);
       } else {
         SplitString(code, row, filled);
         break;

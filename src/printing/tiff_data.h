@@ -84,7 +84,7 @@ class LzwDecoder {
     uint8_t first = 0;
     uint8_t last = 0;
     bool repeated = false;  // one byte over and over (the white of a letterhead): written at once
-    std::array<uint8_t, 8> bytes{};  // the whole string when it is this short, as most are
+    uint64_t bytes = 0;  // the whole string when it is this short, as most are: byte i at bits 8i
   };
   static constexpr size_t kShortString = 8;
   std::array<TableEntry, kTableSize> table_{};

@@ -7,6 +7,7 @@ make_pnm=$1
 out=$2
 mkdir -p "$out"
 cd "$out"
+rm -f ./*.tif ./*.TIF  # old files whose names differ only in letter case would be found instead
 "$make_pnm" .
 
 ppm2tiff -c none logo.pbm logo.tif

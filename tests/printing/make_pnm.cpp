@@ -15,17 +15,24 @@ uint32_t Noise(uint32_t x, uint32_t y) {
   return h ^ (h >> 15);
 }
 
-// 1 = black: a frame, a logo disc, and lines of glyph-sized blobs with white between them.
+// 1 = black: a frame, a logo disc, and lines of letters drawn with strokes 4 pixels wide (stems,
+// bars, a diagonal), white between letters, lines and paragraphs, as a letterhead at 300 dpi has.
+// Small pictures get a letter cell of their own size so that they have text too.
 bool Ink(uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
   if (x < 3 || y < 3 || x + 3 >= w || y + 3 >= h) return true;
   const int dx = int(x) - int(w / 8), dy = int(y) - int(h / 2), r = int(h / 4);
   if (dx * dx + dy * dy < r * r) return (x / 3 + y / 3) % 2 == 0 || dx * dx + dy * dy < r * r / 4;
-  const uint32_t line = y / 12, inLine = y % 12;
-  if (x > w / 4 && x + 10 < w && inLine >= 2 && inLine < 10 && line % 3 != 2) {
-    const uint32_t glyph = x / 7;
-    return Noise(glyph, line) % 5 != 0 && Noise(x, y) % 3 == 0;
-  }
-  return false;
+  if (x <= w / 4 || x + 10 >= w) return false;
+  const uint32_t lineHeight = h >= 400 ? 40 : 12, cell = h >= 400 ? 24 : 7, stroke = h >= 400 ? 4 : 1;
+  const uint32_t line = y / lineHeight, inLine = y % lineHeight, top = lineHeight / 6, height = lineHeight * 2 / 3;
+  if (inLine < top || inLine >= top + height || line % 4 == 3) return false;
+  const uint32_t glyph = x / cell, gx = x % cell, gy = inLine - top, width = cell * 5 / 6;
+  const uint32_t shape = Noise(glyph, line);
+  if (shape % 7 == 0 || gx >= width) return false;  // a space, the gap between letters
+  const int diagonal = int(gx * height / width) - int(gy);
+  return ((shape & 1) && gx < stroke) || ((shape & 2) && gx + stroke >= width) || ((shape & 4) && gy < stroke) ||
+         ((shape & 8) && gy >= height / 2 && gy < height / 2 + stroke) || ((shape & 16) && gy + stroke >= height) ||
+         ((shape & 32) && diagonal >= 0 && diagonal < int(stroke) + 1);
 }
 
 uint8_t Grey(uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
