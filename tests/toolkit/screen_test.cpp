@@ -94,6 +94,35 @@ TEST_F(ScreenTest, WriteAtWrapsRowsAndStopsAtTheScreenEnd) {
   EXPECT_EQ(0, WhereY(tk));
 }
 
+TEST_F(ScreenTest, WritesUnderTheMouseCursorSurviveItsNextMove) {
+  // The driver puts back the cell it saved when the cursor moves on: what was written under a
+  // visible cursor is lost unless the cursor was hidden around the write.
+  MouseDetect(tk);
+  SetMousePosition(tk, 40, 12);
+  WriteAt(tk, 38, 12, "abcde");
+  SetMousePosition(tk, 10, 3);
+  EXPECT_EQ("abcde", pc.Row(12).substr(38, 5));
+  EXPECT_EQ(0x07, pc.Attr(40, 12));
+
+  GotoXY(tk, 10, 3);
+  WriteText(tk, "xy");
+  SetMousePosition(tk, 60, 20);
+  EXPECT_EQ("xy", pc.Row(3).substr(10, 2));
+
+  HideMouse(tk);
+  const std::string before = PageBytes();
+  ShowMouse(tk);
+  OpenWindow(tk, 55, 18, 65, 22, 2, 15, 1, 0);
+  SetMousePosition(tk, 70, 24);
+  EXPECT_EQ(' ', pc.Char(60, 20));
+  EXPECT_EQ(0x1F, pc.Attr(60, 20));
+  SetMousePosition(tk, 65, 22);
+  CloseWindow(tk);
+  SetMousePosition(tk, 0, 0);
+  HideMouse(tk);
+  EXPECT_EQ(before, PageBytes());
+}
+
 TEST_F(ScreenTest, WriteCentredAndCentredWindows) {
   WriteCentred(tk, 40, 1, "abc");
   EXPECT_EQ(std::string(39, ' ') + "abc", pc.Row(1).substr(0, 42));
