@@ -155,6 +155,8 @@ void ClearScreen(Toolkit& tk) {
 }
 
 void ScrollRegion(Toolkit& tk, uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, int16_t lines) {
+  // The BIOS moves the cells the driver's cursor is drawn in: it must not be on the screen then.
+  HiddenMouse hidden(tk);
   DisplayRecord& d = CurrentDisplay(tk);
   x2 = uint8_t(std::min<int>(x2, d.columns - 1));
   y2 = uint8_t(std::min<int>(y2, d.rows - 1));

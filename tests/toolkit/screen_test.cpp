@@ -123,6 +123,23 @@ TEST_F(ScreenTest, WritesUnderTheMouseCursorSurviveItsNextMove) {
   EXPECT_EQ(before, PageBytes());
 }
 
+TEST_F(ScreenTest, ScrollingUnderTheMouseCursorLeavesNoStaleCell) {
+  MouseDetect(tk);
+  DefineMouseCursor(tk, 4, 2, 15, 1);  // the driver's ♦ replaces the character
+  for (uint8_t y = 0; y < 25; ++y) WriteAt(tk, 0, y, std::string(80, char('A' + y)));
+  SetMousePosition(tk, 40, 12);
+  ASSERT_EQ(4, pc.Char(40, 12));
+  ScrollRegion(tk, 0, 0, 79, 24, 1);
+  GotoXY(tk, 0, 24);
+  WriteLine(tk, "last");  // scrolls once more after the text
+  SetMousePosition(tk, 0, 0);
+  HideMouse(tk);
+  EXPECT_EQ(std::string(80, 'O'), pc.Row(12));
+  EXPECT_EQ(std::string(80, 'N'), pc.Row(11));
+  EXPECT_EQ(std::string(80, 'M'), pc.Row(10));
+  EXPECT_EQ(Padded("last"), pc.Row(23));
+}
+
 TEST_F(ScreenTest, WriteCentredAndCentredWindows) {
   WriteCentred(tk, 40, 1, "abc");
   EXPECT_EQ(std::string(39, ' ') + "abc", pc.Row(1).substr(0, 42));
