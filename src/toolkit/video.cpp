@@ -197,11 +197,15 @@ std::optional<pc::File> SaveScreenPages(Toolkit& tk, uint8_t pageMask) {
   }
   const size_t pageBytes = size_t(d.rows) * d.columns * 2;
   bool written = file.WriteAt(0, head, sizeof head);
-  uint64_t offset = sizeof head;
-  for (uint8_t page = 0; page < 8 && written; ++page) {
-    if (!(pageMask & (1u << page))) continue;
-    written = file.WriteAt(offset, tk.machine.memory().Linear(PageAddress(tk, page)), pageBytes);
-    offset += pageBytes;
+  {
+    // The copy holds the screen, not the mouse cursor drawn into it.
+    HiddenMouse hidden(tk);
+    uint64_t offset = sizeof head;
+    for (uint8_t page = 0; page < 8 && written; ++page) {
+      if (!(pageMask & (1u << page))) continue;
+      written = file.WriteAt(offset, tk.machine.memory().Linear(PageAddress(tk, page)), pageBytes);
+      offset += pageBytes;
+    }
   }
   if (!written) {
     // A half-written copy is no copy: the caller runs without one.

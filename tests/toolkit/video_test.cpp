@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "fixture.h"
+#include "toolkit/mouse.h"
 #include "toolkit/screen.h"
 
 namespace toolkit {
@@ -202,6 +203,32 @@ TEST_F(ScreenBufferTest, SavesTwoPagesWithTheCursors) {
   RestoreScreenPages(tk, *file);
   EXPECT_FALSE(std::filesystem::exists(File(0)));
   EXPECT_EQ(0, tk.bufferCounter);
+}
+
+TEST_F(ScreenBufferTest, TheMouseCursorIsNotSavedWithThePage) {
+  MouseDetect(tk);
+  DefineMouseCursor(tk, 4, 2, 15, 1);
+  FillPattern();
+  SetMousePosition(tk, 40, 12);
+  ASSERT_EQ(4, pc.Char(40, 12));
+  HideMouse(tk);
+  const std::string page = PageBytes();
+  ShowMouse(tk);
+  std::optional<pc::File> file = SaveScreenPages(tk, 0b1);
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(MouseVisible(tk));
+  std::ifstream in(File(0), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  const size_t underTheMouse = 2 * (40 + 80 * 12);
+  EXPECT_EQ(page.substr(underTheMouse, 2), bytes.substr(17 + underTheMouse, 2));
+  EXPECT_TRUE(page == bytes.substr(17, 4000));
+
+  ClearScreen(tk);
+  RestoreScreenPages(tk, *file);
+  SetMousePosition(tk, 0, 0);
+  HideMouse(tk);
+  EXPECT_EQ(page.substr(underTheMouse, 2), PageBytes().substr(underTheMouse, 2));
+  EXPECT_TRUE(page == PageBytes());
 }
 
 TEST_F(ScreenBufferTest, NestedSavesRestoreInReverse) {
