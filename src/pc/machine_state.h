@@ -39,6 +39,7 @@ struct PrinterJob {
   std::string destination;
   int fd = -1;      // open file or the pipe into the command
   int pid = -1;     // the command's shell
+  bool failed = false;  // the command ended with an error: not ready until the program next waits
   std::string capture;
 };
 

@@ -78,16 +78,19 @@ bool OpenJob(PrinterJob& job) {
 uint8_t Status(PrinterJob& job) {
   if (job.destination.empty()) return kReady;
   if (job.pid > 0) {
-    // A command that ended while the job was open takes no more bytes; a failing one says so
-    // once, and the next poll starts it again.
+    // A command that ended while the job was open takes no more bytes. A failing one stays not
+    // ready until the program next waits for a key (the user's answer to the not-ready
+    // message): started again at once, it would look ready for the rest of the readiness wait,
+    // and every line would go to a command that fails without anybody being told.
     int status = 0;
     pid_t ended = ::waitpid(job.pid, &status, WNOHANG);
     if (ended == job.pid) {
       job.pid = -1;
       EndJob(job);
-      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return kCannotOpen;
+      job.failed = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
     }
   }
+  if (job.failed) return kCannotOpen;
   if (job.fd < 0 && !OpenJob(job)) return kCannotOpen;
   return kReady;
 }
@@ -97,7 +100,7 @@ uint8_t Print(PrinterJob& job, uint8_t byte) {
     job.capture.push_back(char(byte));
     return kReady;
   }
-  if (job.fd < 0 && !OpenJob(job)) return kWriteFailed;
+  if (job.failed || (job.fd < 0 && !OpenJob(job))) return kWriteFailed;
   for (;;) {
     ssize_t n = ::write(job.fd, &byte, 1);
     if (n == 1) return kReady;
@@ -110,12 +113,14 @@ uint8_t Print(PrinterJob& job, uint8_t byte) {
 }  // namespace
 
 void Machine::State::InitialisePrinters() {
-  for (const PrinterPort& port : profile.printers) printers.push_back(PrinterJob{port.destination, -1, -1, ""});
+  for (const PrinterPort& port : profile.printers) printers.push_back(PrinterJob{port.destination, -1, -1, false, ""});
 }
 
 void Machine::State::EndPrinterJobs() {
-  for (PrinterJob& job : printers)
+  for (PrinterJob& job : printers) {
     if (job.fd >= 0 || job.pid > 0) EndJob(job);
+    job.failed = false;  // the next poll tries the command again
+  }
 }
 
 void Machine::State::Printer(Registers& r) {

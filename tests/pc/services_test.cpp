@@ -101,6 +101,25 @@ TEST(Printer, CommandReceivesTheBytesAndAFailingOneIsNotReady) {
   EXPECT_TRUE(failed);
 }
 
+TEST(Printer, AFailedCommandStaysNotReadyUntilTheProgramWaitsForAKey) {
+  ScriptedPc pc(WithPrinter("|exit 3"));
+  EXPECT_TRUE(Ready(PrinterCall(pc, 0x02)));  // started
+  bool failed = false;
+  for (int i = 0; i < 400 && !failed; ++i) {
+    failed = !Ready(PrinterCall(pc, 0x02));
+    if (!failed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(failed);
+  // The rest of a readiness wait sees it too, so the not-ready handler is called.
+  for (int i = 0; i < 50; ++i) ASSERT_FALSE(Ready(PrinterCall(pc, 0x02))) << "poll " << i;
+  EXPECT_FALSE(Printed(PrinterCall(pc, 0x00, 'x')));
+  // The user answers the message with a key: the next poll tries the command again.
+  pc.Key(' ');
+  Registers r;
+  pc.Call(0x16, r);
+  EXPECT_TRUE(Ready(PrinterCall(pc, 0x02)));
+}
+
 TEST(Printer, AbsentPortAnswersNothing) {
   ScriptedPc pc;
   Registers r;
