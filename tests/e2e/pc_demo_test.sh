@@ -19,6 +19,8 @@ key_shows() {  # key... then the text it must show on the key line
 terminal_restored() {
   [ "$(pane alternate_on)" = 0 ] || fail "still on the alternate screen"
   [ "$(pane mouse_any_flag)" = 0 ] && [ "$(pane mouse_standard_flag)" = 0 ] || fail "mouse reporting left on"
+  stty -F "$(pane pane_tty)" -a | grep -qw -- -icanon && fail "terminal left in raw mode"
+  return 0
 }
 
 start_program "$E2E_DIR" "$DEMO"
@@ -52,12 +54,14 @@ keys Escape
 terminal_restored
 
 # A signal ends it with the terminal restored.
-restart "$E2E_DIR" "$DEMO"
-wait_for "╔════════"
-demo_pid=$(pgrep -P "$(pane pane_pid)" -x pc-demo)
-kill -TERM "$demo_pid"
-[ "$(wait_exit)" = 143 ] || fail "SIGTERM did not end it"
-terminal_restored
+for signal in TERM:143 HUP:129 INT:130; do
+  restart "$E2E_DIR" "$DEMO"
+  wait_for "╔════════"
+  demo_pid=$(pgrep -P "$(pane pane_pid)" -x pc-demo)
+  kill -"${signal%:*}" "$demo_pid"
+  [ "$(wait_exit)" = "${signal#*:}" ] || fail "SIG${signal%:*} did not end it"
+  terminal_restored
+done
 
 # Standard output not a terminal: no usable video system, exit code 255, the terminal untouched.
 restart "$E2E_DIR" bash -c "'$DEMO' > '$E2E_DIR/out.txt'"
