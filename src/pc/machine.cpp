@@ -34,6 +34,7 @@ namespace {
 
 constexpr uint16_t kRoutineSegment = 0xF000;  // the ROM: where the PC's and the program's routines live
 constexpr uint16_t kPrinterPortAddresses[4] = {0x378, 0x278, 0x3BC, 0x2BC};
+constexpr milliseconds kBusyPresentInterval{50};
 
 // Services a program calls over and over while it waits for input: they do not end the idle run.
 bool IsIdleService(uint8_t n, const Registers& r) {
@@ -103,6 +104,9 @@ Front& Machine::front() { return state_->front; }
 
 void Machine::Interrupt(uint8_t n, Registers& regs) {
   if (!IsIdleService(n, regs)) state_->idlePolls = 0;
+  // A program that is busy for a while (printing, copying) is seen at work, as on a real screen;
+  // the front end sends only what changed.
+  if (state_->clock.Now() - state_->lastPresent >= kBusyPresentInterval) Present();
   FarPtr vector = state_->memory.Vector(n);
   if (vector.IsNull()) return;
   CallFar(vector, regs);
@@ -205,7 +209,10 @@ ScreenImage Machine::Screen() const {
   return image;
 }
 
-void Machine::Present() { state_->front.Present(Screen()); }
+void Machine::Present() {
+  state_->lastPresent = state_->clock.Now();
+  state_->front.Present(Screen());
+}
 
 void Machine::Tone(unsigned hertz, unsigned milliseconds) {
   state_->front.Tone(hertz, milliseconds);

@@ -85,6 +85,7 @@ struct Machine::State {
   bool blink = true;
 
   unsigned idlePolls = 0;  // polls for input in a row that found nothing
+  std::chrono::milliseconds lastPresent{-1000};  // clock time the screen was last presented
 
   std::vector<PrinterJob> printers;
   MouseDriver mouse;

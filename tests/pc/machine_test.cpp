@@ -73,6 +73,19 @@ TEST(Keyboard, PollingAnEmptyQueueEndsTheRunOnlyWhenTheProgramKeepsWaiting) {
   EXPECT_LT(polls, 50);
 }
 
+TEST(Video, ABusyProgramIsShownWithoutWaitingForInput) {
+  ScriptedPc pc;
+  Registers status;
+  status.set_ah(0x02);  // a printout polls the printer between its lines, never the keyboard
+  pc.Call(0x17, status);
+  int shown = pc.front.presents();
+  pc.Call(0x17, status);
+  EXPECT_EQ(pc.front.presents(), shown);  // not at every call
+  pc.clock.Advance(std::chrono::milliseconds(60));
+  pc.Call(0x17, status);
+  EXPECT_EQ(pc.front.presents(), shown + 1);
+}
+
 TEST(Video, ScrollFillsWithTheAttribute) {
   ScriptedPc pc;
   Memory& m = pc.machine.memory();
