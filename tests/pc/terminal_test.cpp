@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "pc/clock.h"
 #include "pc/front/terminal.h"
 #include "pc/keys.h"
 
@@ -82,6 +84,27 @@ TEST(TerminalFront, TakesOverAndGivesBackTheTerminal) {
   termios settings{};
   ::tcgetattr(pty.slave, &settings);
   EXPECT_TRUE(settings.c_lflag & ICANON);  // cooked again
+}
+
+TEST(TerminalFront, ASignalStillWritesTheStandardOutputAfterTheTerminalIsRestored) {
+  Pty pty;
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    VirtualClock clock;
+    TerminalFront front(pty.slave, pty.slave);
+    Machine machine(HardwareProfile{}, front, clock);
+    machine.WriteStandardOutput("Sicherung unterbrochen: \x84\r\n");
+    ::raise(SIGTERM);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  std::string out = pty.Output();
+  size_t restored = out.find("\x1b[?1000l");
+  ASSERT_NE(restored, std::string::npos);
+  EXPECT_NE(out.find("Sicherung unterbrochen: ä", restored), std::string::npos) << out;
 }
 
 }  // namespace

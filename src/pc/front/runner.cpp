@@ -48,7 +48,7 @@ int RunProgram(const ProgramOptions& options, const std::function<void(Machine&)
     }
     if (code == 0 && output.empty()) output = machine.TakeStandardOutput();
   }
-  if (terminal) terminal->Restore();
+  terminal.reset();  // the terminal as it was; from here on the output is written only here
   WriteCp437Text(STDOUT_FILENO, output);
   return code;
 }

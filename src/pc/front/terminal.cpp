@@ -11,7 +11,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
+
+#include "pc/cp437.h"
 
 namespace pc {
 namespace {
@@ -27,14 +30,34 @@ struct SignalRestore {
 SignalRestore g_restore;
 std::atomic<bool> g_restoreArmed{false};
 int g_wakePipe[2] = {-1, -1};  // the window size changed
+// The program's standard output so far (UTF-8), for the handlers to write after the terminal is
+// put back; changed only with the fatal signals blocked, so a handler never sees it half done.
+std::string g_deferredOutput;
+
+constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+sigset_t FatalSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kFatalSignals) sigaddset(&set, s);
+  return set;
+}
 
 void OnFatalSignal(int signal) {
   if (g_restoreArmed.exchange(false)) {
     (void)!::write(g_restore.fd, g_restore.leave, g_restore.leaveLength);
     ::tcsetattr(g_restore.fd, TCSAFLUSH, &g_restore.saved);
   }
+  if (!g_deferredOutput.empty()) (void)!::write(g_restore.fd, g_deferredOutput.data(), g_deferredOutput.size());
   ::signal(signal, SIG_DFL);
   ::raise(signal);
+}
+
+void SetDeferredOutput(const std::function<void(std::string&)>& change) {
+  sigset_t fatal = FatalSignals(), before;
+  ::sigprocmask(SIG_BLOCK, &fatal, &before);
+  change(g_deferredOutput);
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void OnResize(int) {
@@ -75,7 +98,7 @@ TerminalFront::TerminalFront(int in, int out) : in_(in), out_(out) {
   if (g_wakePipe[0] < 0 && ::pipe2(g_wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) g_wakePipe[0] = g_wakePipe[1] = -1;
   struct sigaction fatal {};
   fatal.sa_handler = OnFatalSignal;
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(s, &fatal, nullptr);
+  for (int s : kFatalSignals) ::sigaction(s, &fatal, nullptr);
   struct sigaction resize {};
   resize.sa_handler = OnResize;
   resize.sa_flags = SA_RESTART;
@@ -83,7 +106,16 @@ TerminalFront::TerminalFront(int in, int out) : in_(in), out_(out) {
   Enter();
 }
 
-TerminalFront::~TerminalFront() { Restore(); }
+TerminalFront::~TerminalFront() {
+  Restore();
+  SetDeferredOutput([](std::string& output) { output.clear(); });  // the runner has written it
+}
+
+bool TerminalFront::TakeStandardOutputNow(std::string_view cp437) {
+  std::string utf8 = Cp437ToUtf8(cp437);
+  SetDeferredOutput([&utf8](std::string& output) { output += utf8; });
+  return false;  // the machine keeps it for the end of the program as well
+}
 
 void TerminalFront::Enter() {
   termios raw = saved_;

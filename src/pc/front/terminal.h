@@ -27,6 +27,9 @@ class TerminalFront : public Front {
   void Tone(unsigned hertz, unsigned milliseconds) override;
   void Suspend() override;
   void Resume() override;
+  // Standard output stays with the machine; a copy is written when a signal ends the program
+  // before the runner can.
+  bool TakeStandardOutputNow(std::string_view cp437) override;
 
   // Puts the terminal back now (the destructor does it too; twice does no harm).
   void Restore();
