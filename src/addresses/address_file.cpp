@@ -179,6 +179,13 @@ bool AddressFile::ReadIdxDynamic() {
   }
   dynamic_ = std::move(dynamic);
   writtenDynamic_ = dynamic_;
+  // A field the file holds otherwise than we write it ("000556") is formatted again by the next change.
+  for (size_t i = 0; i < writtenDynamic_.size(); ++i) {
+    char written[kFieldWidth];
+    FormatField(dynamic_[i], written);
+    if (image_.compare(size_t(kCountOffset) + i * kFieldWidth, kFieldWidth, written, kFieldWidth) != 0)
+      writtenDynamic_[i] = -1;
+  }
   return ReadEntryLine(kCountOffset + (SlotCount() + 1) * kFieldWidth).text.empty();
 }
 
@@ -202,8 +209,9 @@ bool AddressFile::CheckStructure() {
     auto first = uint8_t(line.text[0]);
     int32_t blockEnd = first == kLastCharacter ? ImageSize() : Static(uint8_t(first + 1));
     if (position < Static(first) || position >= blockEnd) return false;
-    if (!CutNumber(line.text, entry) || !ValidIdentifier(entry.identifier) ||
-        dynamic_[size_t(entry.identifier)] != position)
+    const bool numbered = CutNumber(line.text, entry);
+    lastError_ = kDynamicInconsistent;  // not CutNumber's code: Init fails with 3, 7 or 13 only
+    if (!numbered || !ValidIdentifier(entry.identifier) || dynamic_[size_t(entry.identifier)] != position)
       return false;
     lineStarts_.push_back(position);
     orderBreaks_ += Break(previous, line.text);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -361,6 +362,7 @@ TEST_F(AddressFileTest, InitRefusesFilesItCannotTrust) {
       {"last line cut", good.substr(0, good.size() - 1), kStaticInconsistent},
       {"slot of another line", good.substr(0, 548) + good.substr(554, 6) + good.substr(548, 6) + good.substr(560),
        kDynamicInconsistent},
+      {"line without identifier", good.substr(0, good.size() - 3) + "x\r\n", kDynamicInconsistent},
   };
   for (const Case& c : cases) {
     WriteBytes(path, c.bytes);
@@ -395,6 +397,17 @@ TEST_F(AddressFileTest, LinesTheReaderCannotTakeEndTheProgram) {
     EXPECT_EQ(exit.message, "Internal fatal error in CutNumber !\r\n");
   }
   WriteBytes(path, good);
+}
+
+TEST_F(AddressFileTest, IndexFieldsWithLeadingZerosAreWrittenAgainByTheNextChange) {
+  // The same values as the engine writes them, but with zeros in place of the leading spaces.
+  std::string bytes = BuildAddressFile({"Anton, ", "Berta, "});
+  for (size_t at : {size_t(542), size_t(548)})
+    std::replace(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at) + 6, ' ', '0');
+  WriteBytes(path, bytes);
+  AddressFile& f = Open();
+  ASSERT_TRUE(f.ModifyEntry(FileEntry{"Bertha, ", 2}));  // moves neither N nor slot 1
+  EXPECT_EQ(Bytes(), BuildAddressFile({"Anton, ", "Bertha, "}));
 }
 
 TEST_F(AddressFileTest, ASecondInitReadsTheFileAfresh) {
