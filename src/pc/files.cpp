@@ -12,6 +12,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "pc/cp437.h"
 #include "pc/pc.h"
 
 namespace pc {
@@ -121,8 +122,9 @@ int DosErrorOf(int hostErrno) {
 }
 
 void RuntimeError(int code, std::string_view operation, std::string_view file) {
+  // The file name is the host's (UTF-8); the message is code page 437 like every other output line.
   std::string line = "Runtime error " + std::to_string(code) + " during " + std::string(operation) +
-                     " of " + std::string(file) + "\r\n";
+                     " of " + Utf8ToCp437(file) + "\r\n";
   throw ProgramExit{code, line};
 }
 

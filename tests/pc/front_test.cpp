@@ -57,7 +57,8 @@ TEST(InputDecoder, TranslatesTheTable) {
        false, "m10,5,1 m10,5,0 "},
       {{"\x1b[99~b", "\x1b[?1;2c", "\x1bOxc"}, false, "k62,30 k63,2E "},  // unknown sequences give no key
       {{"\x1b[12"}, true, ""},                                             // cut short
-      {{"\x1bx"}, false, "k1B,01 k78,2D "},
+      {{"\x1bx", "\x1bQ"}, false, "k00,2D k00,10 "},  // Alt and a letter
+      {{"\x1b" "1"}, false, "k1B,01 k31,02 "},  // not a letter: Esc, then the key
       {{"\xff", "\xc3(", "\xe2\x82\xac", "\xed\xa0\x80", "\xe6\x97\xa5"}, false, "k28,0A "},  // bad UTF-8, no cp437
       {{"\xe2\x98\xba"}, false, ""},  // ☺ is in the code page but would be Ctrl+A
       {{"\x1b[" + std::string(40, '1'), "a"}, false, "k61,1E "},

@@ -315,6 +315,16 @@ TEST(Files, AnExistingFileIsFoundInAnotherLetterCase) {
   EXPECT_TRUE(FileExists(ResolveFileName("Adressen.Dat", dir.path())));
 }
 
+TEST(Files, ARuntimeErrorNamesTheFileInTheCodePage) {
+  try {
+    RuntimeError(kDiskWriteError, "write", "/home/j\xC3\xBCrgen/LISTEN.DAT");
+    FAIL() << "RuntimeError returned";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.code, 101);
+    EXPECT_EQ(exit.message, "Runtime error 101 during write of /home/j\x81rgen/LISTEN.DAT\r\n");
+  }
+}
+
 TEST(Files, PrivateScratchDirectoryIsTheUsersAlone) {
   std::string dir = PrivateScratchDirectory();
   ASSERT_FALSE(dir.empty());

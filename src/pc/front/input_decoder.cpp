@@ -1,5 +1,6 @@
 #include "pc/front/input_decoder.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <vector>
 
@@ -155,6 +156,13 @@ bool InputDecoder::DecodeOne() {
     pending_.erase(0, 3);
     if (final == 'M') Key(keys::kEnter, 0x1C);
     else if (uint8_t scan = LetterKey(final)) Key(0, scan);
+    return true;
+  }
+  if (std::isalpha(uint8_t(second))) {
+    // ESC and a letter within the escape delay is how a terminal sends Alt and that letter,
+    // which the BIOS gives as character 0 with the letter key's scan code.
+    pending_.erase(0, 2);
+    Key(0, keys::ScanCodeOf(uint8_t(second)));
     return true;
   }
   if (second != '[') {
