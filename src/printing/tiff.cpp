@@ -302,8 +302,9 @@ void ApplyEntry(toolkit::Toolkit& tk, TiffImage& image, Entry& e, ParseState& st
     case 318: Rationals(image, e, image.whitePoint); return;
     case 319: Rationals(image, e, image.primaries); return;
     case 320: {
-      // A palette index has the bits of one sample, or with separate planes one bit of each plane.
-      if (!image.bitsPerSample.empty() && (image.planar != 2 || image.samplesPerPixel > 0)) {
+      // A palette index has the bits of one sample, or with separate planes one bit of each plane;
+      // before the planar configuration is known there is nothing to count against.
+      if (!image.bitsPerSample.empty() && (image.planar == 1 || (image.planar == 2 && image.samplesPerPixel > 0))) {
         const uint64_t indexBits =
             uint64_t(image.bitsPerSample[0]) * uint64_t(image.planar == 2 ? image.samplesPerPixel : 1);
         auto entries = PowerOfTwo(indexBits);

@@ -230,6 +230,18 @@ TEST(TiffDirectory, EntryAndSupportErrors) {
        }, 210, "Error 10: Bits per sample not identical for each sample: not supported\r\n" + aborting},
       {"16-bit grey", [](TestTiff& t) { EntryOf(t, 258).values = {16}; }, 207,
        "Error 7: Unsupported color depth (not in [1,4,8,24])\r\n" + aborting},
+      {"colour map of another count", [](TestTiff& t) {
+         EntryOf(t, 262).values = {3};
+         EntryOf(t, 284).values = {1};
+         EntryOf(t, 320).values = std::vector<uint32_t>(9, 0);
+       }, 420, "Inconsistency in TIFF directory-entry for tag 320 (illegal count).\r\n" + aborting},
+      {"colour map of bit planes of another count", [](TestTiff& t) {
+         EntryOf(t, 258).values = {1, 1};
+         EntryOf(t, 262).values = {3};
+         EntryOf(t, 277).values = {2};
+         EntryOf(t, 284).values = {2};
+         EntryOf(t, 320).values = std::vector<uint32_t>(6, 0);
+       }, 420, ""},
   };
   for (const Case& c : cases) {
     TiffPc run;
@@ -241,6 +253,16 @@ TEST(TiffDirectory, EntryAndSupportErrors) {
       EXPECT_EQ(exit.message, c.message) << c.what;
     }
   }
+}
+
+TEST(TiffDirectory, ColourMapBeforeAnyPlanarConfigurationHasNoCountToKeep) {
+  TestTiff tiff = SmallBilevel();
+  EntryOf(tiff, 262).values = {3};
+  EntryOf(tiff, 320).values = std::vector<uint32_t>(9, 0);
+  TiffPc run;
+  const TiffImage image = run.Parse(tiff.Build());
+  EXPECT_EQ(image.colourMap.size(), 9u);
+  EXPECT_EQ(image.planar, 1);
 }
 
 TEST(TiffDirectory, CountsTheFileCannotHoldAreRefusedBeforeAnythingIsAllocated) {
