@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -169,10 +170,23 @@ TEST(TiffDirectory, StructureErrors) {
          EntryOf(t, 320).values = std::vector<uint32_t>(6, 0);
        }), 11},
   };
+  const std::map<int, std::string> texts = {
+      {1, "Not a TIFF file: Wrong ID"},
+      {2, "Not a TIFF file: Illegal byte-order type"},
+      {4, "Both GrayResponseCurve (291) and ColorResponseCurve (301) defined"},
+      {5, "Number of strips undefined"},
+      {6, "Number of rows per strip undefined"},
+      {7, "No strip offset defined (image-data unreachable)"},
+      {8, "No strip sizes defined (image-data unreachable)"},
+      {9, "Inconsistent strip-pattern (line-strip mismatch)"},
+      {10, "No photometric interpretation specified"},
+      {11, "Photometric interpretation mismatch"},
+  };
   for (const Case& c : cases) {
     TiffPc run;
     const pc::ProgramExit exit = ExitOf([&] { run.Parse(c.file); });
     EXPECT_EQ(exit.code, c.code) << c.what;
+    EXPECT_EQ(exit.message, "Error " + std::to_string(c.code) + ": " + texts.at(c.code) + " !\r\n") << c.what;
   }
   TiffPc run;
   EXPECT_EQ(ExitOf([&] { run.Parse(cases[0].file); }).message, "Error 1: Not a TIFF file: Wrong ID !\r\n");
