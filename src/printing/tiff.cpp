@@ -365,7 +365,8 @@ void CheckLayout(toolkit::Toolkit& tk, TiffImage& image) {
     if (image.stripCount > 1) StructureError(8);
     Write(tk, Line("Undefined strip sizes, but only one strip in file: trying imagesize"));
     for (int i = 0; i < 3; ++i) toolkit::Beep(tk);
-    const uint64_t size = uint64_t(image.width) * image.length * firstBits / 8;
+    const uint64_t pixels = uint64_t(image.width) * image.length;
+    const uint64_t size = firstBits != 0 && pixels > UINT64_MAX / firstBits ? UINT64_MAX : pixels * firstBits / 8;
     image.stripByteCounts = {uint32_t(std::min<uint64_t>(size, UINT32_MAX))};
   }
 

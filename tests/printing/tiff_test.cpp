@@ -269,6 +269,18 @@ TEST(TiffDirectory, EntryAndSupportErrors) {
   }
 }
 
+TEST(TiffDirectory, ComputedStripSizeOfAHugeImageIsTheLargestCount) {
+  TestTiff tiff = SmallBilevel();
+  EntryOf(tiff, 256) = {256, 4, {1u << 31}};
+  EntryOf(tiff, 257) = {257, 4, {1u << 31}};
+  EntryOf(tiff, 258).values = {8};
+  RemoveEntry(tiff, 278);
+  RemoveEntry(tiff, 279);
+  TiffPc run;
+  const TiffImage image = run.Parse(tiff.Build());
+  EXPECT_EQ(image.stripByteCounts, std::vector<uint32_t>{UINT32_MAX});
+}
+
 TEST(TiffDirectory, ColourMapBeforeAnyPlanarConfigurationHasNoCountToKeep) {
   TestTiff tiff = SmallBilevel();
   EntryOf(tiff, 262).values = {3};
