@@ -122,26 +122,30 @@ void WriteCharAt(Toolkit& tk, uint8_t x, uint8_t y, uint8_t character) {
   StoreCell(tk, d.page, position, character, AttributeByte(tk, d.page, position));
 }
 
-void PaintBackground(Toolkit& tk, uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t colour) {
+namespace {
+
+// Both paints change only the attribute byte of every cell of the rectangle.
+template <typename Change>
+void PaintAttributes(Toolkit& tk, uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, Change change) {
   HiddenMouse hidden(tk);
   DisplayRecord& d = CurrentDisplay(tk);
   for (int y = y1; y <= y2; ++y)
     for (int x = x1; x <= x2; ++x) {
       uint32_t position = Position(d, x, y);
-      uint8_t attribute = AttributeByte(tk, d.page, position);
-      SetAttributeByte(tk, d.page, position, uint8_t((colour & 7) * 16 + (attribute & 0x8F)));
+      SetAttributeByte(tk, d.page, position, change(AttributeByte(tk, d.page, position)));
     }
 }
 
+}  // namespace
+
+void PaintBackground(Toolkit& tk, uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t colour) {
+  PaintAttributes(tk, x1, y1, x2, y2,
+                  [colour](uint8_t attribute) { return uint8_t((colour & 7) * 16 + (attribute & 0x8F)); });
+}
+
 void PaintForeground(Toolkit& tk, uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t colour) {
-  HiddenMouse hidden(tk);
-  DisplayRecord& d = CurrentDisplay(tk);
-  for (int y = y1; y <= y2; ++y)
-    for (int x = x1; x <= x2; ++x) {
-      uint32_t position = Position(d, x, y);
-      uint8_t attribute = AttributeByte(tk, d.page, position);
-      SetAttributeByte(tk, d.page, position, uint8_t((attribute & 0xF0) + (colour & 0x0F)));
-    }
+  PaintAttributes(tk, x1, y1, x2, y2,
+                  [colour](uint8_t attribute) { return uint8_t((attribute & 0xF0) + (colour & 0x0F)); });
 }
 
 void ClearScreen(Toolkit& tk) {
