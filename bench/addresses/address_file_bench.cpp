@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "addresses/address_file.h"
+#include "address_file_testing.h"
 
 namespace {
 
@@ -61,31 +62,9 @@ std::string AddressFileOf(int count) {
   if (auto it = made.find(count); it != made.end()) return it->second;
   const std::string path = Directory() + "/ADR" + std::to_string(count) + ".DAT";
   const std::vector<std::string> texts = Texts(count);
-  // Lines in byte order with their identifiers, and the indexes written out: what adding the texts
-  // one by one would leave, without a flush per entry.
-  std::vector<std::pair<std::string, int>> lines;
-  for (int i = 0; i < count; ++i) lines.emplace_back(texts[size_t(i)] + std::to_string(i + 1), i + 1);
-  std::sort(lines.begin(), lines.end());
-  auto field = [](long v) {
-    std::string d = std::to_string(v);
-    return std::string(6 - d.size(), ' ') + d;
-  };
-  long offset = 550 + 6L * count;
-  std::vector<long> slots(size_t(count) + 1), statics(90, -1);
-  std::string body;
-  for (auto& [line, id] : lines) {
-    slots[size_t(id)] = offset;
-    for (int c = 65; c <= uint8_t(line[0]); ++c)
-      if (statics[size_t(c - 65)] < 0) statics[size_t(c - 65)] = offset;
-    body += line + "\r\n";
-    offset += long(line.size()) + 2;
-  }
-  if (offset > 999999) throw std::runtime_error("fixture beyond six digits");
-  std::string file;
-  for (long s : statics) file += field(s < 0 ? offset : s);
-  file += "\r\n" + field(count);
-  for (int i = 1; i <= count; ++i) file += field(slots[size_t(i)]);
-  file += "\r\n" + body;
+  // What adding the texts one by one would leave, without a flush per entry.
+  const std::string file = addresses::testing::BuildAddressFile(texts);
+  if (file.size() > 999999) throw std::runtime_error("fixture beyond six digits");
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0 || ::write(fd, file.data(), file.size()) != ssize_t(file.size())) throw std::runtime_error("write");
   ::close(fd);
