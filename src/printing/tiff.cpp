@@ -575,6 +575,8 @@ void ParseTiff(toolkit::Toolkit& tk, TiffImage& image) {
   uint8_t countBytes[2];
   Read(image, directory, countBytes, 2);
   const uint16_t entries = U16(image, countBytes);
+  // A table that does not lie in the file is refused before room is taken for it.
+  if (uint64_t(directory) + 2 + uint64_t(entries) * 12 > image.file.size) ReadFailure(image);
   std::vector<uint8_t> table(size_t(entries) * 12);
   Read(image, uint64_t(directory) + 2, table.data(), table.size());
   ParseState state;
