@@ -4,11 +4,6 @@ source "$(dirname "$0")/lib.sh"
 work="$E2E_DIR/work"
 mkdir -p "$work"
 cd "$work"
-# Ends the tmux session of a program, so that the next one starts afresh with its own exit code.
-next_session() {
-  tmux -L "$E2E_SOCKET" kill-server
-  rm -f "$E2E_DIR/exit-code"
-}
 lpt="$work/lpt1.out"
 printf 'eins\r\nzwei\r\n' >text.txt
 

@@ -16,6 +16,12 @@ start_program() {
   tmux -L "$E2E_SOCKET" set-option -g status off >/dev/null
 }
 
+# next_session: ends the running program's session, so the next start_program begins afresh.
+next_session() {
+  tmux -L "$E2E_SOCKET" kill-session -t e2e 2>/dev/null || true
+  rm -f "$E2E_DIR/exit-code"
+}
+
 keys() { tmux -L "$E2E_SOCKET" send-keys -t e2e "$@"; }
 screen() { tmux -L "$E2E_SOCKET" capture-pane -p -t e2e; }
 screen_row() { screen | sed -n "$(($1 + 1))p"; }

@@ -5,8 +5,7 @@ source "$(dirname "$0")/lib.sh"
 data="$E2E_DIR/data"
 
 restart() {
-  rm -f "$E2E_DIR/exit-code"
-  tmux -L "$E2E_SOCKET" kill-session -t e2e 2>/dev/null || true
+  next_session
   start_program "$data" "$DOBRANA_BIN/dobrana"
 }
 

@@ -37,8 +37,7 @@ wait_gone() {
 
 # run_to_menu CODEWORD: starts DOBRANA on 5 March 1997 and types the codeword.
 run_to_menu() {
-  rm -f "$E2E_DIR/exit-code"
-  tmux -L "$E2E_SOCKET" kill-session -t e2e 2>/dev/null || true
+  next_session
   start_program "$data" faketime '1997-03-05 10:00:00' "$DOBRANA_BIN/dobrana"
   wait_for "Willkommen in der"
   expect_row 1 " Willkommen in der"

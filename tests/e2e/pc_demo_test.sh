@@ -7,8 +7,7 @@ DEMO="$DOBRANA_BIN/pc-demo"
 tmux_() { tmux -L "$E2E_SOCKET" "$@"; }
 pane() { tmux_ display-message -p -t e2e "#{$1}"; }
 restart() {
-  tmux_ kill-session -t e2e 2>/dev/null || true
-  rm -f "$E2E_DIR/exit-code"
+  next_session
   start_program "$@"
 }
 key_shows() {  # key... then the text it must show on the key line

@@ -189,6 +189,17 @@ class DobranaTest : public ::testing::Test {
     return outcome;
   }
 
+  // The start-up steps up to the main menu, which then waits for input.
+  bool RunToTheMainMenu(dobrana::Dobrana& d) {
+    return Pc().RunUntilInputWait([&] {
+      StartUp(d);
+      WelcomeScreen(d);
+      OpenDataFiles(d);
+      DrawMainMenu(d);
+      RunMainMenu(d);
+    });
+  }
+
   std::string Row(int y) { return Pc().Row(y); }
   uint8_t Attr(int x, int y) { return Pc().Attr(x, y); }
 

@@ -172,13 +172,7 @@ TEST_F(MainMenuTest, HotspotMapHoldsExactlyTheEntriesAreas) {
   };
   StartMenu();
   dobrana::Dobrana d(Pc().machine);
-  ASSERT_TRUE(Pc().RunUntilInputWait([&] {
-    StartUp(d);
-    WelcomeScreen(d);
-    OpenDataFiles(d);
-    DrawMainMenu(d);
-    RunMainMenu(d);
-  }));
+  ASSERT_TRUE(RunToTheMainMenu(d));
   expectMap(d.tk.hotspots, {{51, 3, 61, 6, '0'},
                             {8, 16, 31, 16, '1'},
                             {8, 18, 31, 18, '2'},

@@ -220,13 +220,7 @@ TEST_F(StartUpTest, CodewordChoosesTheDataFileSet) {
     Pc().Type(c.typed);
     Pc().Key(13);
     dobrana::Dobrana d(Pc().machine);
-    ASSERT_TRUE(Pc().RunUntilInputWait([&] {
-      StartUp(d);
-      WelcomeScreen(d);
-      OpenDataFiles(d);
-      DrawMainMenu(d);
-      RunMainMenu(d);
-    }));
+    ASSERT_TRUE(RunToTheMainMenu(d));
     EXPECT_EQ(d.codewordAccepted, c.accepted) << c.configured << " / " << c.typed;
     EXPECT_EQ(d.dataFileSet, c.accepted ? DataFileSet::Protected : DataFileSet::Public);
     EXPECT_EQ(std::filesystem::path(d.files.addressFile).filename(), c.accepted ? "ADRESSEN.DAT" : "ADRESSE.DAT");
@@ -283,13 +277,7 @@ TEST_F(StartUpTest, DemoDirectoryOpensWithItsGuestsInBothSets) {
     pc_.reset();  // the last case's run is over with its Dobrana
     Pc().Type(codeword + "\r");
     dobrana::Dobrana d(Pc().machine);
-    ASSERT_TRUE(Pc().RunUntilInputWait([&] {
-      StartUp(d);
-      WelcomeScreen(d);
-      OpenDataFiles(d);
-      DrawMainMenu(d);
-      RunMainMenu(d);
-    }));
+    ASSERT_TRUE(RunToTheMainMenu(d));
     EXPECT_EQ(d.codewordAccepted, !codeword.empty());
     EXPECT_TRUE(d.addressesPresent);
     EXPECT_EQ(d.addressFile->EntryCount(), 5);
