@@ -1,4 +1,5 @@
-// Code page 437, the character set of the text screen and of every stored text.
+// Code page 437, the character set of the text screen, of every text the programs keep and of what
+// they send to a printer. A pure table with its UTF-8 conversions, for the PC and the host tools alike.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,4 @@
-// The PC's code page is the one every stored text uses; the table lives with the formats so that the
-// host tools share it.
+// Code page 437 for the PC's screen, keyboard and files: the table itself is a format module.
 #pragma once
 
 #include "formats/cp437.h"
