@@ -18,7 +18,7 @@ void PutWord(std::span<uint8_t> bytes, size_t offset, uint16_t value) {
 }
 
 void PutField(std::span<uint8_t> bytes, size_t offset, std::span<const uint8_t> field) {
-  std::copy(field.begin(), field.end(), bytes.begin() + offset);
+  std::copy(field.begin(), field.end(), bytes.begin() + std::ptrdiff_t(offset));
 }
 
 }  // namespace
@@ -33,7 +33,7 @@ std::vector<uint8_t> EncodeTextField(std::string_view text, size_t size) {
 
 std::string DecodeTextField(std::span<const uint8_t> field) {
   size_t length = std::min<size_t>(field[0], field.size() - 1);
-  return std::string(field.begin() + 1, field.begin() + 1 + length);
+  return std::string(field.begin() + 1, field.begin() + 1 + std::ptrdiff_t(length));
 }
 
 ConfigurationRecord DecodeConfigurationRecord(std::span<const uint8_t, knf::kFileSize> bytes) {
