@@ -1,12 +1,12 @@
-#include "letters/formula.h"
+#include "formats/formula.h"
 
 #include <charconv>
 #include <string>
 #include <vector>
 
-#include "letters/formula_number.h"
+#include "formats/formula_number.h"
 
-namespace letters {
+namespace formats {
 namespace {
 
 // Every split makes the text shorter, so a text of 255 characters never comes near this; it only
@@ -259,4 +259,4 @@ ConditionResult EvaluateCondition(const FormulaEvaluator& evaluator, const Expre
   return {};
 }
 
-}  // namespace letters
+}  // namespace formats
