@@ -1,7 +1,13 @@
 #include "main/customer_stays.h"
 
+#include <array>
 #include <optional>
+#include <span>
+#include <vector>
 
+#include "formats/fields.h"
+#include "formats/reservation_format.h"
+#include "formats/year_end_format.h"
 #include "main/configuration.h"
 #include "pc/files.h"
 #include "reservations/reservation_list.h"
@@ -10,11 +16,11 @@ namespace dobrana {
 namespace {
 
 constexpr size_t kTextField = 21;  // a length byte and 20 characters
-constexpr size_t kReservationSize = reservations::kReservationRecordSize;
-constexpr size_t kReservationNumberAt = 0, kReservationSurnameAt = 21;
-constexpr size_t kYearEndSize = 55;
-constexpr size_t kYearEndNumberAt = 10, kYearEndSurnameAt = 31;
-constexpr std::string_view kDeletedCustomer = "XXX";
+// The reservation record begins with the customer number, the surname follows it.
+constexpr size_t kReservationSize = formats::kReservationRecordSize;
+constexpr size_t kReservationNumberAt = 0, kReservationSurnameAt = formats::kCustomerNumberLength + 1;
+constexpr size_t kYearEndSize = formats::kYearEndRecordSize;
+constexpr size_t kYearEndNumberAt = formats::kYearEndCustomerNumberAt, kYearEndSurnameAt = formats::kYearEndSurnameAt;
 
 std::string ReadWholeFile(const std::string& path) {
   pc::File file;
@@ -26,10 +32,11 @@ std::string ReadWholeFile(const std::string& path) {
   return bytes;
 }
 
-std::string_view TextAt(std::string_view record, size_t at) {
-  const std::string_view field = record.substr(at, kTextField);
-  return field.substr(1, std::min<size_t>(uint8_t(field[0]), kTextField - 1));
+std::span<const uint8_t> Bytes(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
+
+std::string TextAt(std::string_view record, size_t at) { return formats::GetText(Bytes(record.substr(at, kTextField))); }
 
 // A data file whose records are to change, with its bytes before and after.
 struct FileChange {
@@ -63,7 +70,8 @@ bool YearEndFileInUse(const Dobrana& d) { return d.dataFileSet == DataFileSet::P
 
 bool ReplaceInRecords(std::string& bytes, size_t recordSize, size_t numberAt, size_t fieldAt,
                       std::string_view customerNumber, std::string_view text) {
-  const std::vector<uint8_t> field = EncodeTextField(text, kTextField);
+  std::array<uint8_t, kTextField> field{};
+  formats::PutText(field, text);
   const std::string_view encoded(reinterpret_cast<const char*>(field.data()), field.size());
   bool changed = false;
   for (size_t at = 0; at + recordSize <= bytes.size(); at += recordSize) {
@@ -76,7 +84,7 @@ bool ReplaceInRecords(std::string& bytes, size_t recordSize, size_t numberAt, si
 }
 
 void RenameCustomerStays(Dobrana& d, std::string_view customerNumber, std::string_view surname) {
-  const std::string stored(surname.substr(0, reservations::kSurnameLength));
+  const std::string stored(surname.substr(0, formats::kSurnameLength));
   for (reservations::ReservationRecord& r : d.reservations)
     if (r.customerNumber == customerNumber) r.surname = stored;
   std::vector<FileChange> changes;
@@ -94,7 +102,7 @@ void ForgetDeletedCustomer(Dobrana& d, std::string_view customerNumber) {
   if (!YearEndFileInUse(d)) return;
   std::vector<FileChange> changes;
   CollectChange(changes, d.files.yearEndFile, [&](std::string& bytes) {
-    return ReplaceInRecords(bytes, kYearEndSize, kYearEndNumberAt, kYearEndNumberAt, customerNumber, kDeletedCustomer);
+    return ReplaceInRecords(bytes, kYearEndSize, kYearEndNumberAt, kYearEndNumberAt, customerNumber, formats::kDeletedCustomerNumber);
   });
   WriteChanges(d, changes);
 }
