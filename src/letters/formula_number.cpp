@@ -132,19 +132,22 @@ NumberValue Power(const FormulaEvaluator& evaluator, const NumberValue& base, Nu
     if (auto whole = Truncate32(exponent.real); whole && *whole == exponent.real) exponent = ExactValue(*whole);
   }
   const NumberValue b = ToReal(base);
-  // Powers of ±∞ or of an undefined value, and exponents from a division by zero, have no
-  // meaningful value; they fail like the division itself.
-  if (IsFailed(b) || IsFailed(exponent)) return UndefinedValue();
+  // Powers of ±∞ or of an undefined value have no meaningful value; they fail like the division
+  // that made them. An exponent p/0 still has a sign, and the power follows it: 2^(-1/0) is 0.
+  // Only 0/0, which has none, fails.
+  const bool signedPendingExponent = IsPending(exponent) && exponent.numerator != 0;
+  if (IsFailed(b) || (IsFailed(exponent) && !signedPendingExponent)) return UndefinedValue();
   const long double x = b.real;
 
   if (exponent.exact) {
     const int64_t p = exponent.numerator, q = exponent.denominator;
-    const long double e = static_cast<long double>(p) / static_cast<long double>(q);
     if (ApproxEqual(x, 0)) {
       if (p == 0) return UndefinedValue();
       return p < 0 ? InfiniteValue(1) : ExactValue(0);  // 0 to a negative power divides by zero
     }
     if (p == 0) return ExactValue(1);
+    if (q == 0) return p < 0 ? ExactValue(0) : InfiniteValue(x > 0 ? 1 : -1);
+    const long double e = static_cast<long double>(p) / static_cast<long double>(q);
     if (x > 0) return ExactIfWhole(std::pow(x, e));
     // p and q as they stand: fractions from sums are not reduced.
     if (p % 2 == 0) return ExactIfWhole(std::pow(-x, e));

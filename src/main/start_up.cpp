@@ -1,6 +1,7 @@
 // From the start of DOBRANA to the welcome screen, and the orderly end.
 #include <string>
 
+#include "addresses/customer_search.h"
 #include "main/dobrana.h"
 #include "pc/cp437.h"
 #include "pc/files.h"
@@ -198,6 +199,8 @@ void OpenDataFiles(Dobrana& d) {
                                     " !\r\nAborting ...\r\n"};
   }
   d.addressesPresent = d.addressFile->EntryCount() > 0;
+  // From now on every prompt that reads with search can look customers up.
+  d.tk.customerSearch = [&d](Toolkit& tk) { addresses::SearchCustomer(tk, *d.addressFile); };
   if (d.reservationFilePresent) d.reservations = reservations::LoadReservations(d.files.reservationFile);
   d.exportedLetters = {};
 }

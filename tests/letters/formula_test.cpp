@@ -120,7 +120,16 @@ TEST_F(FormulaFixture, ValueFormulas) {
       {"1/0*0", Kind::Failed, 0},
       {"5/(1/0)", Kind::Failed, 0},
       {"(1/0)^0", Kind::Failed, 0},
-      {"2^(1/0)", Kind::Failed, 0},
+      {"2^(1/0)", Kind::Failed, 0},  // +∞
+      {"(-2)^(1/0)", Kind::Failed, 0},  // −∞
+      // An exponent p/0 keeps its sign: a base to the power −∞ is 0.
+      {"2^(-1/0)", Kind::Exact, 0},
+      {"(-2)^(-1/0)", Kind::Exact, 0},
+      {"0^(1/0)", Kind::Exact, 0},
+      {"0^(-1/0)", Kind::Failed, 0},
+      {"2^(0/0)", Kind::Failed, 0},
+      // Undefined divided by a finite value stays undefined.
+      {"0^0/2", Kind::Failed, 0},
       {"1/0.0000000000000000001", Kind::Failed, 0},
       {"1E4000*1E4000", Kind::Failed, 0},
       // Texts that do not decompose.
@@ -209,6 +218,8 @@ TEST_F(FormulaFixture, Conditions) {
       {"0<(-8)^(1/2)", false, false, 1},
       {"1/0>0", false, false},
       {"1/0=(-8)^(1/2)", false, false, 0},  // the right side is not evaluated
+      {"2^(-1/0)=0", true, true},           // a condition on it can be decided
+      {"0^(1/0)<1", true, true},
       // Dates: departure in the next year, arrival in December, today before the arrival day.
       {DEPARTURE_YEAR ">" ARRIVAL_YEAR, true, true},
       {ARRIVAL_MONTH "=12", true, true},
