@@ -39,7 +39,7 @@ std::string ReservationRow(const ReservationRecord& record, std::string_view cur
         std::string(1, record.p), toolkit::FormatDate(record.reservationLetterDate, 2),
         toolkit::FormatDate(record.confirmationLetterDate, 2), toolkit::FormatDate(record.invoiceDate, 2),
         Amount(AmountInDM(record.extraAmount, currencyText)), Amount(AmountInEuro(record.extraAmount, currencyText)),
-        std::string(1, record.arrived == kNotArrived ? 'N' : 'J')}) {
+        std::string(1, record.arrived == formats::kNotArrived ? 'N' : 'J')}) {
     row += kBar;
     row += field;
   }

@@ -36,7 +36,7 @@ constexpr std::string_view kHelpLine2 =
 
 bool HaveArrived(const ReservationRecord& r) { return r.arrived == 'J' || r.arrived == 'j'; }
 void MarkChanged(ReservationRecord& r) {
-  if (r.arrived == 'J') r.arrived = kArrivedDatesChanged;
+  if (r.arrived == 'J') r.arrived = formats::kArrivedDatesChanged;
 }
 
 // Leading and trailing spaces around at least one digit, as the amount cells show their numbers.
@@ -68,10 +68,10 @@ class Table {
   void Draw();
   void DrawRow(const ReservationRecord& record, int row);
   void WriteHelpLines(bool shown);
-  void RequestRedraw(ReservationRecord* select, int preferredRow) {
+  // The next pass draws the table anew, with this record selected (none: the flat's first).
+  void RequestRedraw(ReservationRecord* select) {
     redraw_ = true;
     select_ = select;
-    preferredRow_ = preferredRow;
   }
 
   void LeaveRow();
@@ -104,8 +104,7 @@ class Table {
   int column_ = 0;
   bool rowChanged_ = false;
   bool redraw_ = true;
-  ReservationRecord* select_ = nullptr;  // the record to select on the next redraw; none: the first
-  int preferredRow_ = kLastTableRow;     // where the selected record is to stand, when it can
+  ReservationRecord* select_ = nullptr;
 };
 
 void Table::WriteHelpLines(bool shown) {
@@ -121,7 +120,8 @@ void Table::DrawRow(const ReservationRecord& record, int row) {
 }
 
 // The table of the current flat with the requested record selected: as far down as the cursor
-// would have brought it row by row, never below the last table row.
+// would have brought it row by row, never below the last table row. Only the last rows before it
+// are kept on the way, so a flat of hundreds of stays is drawn in one walk.
 void Table::Draw() {
   ClearInColour(tk_, kWhite);
   WriteAt(tk_, 1, 0, "Die \x9A" "bersicht f\x81r Appartement Nr. " + std::string(1, FlatCharacter(flat_)) + ":");
@@ -137,14 +137,14 @@ void Table::Draw() {
   if (first && select_ && FlatNumber(*select_) == flat_) {
     // Walk to the selected record, keeping the last rows seen as the window above it.
     std::array<ReservationRecord*, kLastTableRow + 1> seen{};
-    int index = 0;
+    size_t index = 0;
     for (ReservationRecord* r = first; r; r = NextInFlat(*r, flat_), ++index) {
-      seen[size_t(index % seen.size())] = r;
+      seen[index % seen.size()] = r;
       if (r == select_) break;
     }
-    if (current_ && seen[size_t(index % seen.size())] == select_) {
-      row_ = std::min({index, preferredRow_, kLastTableRow});
-      top = seen[size_t((index - row_) % int(seen.size()))];
+    if (seen[index % seen.size()] == select_) {
+      row_ = int(std::min<size_t>(index, kLastTableRow));
+      top = seen[(index - size_t(row_)) % seen.size()];
       current_ = select_;
     }
   }
@@ -152,7 +152,6 @@ void Table::Draw() {
   for (ReservationRecord* r = top; r && row <= kLastTableRow; r = NextInFlat(*r, flat_)) DrawRow(*r, row++);
   redraw_ = false;
   select_ = nullptr;
-  preferredRow_ = kLastTableRow;
 }
 
 void Table::LeaveRow() {
@@ -220,7 +219,7 @@ void Table::Click() {
 void Table::ChangeFlat(int flat) {
   LeaveRow();
   flat_ = flat;
-  RequestRedraw(nullptr, kLastTableRow);
+  RequestRedraw(nullptr);
 }
 
 DateRecord Table::DateCell(const DateRecord& date) {
@@ -235,7 +234,7 @@ DateRecord Table::DateCell(const DateRecord& date) {
 
 void Table::EditDates(bool arrival) {
   ReservationRecord& record = *current_;
-  if (arrival && (HaveArrived(record) || record.arrived == kArrivedDatesChanged)) {
+  if (arrival && (HaveArrived(record) || record.arrived == formats::kArrivedDatesChanged)) {
     TellInCentredWindow(tk_, 4, 7,
                         {{5, "Diese G\x84ste sind bereits angereist, Ihr Anreise-"},
                          {6, "Datum kann daher nicht mehr ver\x84ndert werden !"}},
@@ -249,15 +248,13 @@ void Table::EditDates(bool arrival) {
   (arrival ? changed.arrival : changed.departure) = entered;
   if (StayConflicts(tk_, list_, changed, &record, desk_.baseYear)) return;
 
-  ReservationRecord* before = &GetLast(list_, record);
-  ReservationRecord* after = NextInFlat(record, flat_);
+  // Stays of one flat never overlap, so the new dates keep the stay's place among them; only the
+  // stays of other flats may now come before or after it.
   const bool wasHead = list_.head.get() == &record;
   stored = entered;
   MarkChanged(record);
   InsertSorted(list_, UnlinkRecord(list_, record), desk_.baseYear);
   if (wasHead) Beep(tk_);
-  // A stay that now comes before or after other stays of the flat takes its new place in the table.
-  if (&GetLast(list_, record) != before || NextInFlat(record, flat_) != after) RequestRedraw(&record, row_);
 }
 
 void Table::EditAmount(uint16_t& amount, bool inEuro) {
@@ -341,12 +338,12 @@ void Table::NewReservation() {
   addresses::AddressRecord address;
   addresses::UnpackAddress(entry, address);
   ReservationRecord record;
-  record.customerNumber = address.customerNumber.substr(0, kCustomerNumberLength);
-  record.surname = address.surname.substr(0, kSurnameLength);
+  record.customerNumber = address.customerNumber.substr(0, formats::kCustomerNumberLength);
+  record.surname = address.surname.substr(0, formats::kSurnameLength);
   if (!ReadNewStay(record)) return;
   ReservationRecord& inserted = InsertSorted(list_, std::make_unique<ReservationRecord>(record), desk_.baseYear);
   flat_ = FlatNumber(inserted);
-  RequestRedraw(&inserted, kLastTableRow);
+  RequestRedraw(&inserted);
   rowChanged_ = true;
   column_ = euro_ ? 3 : 2;
 }
@@ -432,7 +429,7 @@ void Table::Move() {
   if (!MoveGuests(tk_, list_, record, desk_.flats, desk_.baseYear)) return;
   flat_ = FlatNumber(record);
   rowChanged_ = true;
-  RequestRedraw(&record, kLastTableRow);
+  RequestRedraw(&record);
   column_ = 3;
 }
 
