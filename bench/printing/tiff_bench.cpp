@@ -113,7 +113,7 @@ void Libtiff(benchmark::State& state, const std::string& name) {
     const tmsize_t stripSize = TIFFStripSize(tif);
     const uint32_t strips = TIFFNumberOfStrips(tif);
     std::unique_ptr<uint8_t[]> image(new uint8_t[size_t(stripSize) * strips]);
-    for (uint32_t s = 0; s < strips; ++s) TIFFReadEncodedStrip(tif, s, image.get() + size_t(s) * stripSize, stripSize);
+    for (uint32_t s = 0; s < strips; ++s) TIFFReadEncodedStrip(tif, s, image.get() + size_t(s) * size_t(stripSize), stripSize);
     benchmark::DoNotOptimize(image.get());
     image.reset();
     TIFFClose(tif);

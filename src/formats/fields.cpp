@@ -22,16 +22,16 @@ void PutLong(std::span<uint8_t> bytes, size_t at, uint32_t value) {
   PutWord(bytes, at + 2, uint16_t(value >> 16));
 }
 
-std::string GetText(std::span<const uint8_t> bytes, size_t at, size_t size) {
-  size_t length = std::min<size_t>(bytes[at], size - 1);
-  return std::string(bytes.begin() + ptrdiff_t(at + 1), bytes.begin() + ptrdiff_t(at + 1 + length));
+std::string GetText(std::span<const uint8_t> field) {
+  size_t length = std::min<size_t>(field[0], field.size() - 1);
+  return std::string(field.begin() + 1, field.begin() + 1 + ptrdiff_t(length));
 }
 
-void PutText(std::span<uint8_t> bytes, size_t at, size_t size, std::string_view text) {
-  size_t length = std::min(text.size(), size - 1);
-  bytes[at] = uint8_t(length);
-  std::copy_n(text.begin(), length, bytes.begin() + ptrdiff_t(at + 1));
-  std::fill(bytes.begin() + ptrdiff_t(at + 1 + length), bytes.begin() + ptrdiff_t(at + size), uint8_t(0));
+void PutText(std::span<uint8_t> field, std::string_view text) {
+  size_t length = std::min(text.size(), field.size() - 1);
+  field[0] = uint8_t(length);
+  auto end = std::copy_n(text.begin(), length, field.begin() + 1);
+  std::fill(end, field.end(), uint8_t(0));
 }
 
 }  // namespace formats

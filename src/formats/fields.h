@@ -14,9 +14,9 @@ void PutWord(std::span<uint8_t> bytes, size_t at, uint16_t value);
 uint32_t GetLong(std::span<const uint8_t> bytes, size_t at);
 void PutLong(std::span<uint8_t> bytes, size_t at, uint32_t value);
 
-// A text field of `size` bytes at `at`: the length byte, the characters, zeros after them. A text
-// longer than size - 1 characters is cut; a stored length beyond the field's room reads as the room.
-std::string GetText(std::span<const uint8_t> bytes, size_t at, size_t size);
-void PutText(std::span<uint8_t> bytes, size_t at, size_t size, std::string_view text);
+// A text field, given as its whole span: the length byte, the characters, zeros after them. A text
+// longer than the field's room (its size - 1) is cut; a stored length beyond the room reads as the room.
+std::string GetText(std::span<const uint8_t> field);
+void PutText(std::span<uint8_t> field, std::string_view text);
 
 }  // namespace formats

@@ -36,8 +36,8 @@ void PutDate(ReservationBytes& bytes, size_t at, const DateRecord& date) {
 
 ReservationBytes EncodeReservation(const ReservationRecord& record) {
   ReservationBytes bytes{};
-  PutText(bytes, kCustomerNumberAt, kCustomerNumberLength + 1, record.customerNumber);
-  PutText(bytes, kSurnameAt, kSurnameLength + 1, record.surname);
+  PutText(std::span(bytes).subspan(kCustomerNumberAt, kCustomerNumberLength + 1), record.customerNumber);
+  PutText(std::span(bytes).subspan(kSurnameAt, kSurnameLength + 1), record.surname);
   PutDate(bytes, kArrivalAt, record.arrival);
   PutDate(bytes, kDepartureAt, record.departure);
   bytes[kPAt] = uint8_t(record.p);
@@ -53,8 +53,8 @@ ReservationBytes EncodeReservation(const ReservationRecord& record) {
 
 ReservationRecord DecodeReservation(std::span<const uint8_t, kReservationRecordSize> bytes) {
   ReservationRecord record;
-  record.customerNumber = GetText(bytes, kCustomerNumberAt, kCustomerNumberLength + 1);
-  record.surname = GetText(bytes, kSurnameAt, kSurnameLength + 1);
+  record.customerNumber = GetText(bytes.subspan(kCustomerNumberAt, kCustomerNumberLength + 1));
+  record.surname = GetText(bytes.subspan(kSurnameAt, kSurnameLength + 1));
   record.arrival = GetDate(bytes, kArrivalAt);
   record.departure = GetDate(bytes, kDepartureAt);
   record.p = char(bytes[kPAt]);

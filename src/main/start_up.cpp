@@ -2,6 +2,7 @@
 #include <string>
 
 #include "addresses/customer_search.h"
+#include "formats/printer_configuration_format.h"
 #include "main/dobrana.h"
 #include "pc/cp437.h"
 #include "pc/files.h"
@@ -19,7 +20,6 @@ namespace {
 using namespace toolkit;
 
 constexpr uint8_t kDosInterrupt = 0x21;
-constexpr size_t kActivePrinterOffset = 3638;  // in DRUCKER.KNF
 
 void CheckTerminationCode(Dobrana& d, uint8_t code) {
   if (code == kEndedNormally) return;
@@ -38,7 +38,7 @@ void SelectConfiguredPrinter(Dobrana& d) {
   pc::File file;
   if (!file.Open(path, pc::File::Mode::Read)) pc::RuntimeError(file.error(), "open", path);
   uint8_t printer = 0;
-  if (!file.ReadExactAt(kActivePrinterOffset, &printer, 1)) pc::RuntimeError(file.error(), "read", path);
+  if (!file.ReadExactAt(formats::kActivePrinterOffset, &printer, 1)) pc::RuntimeError(file.error(), "read", path);
   SelectPrinter(d.tk, printer);
 }
 
