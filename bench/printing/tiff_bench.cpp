@@ -122,7 +122,7 @@ void Libtiff(benchmark::State& state, const std::string& name) {
   state.counters["peak_kb"] = double(peak) / 1024;
 }
 
-void Register() {
+const bool registered = [] {
   for (const char* file : {"bench-letterhead-none-0", "bench-letterhead-none-8", "bench-letterhead-packbits-0",
                            "bench-letterhead-packbits-8", "bench-letterhead-lzw-0", "bench-letterhead-lzw-8",
                            "bench-photo-lzw-0"}) {
@@ -132,14 +132,7 @@ void Register() {
     benchmark::RegisterBenchmark(("Libtiff/" + name).c_str(), [name](benchmark::State& s) { Libtiff(s, name); })
         ->Unit(benchmark::kMicrosecond);
   }
-}
+  return true;
+}();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  Register();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
