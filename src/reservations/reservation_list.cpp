@@ -46,10 +46,10 @@ ReservationList LoadReservations(std::string_view fileName) {
   std::optional<uint64_t> size = file.Size();
   if (!size) pc::RuntimeError(file.error(), "read", path);
   std::unique_ptr<ReservationRecord>* tail = &list.head;
-  ReservationBytes bytes;
-  for (uint64_t offset = 0; offset + kReservationRecordSize <= *size; offset += kReservationRecordSize) {
+  formats::ReservationBytes bytes;
+  for (uint64_t offset = 0; offset + bytes.size() <= *size; offset += bytes.size()) {
     if (!file.ReadExactAt(offset, bytes.data(), bytes.size())) pc::RuntimeError(file.error(), "read", path);
-    *tail = std::make_unique<ReservationRecord>(ReadReservationRecord(bytes));
+    *tail = std::make_unique<ReservationRecord>(formats::DecodeReservation(bytes));
     tail = &(*tail)->next.owned;
   }
   return list;
@@ -59,7 +59,7 @@ void SaveReservations(const ReservationList& list, std::string_view fileName) {
   std::string path = pc::ResolveFileName(fileName);
   std::string contents;
   for (const ReservationRecord& record : list) {
-    ReservationBytes bytes = WriteReservationRecord(record);
+    formats::ReservationBytes bytes = formats::EncodeReservation(record);
     contents.append(bytes.begin(), bytes.end());
   }
   int error = 0;
