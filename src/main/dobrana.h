@@ -19,7 +19,7 @@ namespace dobrana {
 
 // Everything the program keeps from the start to the end of a run.
 struct Dobrana {
-  explicit Dobrana(pc::Machine& machine) : machine(machine), tk(machine) {}
+  explicit Dobrana(pc::Machine& pc) : machine(pc), tk(pc) {}
   Dobrana(const Dobrana&) = delete;
   Dobrana& operator=(const Dobrana&) = delete;
 
