@@ -423,6 +423,16 @@ int32_t AddressFile::EntryOrdinal(CustomerNumber identifier) const {
   return int32_t(FirstLineAtOrAfter(dynamic_[size_t(identifier)])) + 1;
 }
 
+bool AddressFile::EntryAtOrdinal(int32_t ordinal, FileEntry& entry) {
+  entry.text.clear();
+  if (ordinal < 1) return Refuse(kNoPreviousEntry);
+  if (size_t(ordinal) > lineStarts_.size()) return Refuse(kNoNextEntry);
+  Line line = ReadEntryLine(lineStarts_[size_t(ordinal) - 1]);
+  if (!CutNumber(line.text, entry)) return false;
+  cursor_ = After(line);
+  return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Changing
 

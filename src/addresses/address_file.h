@@ -83,6 +83,10 @@ class AddressFile {
   bool ModifyEntry(const FileEntry& entry);   // new text, same identifier
   int32_t EntryCount() const;
   int32_t EntryOrdinal(CustomerNumber identifier) const;  // 1-based place in the file, -1 if none
+  // The entry at a 1-based place in the file, the cursor behind it: what EntryOrdinal counts, read
+  // the other way, so a screen can show any part of a long file at once. Fails with 4 beyond the
+  // last entry and 9 before the first.
+  bool EntryAtOrdinal(int32_t ordinal, FileEntry& entry);
   uint16_t LastError() const { return lastError_; }
 
   int32_t Cursor() const { return cursor_; }
