@@ -484,7 +484,7 @@ TEST_F(AddressScreenTest, TheEngineRefusingAChangeIsAWarning) {
   // 30 more is beyond 250.
   Key(key::kTab);
   Extended(key::kUp);
-  for (size_t length : {55, 40, 40, 20, 20, 20}) {
+  for (size_t length : {55u, 40u, 40u, 20u, 20u, 20u}) {
     Type(std::string(length, 'k') + "\t");
     Extended(key::kUp);
   }
