@@ -60,7 +60,7 @@ TEST(PrinterConfigurationFormat, SizesActivePrinterAndOverlongLengths) {
   EXPECT_FALSE(DecodePrinterConfiguration(bytes.substr(0, kPrinterConfigurationSize - 1)));
   EXPECT_TRUE(DecodePrinterConfiguration(bytes + "x"));
 
-  for (uint8_t active : {0, 5, 255}) EXPECT_EQ(ActiveProfileIndex(active), 0u) << int(active);
+  for (int active : {0, 5, 255}) EXPECT_EQ(ActiveProfileIndex(uint8_t(active)), 0u) << active;
   EXPECT_EQ(ActiveProfileIndex(4), 3u);
 
   bytes[kApartmentPhoneOffset] = char(200);  // more than the 20 characters the entry holds
