@@ -140,7 +140,7 @@ bool PrintGraphic(GraphicsPrinter& g, std::string_view stem, uint16_t leftOffset
 
   uint32_t lines = linesBefore;
   SetPrinterStatus(tk, kPrinterDone);  // what an earlier printout left is no answer for this one
-  for (uint16_t i = 0; i < linesBefore && PrinterStatus(tk) != kPrinterAborted; ++i) letters::PrintLine(tk, "", true);
+  for (uint16_t i = 0; i < linesBefore && PrinterStatus(tk) != kPrinterAborted; ++i) PrintLine(tk, "", true);
   if (PrinterStatus(tk) != kPrinterAborted) lines += PrintTif(g, *driver, leftOffset, stem);
   UnloadDriverCode(tk, g.drivers, kDriverInterrupt);
   if (PrinterStatus(tk) == kPrinterAborted) return false;
@@ -153,7 +153,7 @@ bool PrintGraphic(GraphicsPrinter& g, std::string_view stem, uint16_t leftOffset
     return false;
   }
   while (++lines <= pageLength) {
-    letters::PrintLine(tk, "", true);
+    PrintLine(tk, "", true);
     if (PrinterStatus(tk) == kPrinterAborted) return false;
   }
   return true;
