@@ -238,7 +238,7 @@ TEST_F(LetterheadTest, AbortInTheNotReadyDialogStopsTheGraphicAndTheReverseFeed)
 // The letterhead as large as the band buffer takes, decoded back from the printer's bytes.
 TEST_F(LetterheadTest, EveryDriverPrintsTheImageDotForDot) {
   const uint32_t width = 1200, length = 480, offset = 15;
-  for (uint16_t compression : {COMPRESSION_NONE, COMPRESSION_PACKBITS, COMPRESSION_LZW}) {
+  for (uint16_t compression : {uint16_t(COMPRESSION_NONE), uint16_t(COMPRESSION_PACKBITS), uint16_t(COMPRESSION_LZW)}) {
     WriteTiff("RESERV.TIF", width, length, compression, Pattern);
     for (const Driver& d : kDrivers) {
       WriteDriver(d.stem);
@@ -249,7 +249,9 @@ TEST_F(LetterheadTest, EveryDriverPrintsTheImageDotForDot) {
       int top = d.stem == "EPSONBJ" ? m.dotsDown / 6 : 0;  // its start sequence takes a line
       testing::Paper expected = ExpectedPaper(m, width, length, offset, top, Pattern, length);
       EXPECT_TRUE(paper.rows == expected.rows) << d.stem << " compression " << compression;
-      if (d.stem != "EPSONBJ") EXPECT_EQ(paper.row, 0) << d.stem << ": back at the top of the sheet";
+      if (d.stem != "EPSONBJ") {
+        EXPECT_EQ(paper.row, 0) << d.stem << ": back at the top of the sheet";
+      }
     }
   }
 }

@@ -94,8 +94,8 @@ Paper DrawPcl(std::string_view b, int dpi) {
       i += size_t(value);
       size_t position = 0;
       for (size_t k = 0; k < data.size();) {
-        uint8_t command = uint8_t(data[k++]);
-        size_t count = (command >> 5) + 1, offset = command & 31;
+        uint8_t run = uint8_t(data[k++]);
+        size_t count = (run >> 5) + 1, offset = run & 31;
         if (offset == 31)
           for (uint8_t more = 255; more == 255;) offset += more = uint8_t(data.at(k++));
         position += offset;
