@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "pc/files.h"
 #include "pc/testing.h"
 #include "toolkit/screen.h"
 #include "toolkit/video.h"
@@ -24,8 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
   }
-  pc::File file;
-  if (!file.Open(path.string(), pc::File::Mode::ReadWrite)) std::abort();
+  int error = 0;
+  pc::File file(pc.machine.host().Open(path.string(), pc::OpenMode::ReadWrite, error), path.string(), 0);
+  if (!file.IsOpen()) std::abort();
   tk.bufferCounter = 1;
   const uint8_t vectorsBefore = pc.machine.memory().Byte(0, 0x40);
   toolkit::RestoreScreenPages(tk, file);

@@ -28,8 +28,7 @@ struct Dobrana {
   printing::XmsAccess xms;
   bool ownPrinterDialogInstalled = false;  // interrupt 78h is to be put back at the end
 
-  std::string workingDirectory;  // ends in "/"
-  std::string configurationPath;
+  std::string configurationPath;  // DOS name in the current directory
   Configuration configuration;  // flags: only the print-mode bits after the start
   bool codewordAccepted = false;
   DataFileSet dataFileSet = DataFileSet::Public;

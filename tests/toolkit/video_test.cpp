@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "fixture.h"
+#include "pc/testing_host.h"
 #include "toolkit/mouse.h"
 #include "toolkit/screen.h"
 
@@ -286,10 +287,15 @@ TEST_F(ScreenBufferTest, NoCopyWithoutRoomOrDirectory) {
 }
 
 TEST_F(ScreenBufferTest, AFailingWriteLeavesNoFile) {
-  pc::InjectWriteFault(2, ENOSPC);
-  EXPECT_FALSE(SaveScreenPages(tk, 0b1));
-  pc::InjectWriteFault(0, 0);
-  EXPECT_EQ(0, tk.bufferCounter);
+  pc::PosixHost real;
+  pc::testing::FaultyHost disk(real);
+  pc::testing::ScriptedPc faulty(pc::testing::TestProfile(), disk);
+  Toolkit other(faulty.machine);
+  InitialiseToolkit(other);
+  other.scratchDirectory = directory.string();
+  disk.FailWrite(2, ENOSPC);
+  EXPECT_FALSE(SaveScreenPages(other, 0b1));
+  EXPECT_EQ(0, other.bufferCounter);
   EXPECT_TRUE(std::filesystem::is_empty(directory));
 }
 
@@ -316,7 +322,7 @@ TEST(ScreenBufferDirectoryTest, EachRunHasAPrivateDirectoryOfItsOwn) {
     ASSERT_TRUE(a && b);
     runDirectory = first.scratchDirectory;
     EXPECT_NE(first.scratchDirectory, second.scratchDirectory);
-    EXPECT_EQ(std::filesystem::path(pc::PrivateScratchDirectory()), runDirectory.parent_path());
+    EXPECT_EQ(std::filesystem::path(pc::PosixHost().PrivateDirectory()), runDirectory.parent_path());
     auto permissions = std::filesystem::status(runDirectory.parent_path()).permissions();
     EXPECT_EQ(std::filesystem::perms::owner_all, permissions & std::filesystem::perms::all);
     EXPECT_TRUE(std::filesystem::exists(runDirectory / "#SCRBUF#.0"));
