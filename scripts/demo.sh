@@ -3,10 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake --preset default >/dev/null && cmake --build --preset default
+# Only the two programs it runs: no tests, no benchmarks.
+cmake --preset default >/dev/null && cmake --build --preset default --target dobrana dobrana-demo
 export LANG=C.UTF-8
-if [ -x build/bin/dobrana ] && [ -x build/bin/dobrana-demo ]; then
-  [ -d demo ] || build/bin/dobrana-demo demo
-  cd demo && exec ../build/bin/dobrana
-fi
-exec build/bin/pc-demo
+[ -d demo ] || build/bin/dobrana-demo demo
+cd demo && exec ../build/bin/dobrana

@@ -1,13 +1,13 @@
 // The address file against SQLite 3 doing the same job (one table of the same entry texts, an index
 // on the text, WAL, synchronous NORMAL), and each change against the plain I/O it cannot avoid: the
 // bytes behind the changed line read and written once, the line, both indexes, the marker and the
-// flushes.
+// flushes. Like the engine, which keeps its file open for the whole run and takes no locks, SQLite
+// holds its database in exclusive locking mode: a lookup makes no lock calls.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -48,14 +48,21 @@ std::vector<std::string> Texts(int count) {
   return texts;
 }
 
-std::string Directory() {
-  static const std::string path = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dobrana-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    std::atexit([] { std::filesystem::remove_all(Directory()); });
-    return pattern;
-  }();
-  return path;
+// The scratch directory of the run, removed with everything in it when the program ends.
+struct ScratchDirectory {
+  std::string path;
+  ScratchDirectory() : path((std::filesystem::temp_directory_path() / "dobrana-bench-XXXXXX").string()) {
+    if (::mkdtemp(path.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  }
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+const std::string& Directory() {
+  static const ScratchDirectory directory;
+  return directory.path;
 }
 
 // An address file of `count` entries made through AddEntry's own placement, built once per size.
@@ -103,6 +110,9 @@ struct Sqlite {
     std::string path = Directory() + "/entries" + std::to_string(count) + ".sqlite";
     std::filesystem::remove(path);
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) throw std::runtime_error("sqlite open");
+    // Before the journal mode: in exclusive mode the WAL index lives in the process, not in a
+    // shared memory file, and the first access takes the lock for good.
+    Exec("PRAGMA locking_mode=EXCLUSIVE");
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=NORMAL");
     Exec("CREATE TABLE entries (id INTEGER PRIMARY KEY, text TEXT NOT NULL)");
@@ -345,6 +355,7 @@ void BM_AddFloor(benchmark::State& state) {
     floor.Insert();
     state.PauseTiming();
     ::ftruncate(floor.fd, floor.size);
+    floor.Flush();  // as the engine's DeleteEntry does, so the next change finds nothing to flush
     state.ResumeTiming();
   }
 }
@@ -354,6 +365,7 @@ void BM_DeleteFloor(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     ::pwrite(floor.fd, floor.line.data(), floor.line.size(), floor.size);
+    floor.Flush();  // as the engine's AddEntry does
     state.ResumeTiming();
     floor.Remove();
   }

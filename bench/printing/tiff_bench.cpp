@@ -113,7 +113,7 @@ void Libtiff(benchmark::State& state, const std::string& name) {
     const tmsize_t stripSize = TIFFStripSize(tif);
     const uint32_t strips = TIFFNumberOfStrips(tif);
     std::unique_ptr<uint8_t[]> image(new uint8_t[size_t(stripSize) * strips]);
-    for (uint32_t s = 0; s < strips; ++s) TIFFReadEncodedStrip(tif, s, image.get() + size_t(s) * stripSize, stripSize);
+    for (uint32_t s = 0; s < strips; ++s) TIFFReadEncodedStrip(tif, s, image.get() + size_t(s) * size_t(stripSize), stripSize);
     benchmark::DoNotOptimize(image.get());
     image.reset();
     TIFFClose(tif);
@@ -122,7 +122,7 @@ void Libtiff(benchmark::State& state, const std::string& name) {
   state.counters["peak_kb"] = double(peak) / 1024;
 }
 
-void Register() {
+const bool registered = [] {
   for (const char* file : {"bench-letterhead-none-0", "bench-letterhead-none-8", "bench-letterhead-packbits-0",
                            "bench-letterhead-packbits-8", "bench-letterhead-lzw-0", "bench-letterhead-lzw-8",
                            "bench-photo-lzw-0"}) {
@@ -132,14 +132,7 @@ void Register() {
     benchmark::RegisterBenchmark(("Libtiff/" + name).c_str(), [name](benchmark::State& s) { Libtiff(s, name); })
         ->Unit(benchmark::kMicrosecond);
   }
-}
+  return true;
+}();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  Register();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

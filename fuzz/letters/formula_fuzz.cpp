@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::mt19937_64 random(seed);
   letters::FormulaVariables variables{};
-  for (int code = 1; code <= letters::kFormulaVariableCount; ++code) variables[code] = VariableValue(random);
+  for (int code = 1; code <= letters::kFormulaVariableCount; ++code) variables[size_t(code)] = VariableValue(random);
 
   int beeps = 0;
   const letters::FormulaEvaluator evaluator{[&] { ++beeps; }};

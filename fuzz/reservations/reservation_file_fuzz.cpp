@@ -1,28 +1,28 @@
-// Arbitrary bytes as a reservation file: loading must read the whole records, walk the flats and
-// write the list back without a crash, and what it writes must load again to the same list.
+// Arbitrary bytes as a reservation file: every whole record decodes, walking the flats of the list
+// they make finds each record, and what is encoded decodes and encodes again to the same bytes.
 #include <cstdint>
-#include <string>
+#include <memory>
+#include <span>
 
-#include "pc/files.h"
-#include "pc/pc.h"
-#include "pc/testing_host.h"
+#include "formats/reservation_format.h"
 #include "reservations/reservation_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static pc::testing::MemoryHost host;
-  static pc::DosFiles files(host, pc::HardwareProfile{});
-  host.PutFile("/LISTEN.DAT", std::string_view(reinterpret_cast<const char*>(data), size));
-  try {
-    reservations::ReservationList list = reservations::LoadReservations(files, "LISTEN.DAT");
-    for (int flat = 1; flat <= 9; ++flat)
-      for (auto* r = reservations::FirstInFlat(list, flat); r; r = reservations::NextInFlat(*r, flat))
-        (void)reservations::GetLast(list, *r);
-    reservations::SaveReservations(files, list, "LISTE.DAT");
-    const std::string first = host.FileContents("/LISTE.DAT").value_or("");
-    reservations::SaveReservations(files, reservations::LoadReservations(files, "LISTE.DAT"), "LISTE.DAT");
-    if (host.FileContents("/LISTE.DAT").value_or("") != first) __builtin_trap();
-  } catch (const pc::ProgramExit&) {
-    // A run-time error is a clean end of the program, not a fault.
+  const std::span<const uint8_t> input(data, size);
+  reservations::ReservationList list;
+  std::unique_ptr<reservations::ReservationRecord>* tail = &list.head;
+  for (size_t at = 0; at + formats::kReservationRecordSize <= size; at += formats::kReservationRecordSize) {
+    auto stored = input.subspan(at).first<formats::kReservationRecordSize>();
+    *tail = std::make_unique<reservations::ReservationRecord>(formats::DecodeReservation(stored));
+    tail = &(*tail)->next.owned;
+  }
+  for (int flat = 1; flat <= 9; ++flat)
+    for (auto* r = reservations::FirstInFlat(list, flat); r; r = reservations::NextInFlat(*r, flat))
+      (void)reservations::GetLast(list, *r);
+  for (const reservations::ReservationRecord& record : list) {
+    const formats::ReservationBytes written = formats::EncodeReservation(record);
+    if (written[74] | written[75] | written[76] | written[77]) __builtin_trap();
+    if (formats::EncodeReservation(formats::DecodeReservation(written)) != written) __builtin_trap();
   }
   return 0;
 }

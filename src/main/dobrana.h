@@ -12,6 +12,7 @@
 #include "pc/pc.h"
 #include "printing/xms.h"
 #include "reservations/reservation_list.h"
+#include "reservations/reservation_screen.h"
 #include "toolkit/dates.h"
 #include "toolkit/toolkit.h"
 
@@ -19,7 +20,7 @@ namespace dobrana {
 
 // Everything the program keeps from the start to the end of a run.
 struct Dobrana {
-  explicit Dobrana(pc::Machine& machine) : machine(machine), tk(machine) {}
+  explicit Dobrana(pc::Machine& pc) : machine(pc), tk(pc) {}
   Dobrana(const Dobrana&) = delete;
   Dobrana& operator=(const Dobrana&) = delete;
 
@@ -48,6 +49,8 @@ struct Dobrana {
   std::array<bool, 3> exportedLetters{};
   std::optional<addresses::AddressFile> addressFile;  // open from the start to the end
   reservations::ReservationList reservations;
+  // What the letters add to the reservation table ("B", the letter question, line printing).
+  reservations::TablePlugs tablePlugs;
 };
 
 // The whole program: start-up, welcome, main menu, end. Ends through pc::ProgramExit on every
@@ -68,6 +71,9 @@ void EndProgram(Dobrana& d);
 void SaveReservationList(Dobrana& d);
 // The codeword typed at the cursor: up to 30 characters until Return, each shown as "*".
 std::string ReadCodeword(toolkit::Toolkit& tk);
+
+// Menu entry 2: the reservation table on page 0.
+void RunReservationScreen(Dobrana& d);
 
 void NoAddressesNotice(Dobrana& d);
 void NoReservationsNotice(Dobrana& d);

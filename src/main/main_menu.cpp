@@ -127,6 +127,9 @@ void SetMenuHotspots(Toolkit& tk) {
 // are screens of their own; an entry whose screen is not part of the program comes straight back.
 void CarryOut(Dobrana& d, char choice) {
   switch (choice) {
+    case '2':
+      RunReservationScreen(d);
+      break;
     case '3':
       if (d.reservations.empty()) NoReservationsNotice(d);
       break;
@@ -143,6 +146,24 @@ void CarryOut(Dobrana& d, char choice) {
 void WriteHouseName(Toolkit& tk, const std::string& name, uint8_t column, uint8_t row) {
   WriteCentred(tk, column, row, name);
   WriteAt(tk, uint8_t(column - 1 - name.size() / 2), uint8_t(row + 1), Run('\xCD', name.size() + 2));
+}
+
+void RunReservationScreen(Dobrana& d) {
+  Toolkit& tk = d.tk;
+  const uint8_t attribute = GetAttribute(tk);
+  reservations::ReservationDesk desk{d.reservations,
+                                     d.today,
+                                     d.currentYear,
+                                     d.configuration.numberOfFlats,
+                                     d.currencyText,
+                                     d.askPrintAfterChange,
+                                     *d.addressFile,
+                                     [&d] { SaveReservationList(d); },
+                                     d.tablePlugs};
+  SetPage(tk, 0);
+  reservations::ReservationScreen(tk, desk);
+  SetPage(tk, kMenuPage);
+  SetAttribute(tk, attribute);
 }
 
 void DrawMainMenu(Dobrana& d) {

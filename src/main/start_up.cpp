@@ -1,6 +1,8 @@
 // From the start of DOBRANA to the welcome screen, and the orderly end.
 #include <string>
 
+#include "addresses/customer_search.h"
+#include "formats/printer_configuration_format.h"
 #include "main/dobrana.h"
 #include "pc/cp437.h"
 #include "pc/files.h"
@@ -18,7 +20,6 @@ namespace {
 using namespace toolkit;
 
 constexpr uint8_t kDosInterrupt = 0x21;
-constexpr size_t kActivePrinterOffset = 3638;  // in DRUCKER.KNF
 
 void CheckTerminationCode(Dobrana& d, uint8_t code) {
   if (code == kEndedNormally) return;
@@ -37,7 +38,8 @@ void SelectConfiguredPrinter(Dobrana& d) {
   pc::File file = files.Open("DRUCKER.KNF", pc::File::Mode::Read);
   if (!file.IsOpen()) pc::RuntimeError(file.error(), "open", file.path());
   uint8_t printer = 0;
-  if (!file.ReadExactAt(kActivePrinterOffset, &printer, 1)) pc::RuntimeError(file.error(), "read", file.path());
+  if (!file.ReadExactAt(formats::kActivePrinterOffset, &printer, 1))
+    pc::RuntimeError(file.error(), "read", file.path());
   SelectPrinter(d.tk, printer);
 }
 
@@ -186,6 +188,8 @@ void OpenDataFiles(Dobrana& d) {
                                     " !\r\nAborting ...\r\n"};
   }
   d.addressesPresent = d.addressFile->EntryCount() > 0;
+  // From now on every prompt that reads with search can look customers up.
+  d.tk.customerSearch = [&d](Toolkit& tk) { addresses::SearchCustomer(tk, *d.addressFile); };
   if (d.reservationFilePresent) d.reservations = reservations::LoadReservations(files, d.files.reservationFile);
   d.exportedLetters = {};
 }

@@ -1,26 +1,15 @@
-// Code page 437, the character set of the text screen and of every text the programs keep.
+// Code page 437 for the PC's screen, keyboard and files: the table itself is a format module.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
+#include "formats/cp437.h"
 
 namespace pc {
 
-// The glyph of a code page 437 byte (the control range as the screen shows it: ☺ ♦ ► ...).
-char32_t Cp437ToUnicode(uint8_t byte);
-// The byte of a character, when code page 437 has it.
-std::optional<uint8_t> UnicodeToCp437(char32_t character);
-
-void AppendUtf8(std::string& out, char32_t character);
-std::string Cp437ToUtf8(std::string_view cp437);
-// Characters that code page 437 lacks, and bytes that are not UTF-8, become `replacement`
-// (0: left out).
-std::string Utf8ToCp437(std::string_view utf8, char replacement = '?');
-
-// Decodes one UTF-8 sequence at `text[pos]`, advancing pos. A complete but invalid sequence
-// gives U+FFFD; nothing when the text ends inside a sequence (pos unchanged).
-std::optional<char32_t> DecodeUtf8(std::string_view text, size_t& pos);
+using formats::AppendUtf8;
+using formats::Cp437ToUnicode;
+using formats::Cp437ToUtf8;
+using formats::DecodeUtf8;
+using formats::UnicodeToCp437;
+using formats::Utf8ToCp437;
 
 }  // namespace pc

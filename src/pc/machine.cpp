@@ -216,9 +216,9 @@ void Machine::Present() {
   state_->front.Present(Screen());
 }
 
-void Machine::Tone(unsigned hertz, unsigned milliseconds) {
-  state_->front.Tone(hertz, milliseconds);
-  state_->clock.Sleep(std::chrono::milliseconds(milliseconds));
+void Machine::Tone(unsigned hertz, unsigned duration) {
+  state_->front.Tone(hertz, duration);
+  state_->clock.Sleep(std::chrono::milliseconds(duration));
 }
 
 // ---- Input

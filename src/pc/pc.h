@@ -248,7 +248,7 @@ class Machine {
   uint8_t BorderColour() const;
 
   // The speaker: a tone of that pitch for that long (the clock waits for it).
-  void Tone(unsigned hertz, unsigned milliseconds);
+  void Tone(unsigned hertz, unsigned duration);
 
   // Puts a key into the BIOS ring as the keyboard interrupt would; false when the ring is full.
   bool PushKey(KeyPress key);

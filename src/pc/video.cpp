@@ -187,14 +187,14 @@ void Machine::State::Video(Registers& r) {
     case 0x07: Scroll(-int(r.al()), r.bh(), r.ch(), r.cl(), r.dh(), r.dl()); break;
     case 0x08: {
       uint16_t cursor = memory.Word(b, uint16_t(bda::kCursorPositions + 2 * (r.bh() & 7)));
-      const uint8_t* cell = memory.Linear(PageAddress(r.bh()) + ((cursor >> 8) * columns + (cursor & 0xFF)) * 2);
+      const uint8_t* cell = memory.Linear(PageAddress(r.bh()) + uint32_t((cursor >> 8) * columns + (cursor & 0xFF)) * 2);
       r.ax = uint16_t(cell[0] | (cell[1] << 8));
       break;
     }
     case 0x09:
     case 0x0A: {
       uint16_t cursor = memory.Word(b, uint16_t(bda::kCursorPositions + 2 * (r.bh() & 7)));
-      uint32_t at = (cursor >> 8) * columns + (cursor & 0xFF);
+      uint32_t at = uint32_t((cursor >> 8) * columns + (cursor & 0xFF));
       uint8_t* cells = memory.Linear(PageAddress(r.bh()));
       for (uint32_t i = 0; i < r.cx && at + i < uint32_t(columns) * 25; ++i) {
         cells[(at + i) * 2] = r.al();

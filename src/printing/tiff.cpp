@@ -32,7 +32,7 @@ std::string StructureText(int n) {
       "No photometric interpretation specified",
       "Photometric interpretation mismatch",
   };
-  return n >= 0 && n < int(kTexts.size()) ? std::string(kTexts[n]) : "unknown error !";
+  return n >= 0 && n < int(kTexts.size()) ? std::string(kTexts[size_t(n)]) : "unknown error !";
 }
 
 std::string SupportText(int s) {
@@ -49,7 +49,7 @@ std::string SupportText(int s) {
       "Unknown compression",
       "Bits per sample not identical for each sample: not supported",
   };
-  if (s >= 1 && s < int(kTexts.size())) return std::string(kTexts[s]);
+  if (s >= 1 && s < int(kTexts.size())) return std::string(kTexts[size_t(s)]);
   return "Uknown support-error (" + std::to_string(s) + ")";
 }
 
@@ -117,7 +117,7 @@ struct TagRule {
 constexpr std::array<TagRule, kLastTiffTag - kFirstTiffTag + 1> MakeRules() {
   std::array<TagRule, kLastTiffTag - kFirstTiffTag + 1> rules{};
   auto set = [&rules](std::initializer_list<int> tags, uint16_t types, Count count) {
-    for (int tag : tags) rules[tag - kFirstTiffTag] = {types, count};
+    for (int tag : tags) rules[size_t(tag - kFirstTiffTag)] = {types, count};
   };
   const uint16_t shortOrLong = Allows(kShort) | Allows(kLong);
   set({254, 256, 257, 278}, shortOrLong, Count::One);
@@ -333,8 +333,8 @@ void ParseEntry(toolkit::Toolkit& tk, TiffImage& image, const uint8_t* bytes, Pa
     e.tag = kLastTiffTag;
   }
   const bool inTable = e.tag >= kFirstTiffTag && e.tag <= kLastTiffTag;
-  if (inTable) image.entryTypes[e.tag - kFirstTiffTag] = uint8_t(std::min<uint16_t>(e.type, 255));
-  const TagRule rule = inTable ? kRules[e.tag - kFirstTiffTag] : TagRule{};
+  if (inTable) image.entryTypes[size_t(e.tag - kFirstTiffTag)] = uint8_t(std::min<uint16_t>(e.type, 255));
+  const TagRule rule = inTable ? kRules[size_t(e.tag - kFirstTiffTag)] : TagRule{};
   if (rule.count != Count::NoRule) {
     if (e.type < 1 || e.type > 12 || !(rule.types & (1u << (e.type - 1)))) EntryError(e.tag, kWrongType);
     if (!CountKeepsRule(rule.count, e.count)) EntryError(e.tag, kIllegalCount);

@@ -133,7 +133,7 @@ bool DecodePackBitsRow(StripReader& strip, std::span<uint8_t> row) {
 }
 
 LzwDecoder::LzwDecoder() {
-  for (int i = 0; i < 256; ++i) {
+  for (size_t i = 0; i < 256; ++i) {
     TableEntry& entry = table_[i];
     entry.length = 1;
     entry.first = entry.last = uint8_t(i);
@@ -221,13 +221,13 @@ inline void Widen(int nextFree, int& width) {
 int LzwDecoder::ReadCode(StripReader& strip) { return CodeSource(strip).Next(bits_, bitCount_, width_); }
 
 void LzwDecoder::SplitString(int code, std::span<uint8_t> row, size_t& filled) {
-  const size_t length = table_[code].length;
-  if (table_[code].repeated) {
-    std::memset(pending_.data(), table_[code].last, length);
+  const size_t length = table_[size_t(code)].length;
+  if (table_[size_t(code)].repeated) {
+    std::memset(pending_.data(), table_[size_t(code)].last, length);
   } else {
     for (size_t i = length; i-- > 0;) {
-      pending_[i] = table_[code].last;
-      code = table_[code].prefix;
+      pending_[i] = table_[size_t(code)].last;
+      code = table_[size_t(code)].prefix;
     }
   }
   const size_t room = row.size() - filled;
@@ -265,19 +265,19 @@ LzwDecoder::Result LzwDecoder::DecodeRow(StripReader& strip, std::span<uint8_t> 
       break;
     }
     if (previous >= 0 && nextFree < kTableSize) {
-      const TableEntry& before = table_[previous];
-      TableEntry& added = table_[nextFree];
+      const TableEntry& before = table_[size_t(previous)];
+      TableEntry& added = table_[size_t(nextFree)];
       added.prefix = uint16_t(previous);
       added.length = uint16_t(before.length + 1);
       added.first = before.first;
-      added.last = code == nextFree ? before.first : table_[code].first;
+      added.last = code == nextFree ? before.first : table_[size_t(code)].first;
       added.repeated = before.repeated && added.last == before.first;
       if (added.length <= kShortString) added.bytes = before.bytes | uint64_t(added.last) << (8 * before.length);
       ++nextFree;
       Widen(nextFree, width);
     }
     previous = code;
-    const TableEntry& entry = table_[code];
+    const TableEntry& entry = table_[size_t(code)];
     const size_t length = entry.length;
     const size_t room = row.size() - filled;
     uint8_t* out = row.data() + filled;
@@ -305,7 +305,7 @@ LzwDecoder::Result LzwDecoder::DecodeRow(StripReader& strip, std::span<uint8_t> 
       continue;
     }
     for (size_t i = length; i-- > 0;) {
-      const TableEntry& e = table_[code];
+      const TableEntry& e = table_[size_t(code)];
       out[i] = e.last;
       code = e.prefix;
     }

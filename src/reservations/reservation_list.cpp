@@ -41,10 +41,10 @@ ReservationList LoadReservations(pc::DosFiles& files, std::string_view fileName)
   std::optional<std::string> contents = files.ReadIfPresent(fileName);
   if (!contents) return list;
   std::unique_ptr<ReservationRecord>* tail = &list.head;
-  ReservationBytes bytes;
-  for (size_t offset = 0; offset + kReservationRecordSize <= contents->size(); offset += kReservationRecordSize) {
+  formats::ReservationBytes bytes;
+  for (size_t offset = 0; offset + bytes.size() <= contents->size(); offset += bytes.size()) {
     std::copy_n(contents->data() + offset, bytes.size(), reinterpret_cast<char*>(bytes.data()));
-    *tail = std::make_unique<ReservationRecord>(ReadReservationRecord(bytes));
+    *tail = std::make_unique<ReservationRecord>(formats::DecodeReservation(bytes));
     tail = &(*tail)->next.owned;
   }
   return list;
@@ -53,7 +53,7 @@ ReservationList LoadReservations(pc::DosFiles& files, std::string_view fileName)
 void SaveReservations(pc::DosFiles& files, const ReservationList& list, std::string_view fileName) {
   std::string contents;
   for (const ReservationRecord& record : list) {
-    ReservationBytes bytes = WriteReservationRecord(record);
+    formats::ReservationBytes bytes = formats::EncodeReservation(record);
     contents.append(bytes.begin(), bytes.end());
   }
   files.Replace(fileName, contents);

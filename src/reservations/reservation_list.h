@@ -81,10 +81,10 @@ ReservationRecord& GetLast(const ReservationList& list, const ReservationRecord&
 std::unique_ptr<ReservationRecord> UnlinkRecord(ReservationList& list, const ReservationRecord& record);
 
 // True when the stay of the record is refused: a departure not after the arrival, or an overlap
-// with another stay in the same flat. The user is told why in a window. With `skipOwn`, a stay of
-// the same customer that shares its arrival or its departure with the record is the record
-// itself before the change and is not held against it.
+// with another stay in the same flat. The user is told why in a window. `changing` is the stored
+// record the tested one is a changed copy of: it is not held against its own new dates, while
+// every other stay is, the customer's other stays too. Nothing is skipped for a new stay or a move.
 bool StayConflicts(toolkit::Toolkit& tk, const ReservationList& list, const ReservationRecord& record,
-                   bool skipOwn, uint16_t baseYear);
+                   const ReservationRecord* changing, uint16_t baseYear);
 
 }  // namespace reservations

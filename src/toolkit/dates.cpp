@@ -7,23 +7,6 @@
 
 namespace toolkit {
 
-DateRecord ReadDateRecord(const uint8_t* bytes) {
-  DateRecord date;
-  date.day = bytes[0];
-  date.month = bytes[1];
-  date.unused = bytes[2];
-  date.year = uint16_t(bytes[3] | (bytes[4] << 8));
-  return date;
-}
-
-void WriteDateRecord(const DateRecord& date, uint8_t* bytes) {
-  bytes[0] = date.day;
-  bytes[1] = date.month;
-  bytes[2] = date.unused;
-  bytes[3] = uint8_t(date.year & 0xFF);
-  bytes[4] = uint8_t(date.year >> 8);
-}
-
 bool IsLeapYear(uint16_t year) {
   return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
 }

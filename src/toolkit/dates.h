@@ -1,4 +1,4 @@
-// Calendar dates: the five-byte date record, its text form, day counts and day keys.
+// Calendar dates: the text form of a date record, day counts, day keys and the date input field.
 #pragma once
 
 #include <array>
@@ -6,21 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "formats/date_format.h"
+
 namespace toolkit {
 
 struct Toolkit;
 
-// Stored in files exactly as five bytes: day, month, an unused byte, year little-endian.
-struct DateRecord {
-  uint8_t day = 0;  // 0: no date
-  uint8_t month = 0;
-  uint8_t unused = 0;  // new dates carry 0; nothing reads it
-  uint16_t year = 0;
-};
-
-inline constexpr size_t kDateRecordSize = 5;
-DateRecord ReadDateRecord(const uint8_t* bytes);
-void WriteDateRecord(const DateRecord& date, uint8_t* bytes);
+using formats::DateRecord;
 
 // Days of a common year before the first of months 1..12 (index 0 is January).
 inline constexpr std::array<uint16_t, 12> MonthStartDays{0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};

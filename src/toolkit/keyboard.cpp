@@ -20,7 +20,7 @@ uint16_t SlotAfter(uint16_t slot) { return slot == kKeyboardRingEnd - 2 ? kKeybo
 
 CharacterSet Characters(std::string_view characters) {
   CharacterSet set;
-  for (unsigned char c : characters) set.set(c);
+  for (char c : characters) set.set(uint8_t(c));
   return set;
 }
 

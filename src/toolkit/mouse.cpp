@@ -95,15 +95,15 @@ MouseReading ReadMouse(Toolkit& tk) {
 void ClearHotspots(Toolkit& tk) { tk.hotspots.fill(0); }
 
 uint16_t SetHotspot(Toolkit& tk, uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint16_t keyCode) {
-  uint16_t previous = InMap(x1, y1) ? tk.hotspots[x1 + kHotspotColumns * y1] : 0;
+  uint16_t previous = InMap(x1, y1) ? tk.hotspots[size_t(x1 + kHotspotColumns * y1)] : 0;
   for (int y = y1; y <= y2; ++y)
     for (int x = x1; x <= x2; ++x)
-      if (InMap(x, y)) tk.hotspots[x + kHotspotColumns * y] = keyCode;
+      if (InMap(x, y)) tk.hotspots[size_t(x + kHotspotColumns * y)] = keyCode;
   return previous;
 }
 
 Key HotspotAt(Toolkit& tk, uint8_t x, uint8_t y) {
-  uint16_t code = InMap(x, y) ? tk.hotspots[x + kHotspotColumns * y] : 0;
+  uint16_t code = InMap(x, y) ? tk.hotspots[size_t(x + kHotspotColumns * y)] : 0;
   Beep(tk);
   return Key{uint8_t(code), uint8_t(code >> 8)};
 }

@@ -78,8 +78,8 @@ void PrintText(Toolkit& tk, std::string_view text, bool newLine) {
   } while (PrinterStatus(tk) > kPrinterAborted);
   if (PrinterStatus(tk) == kPrinterAborted) return;
 
-  for (unsigned char c : text.substr(0, kMaxText))
-    if (!PrintCharacter(tk, c)) {
+  for (char c : text.substr(0, kMaxText))
+    if (!PrintCharacter(tk, uint8_t(c))) {
       SetPrinterStatus(tk, kPrinterAborted);
       return;
     }

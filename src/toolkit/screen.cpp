@@ -51,8 +51,8 @@ uint32_t WriteFromCursor(Toolkit& tk, std::string_view text) {
   DisplayRecord& d = CurrentDisplay(tk);
   const uint32_t cells = uint32_t(d.rows) * d.columns;
   uint32_t position = Position(d, WhereX(tk), WhereY(tk));
-  for (unsigned char c : text.substr(0, kMaxText)) {
-    StoreCell(tk, d.page, position, c, d.attribute);
+  for (char c : text.substr(0, kMaxText)) {
+    StoreCell(tk, d.page, position, uint8_t(c), d.attribute);
     if (++position >= cells) {
       ScrollRegion(tk, 0, 0, uint8_t(d.columns - 1), uint8_t(d.rows - 1), 1);
       position -= d.columns;
@@ -84,9 +84,9 @@ void WriteAt(Toolkit& tk, uint8_t x, uint8_t y, std::string_view text) {
   DisplayRecord& d = CurrentDisplay(tk);
   const uint32_t cells = uint32_t(d.rows) * d.columns;
   uint32_t position = Position(d, x, y);
-  for (unsigned char c : text.substr(0, kMaxText)) {
+  for (char c : text.substr(0, kMaxText)) {
     if (position >= cells) break;
-    StoreCell(tk, d.page, position++, c, d.attribute);
+    StoreCell(tk, d.page, position++, uint8_t(c), d.attribute);
   }
 }
 
@@ -256,7 +256,7 @@ void OpenWindow(Toolkit& tk, uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uin
   w.foreground = foreground & 0x8F;
   w.background = background & 7;
   w.page = page;
-  w.savedCells.reserve(size_t(w.x2 - w.x1 + 1) * (w.y2 - w.y1 + 1));
+  w.savedCells.reserve(size_t(w.x2 - w.x1 + 1) * size_t(w.y2 - w.y1 + 1));
   {
     HiddenMouse hidden(tk);
     DisplayRecord& d = CurrentDisplay(tk);

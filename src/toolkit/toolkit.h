@@ -86,7 +86,7 @@ using CustomerSearch = std::function<void(Toolkit&)>;
 using PrinterNotReadyHandler = std::function<void(Toolkit&)>;
 
 struct Toolkit {
-  explicit Toolkit(pc::Machine& machine) : machine(machine) {}
+  explicit Toolkit(pc::Machine& pc) : machine(pc) {}
   Toolkit(const Toolkit&) = delete;
   Toolkit& operator=(const Toolkit&) = delete;
   ~Toolkit();

@@ -144,9 +144,9 @@ uint8_t KindOf(const VideoEntry& entry) {
 }
 
 void ApplySegmentCorrections(Toolkit& tk) {
-  for (int i = 0; i < 2; ++i) {
+  for (size_t i = 0; i < 2; ++i) {
     if (tk.displays[i].kind != kVga) continue;
-    const int other = 1 - i;
+    const size_t other = 1 - i;
     const VideoEntry& entry = tk.videoPair[other];
     bool monoSegment =
         entry.adapter == kCga || (entry.adapter == kEga && entry.monitor == kColour) ||
@@ -161,7 +161,7 @@ std::string ScreenBufferFileName(uint8_t number) { return "#SCRBUF#." + std::to_
 std::optional<pc::File> SaveScreenPages(Toolkit& tk, uint8_t pageMask) {
   const DisplayRecord& d = CurrentDisplay(tk);
   const KindInfo& kind = tk.kinds[d.kind];
-  const uint64_t needed = (uint64_t(kind.pageSize) * std::popcount(pageMask) + 511) / 512;
+  const uint64_t needed = (uint64_t(kind.pageSize) * unsigned(std::popcount(pageMask)) + 511) / 512;
   std::optional<uint64_t> available = FreeHalfKilobytes(tk);
   if (!available || *available < needed) return std::nullopt;
 

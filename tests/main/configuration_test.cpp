@@ -5,21 +5,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <stdexcept>
 
+#include "formats/fields.h"
 #include "pc/files.h"
 #include "pc/pc.h"
 #include "test_support.h"
 
 namespace dobrana {
 namespace {
-
-constexpr uint8_t K = kCodewordScrambleOffset;
 
 std::string Bytes(std::span<const uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -37,7 +36,7 @@ class ConfigurationFile : public ::testing::Test {
 // A file put together byte by byte: every field at its offset.
 std::string SampleFile() {
   std::string bytes(knf::kFileSize, '\0');
-  StoredCodeword codeword = ScrambleCodeword("Geheim", "ABCDEFGHIJKLMNOPQRSTUVW");
+  formats::StoredCodeword codeword = formats::ScrambleCodeword("Geheim", "ABCDEFGHIJKLMNOPQRSTUVW");
   bytes.replace(0, 30, Bytes(codeword));
   bytes.replace(30, 13, "\x0CHaus S\x81" "dhang");
   bytes.replace(43, 3, "zzz");  // ignored after the length
@@ -50,84 +49,6 @@ std::string SampleFile() {
   bytes[66] = 0;
   bytes.replace(67, 8, "\x07" "C:\\WORD");
   return bytes;
-}
-
-TEST(ConfigurationRecordTest, DecodesEveryFieldAtItsOffsetAndEncodesTheSameBytesBack) {
-  std::string file = SampleFile();
-  std::array<uint8_t, knf::kFileSize> bytes{};
-  std::copy(file.begin(), file.end(), bytes.begin());
-  ConfigurationRecord record = DecodeConfigurationRecord(bytes);
-  EXPECT_EQ(record.houseName, "Haus S\x81" "dhang");
-  EXPECT_EQ(record.accountingYear, 1998);
-  EXPECT_EQ(record.numberOfFlats, 4);
-  EXPECT_EQ(record.flags, 0x6D);
-  EXPECT_EQ(record.depositAmount, 500);
-  EXPECT_EQ(record.terminationCode, 0);
-  EXPECT_EQ(record.externalEditor, "C:\\WORD");
-  EXPECT_EQ(UnscrambleCodeword(record.codeword), "Geheim");
-
-  // The bytes after a text's length are not kept; everything else comes back as it was.
-  std::string expected = file;
-  expected.replace(43, 3, std::string(3, '\0'));
-  EXPECT_EQ(Bytes(EncodeConfigurationRecord(record)), expected);
-}
-
-TEST(ConfigurationRecordTest, TextFieldsKeepTheirRoom) {
-  EXPECT_EQ(Bytes(EncodeTextField("", 4)), std::string("\0\0\0\0", 4));
-  EXPECT_EQ(Bytes(EncodeTextField("abcdef", 4)), "\x03" "abc");
-  const uint8_t overlong[] = {200, 'a', 'b', 'c'};
-  EXPECT_EQ(DecodeTextField(overlong), "abc");
-}
-
-TEST(CodewordTest, EachCharacterIsStoredAsItsDifferenceToThePreviousOne) {
-  StoredCodeword stored = ScrambleCodeword("ab", "xy");
-  EXPECT_EQ(stored[0], uint8_t(2 + K));
-  EXPECT_EQ(stored[1], uint8_t('a' - 2 + K));
-  EXPECT_EQ(stored[2], uint8_t('b' - 'a' + K));
-  EXPECT_EQ(stored[3], uint8_t('x' - 'b' + K));
-  EXPECT_EQ(stored[4], uint8_t('y' - 'x' + K));
-  EXPECT_EQ(stored[5], uint8_t(0 - 'y' + K));
-  for (size_t i = 6; i < stored.size(); ++i) EXPECT_EQ(stored[i], K) << i;
-}
-
-TEST(CodewordTest, RoundTripsWithRandomFiller) {
-  const std::string cases[] = {
-      "",
-      "Neunzehn Zeichen!!!",               // 19
-      std::string(29, 'Z'),                // the longest that fits
-      "Gr\xE1" "e aus M\x81nchen \x8E\x99\x9A\xFF",  // characters above 127
-  };
-  for (const std::string& plain : cases) {
-    for (int run = 0; run < 20; ++run) EXPECT_EQ(UnscrambleCodeword(ScrambleCodeword(plain)), plain) << plain;
-  }
-  EXPECT_EQ(UnscrambleCodeword(ScrambleCodeword(std::string(35, 'q'))), std::string(29, 'q'));
-}
-
-TEST(CodewordTest, EmptyCodewordUnscramblesToEmpty) {
-  StoredCodeword stored{};
-  stored[0] = K;
-  for (size_t i = 1; i < stored.size(); ++i) stored[i] = uint8_t(i * 37);
-  EXPECT_EQ(UnscrambleCodeword(stored), "");
-}
-
-TEST(CodewordTest, StoredLengthBeyondTheFieldIsTakenAsTheField) {
-  StoredCodeword stored = ScrambleCodeword(std::string(29, 'a'), "");
-  stored[0] = uint8_t(250 + K);
-  // Unscrambling goes on from the length it reads, so only the count is capped.
-  EXPECT_EQ(UnscrambleCodeword(stored).size(), 29u);
-}
-
-TEST(CodewordTest, FillerHidesTheLength) {
-  std::string filler = RandomCodewordFiller(5000);
-  std::set<char> seen(filler.begin(), filler.end());
-  EXPECT_EQ(*seen.begin(), char(32));
-  EXPECT_EQ(*seen.rbegin(), char(121));
-  EXPECT_EQ(seen.size(), 90u);
-
-  // Two stores of the same short codeword differ after it.
-  StoredCodeword a = ScrambleCodeword("abc"), b = ScrambleCodeword("abc");
-  EXPECT_TRUE(std::equal(a.begin(), a.begin() + 4, b.begin()));
-  EXPECT_NE(Bytes(a), Bytes(b));
 }
 
 TEST_F(ConfigurationFile, ReadsTheFile) {
@@ -165,7 +86,8 @@ TEST_F(ConfigurationFile, UnreadableFilesEndWithTheirRuntimeError) {
 
 TEST_F(ConfigurationFile, FieldWritesChangeOnlyTheirBytes) {
   Write(SampleFile());
-  auto name = EncodeTextField("Villa", knf::kHouseNameSize);
+  std::array<uint8_t, knf::kHouseNameSize> name{};
+  formats::PutText(name, "Villa");
   WriteConfigurationField(Files(), path_, knf::kHouseNameOffset, name);
   std::string expected = SampleFile();
   expected.replace(30, 30, Bytes(name));

@@ -235,9 +235,9 @@ TEST_F(MainMenuTest, LettersWithoutReservationsShowTheNotice) {
 
   // Closed by a key, the menu is back in its colours.
   pc_.reset();
-  ASSERT_TRUE(RunMenu("3| 2").waiting);
+  ASSERT_TRUE(RunMenu("3| 2|\x1B").waiting);
   ExpectWholeMenu();
-  EXPECT_EQ(Pc().front.tones().size(), 1u) << "2 works once there are addresses";
+  EXPECT_EQ(Pc().front.tones().size(), 1u) << "2 works once there are addresses: the table, left with Esc";
 }
 
 TEST_F(MainMenuTest, LettersWithReservationsShowNoNotice) {

@@ -2,6 +2,7 @@
 #include <cerrno>
 
 #include "addresses/address_file.h"
+#include "formats/printer_configuration_format.h"
 #include "dobrana_fixture.h"
 #include "main/demo_data.h"
 #include "pc/files.h"
@@ -118,7 +119,7 @@ TEST_F(StartUpTest, UnreadableFilesEndWithTheirRuntimeError) {
   std::string shortKnf = std::string(100, '\0');
   const Case cases[] = {
       {"DOBRANA.KNF", shortKnf},
-      {"DRUCKER.KNF", std::string(3638, '\0')},  // one byte short of the active printer
+      {"DRUCKER.KNF", std::string(formats::kActivePrinterOffset, '\0')},  // one byte short of the active printer
   };
   for (const Case& c : cases) {
     WriteConfigurationFile();
@@ -136,9 +137,9 @@ TEST_F(StartUpTest, UnreadableFilesEndWithTheirRuntimeError) {
 TEST_F(StartUpTest, PrinterOfTheConfigurationIsSelected) {
   profile_.printers = {pc::PrinterPort{""}, pc::PrinterPort{""}};
   WriteConfigurationFile();
-  std::string drucker(3639, '\0');
-  drucker[3638] = 2;
-  WriteFile("DRUCKER.KNF", drucker);
+  formats::PrinterConfiguration printers = formats::DefaultPrinterConfiguration();
+  printers.activePrinter = 2;
+  WriteFile("DRUCKER.KNF", formats::EncodePrinterConfiguration(printers));
   Configuration house = House();
   dobrana::Dobrana d(Pc().machine);
   EXPECT_TRUE(Pc().RunUntilInputWait([&] {

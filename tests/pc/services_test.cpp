@@ -488,7 +488,7 @@ TEST(Video, AdapterQueriesFollowTheProfile) {
   EXPECT_EQ(r.bl(), 8);
   EXPECT_EQ(r.bh(), 1);
   // Register 0Fh reads back on both controllers; bit 7 of 3BAh moves on the Hercules.
-  for (uint16_t port : {0x3D4, 0x3B4}) {
+  for (uint16_t port : std::initializer_list<uint16_t>{0x3D4, 0x3B4}) {
     pc.machine.Out(port, 0x0F);
     pc.machine.Out(uint16_t(port + 1), 0x4F);
     EXPECT_EQ(pc.machine.In(uint16_t(port + 1)), 0x4F);

@@ -60,7 +60,7 @@ TEST(PrinterRows, GreyBecomesAnOrderedPatternWithBlackAndWhiteExact) {
   EXPECT_EQ(block.rowBits, 16);
   ASSERT_EQ(block.bytes.size(), 16u);
   int middleDots = 0;
-  for (int y = 0; y < 8; ++y) {
+  for (size_t y = 0; y < 8; ++y) {
     EXPECT_EQ(block.bytes[2 * y], 0x00);
     EXPECT_EQ(block.bytes[2 * y + 1] & 0xF0, 0xF0);
     middleDots += __builtin_popcount(block.bytes[2 * y + 1] & 0x0F);

@@ -47,7 +47,7 @@ Decoded DecodeWithLibtiff(const std::string& path) {
   const size_t planeRowBytes = (size_t(d.width) * (planar == 2 ? bits : d.bitsPerPixel) + 7) / 8;
   const uint32_t stripsPerPlane = (d.length + rowsPerStrip - 1) / rowsPerStrip;
   std::vector<std::vector<uint8_t>> planeRows(planes, std::vector<uint8_t>(planeRowBytes * d.length));
-  std::vector<uint8_t> strip(TIFFStripSize(tif));
+  std::vector<uint8_t> strip(size_t(TIFFStripSize(tif)));
   for (uint32_t p = 0; p < planes; ++p)
     for (uint32_t s = 0; s < stripsPerPlane; ++s) {
       const tmsize_t n = TIFFReadEncodedStrip(tif, p * stripsPerPlane + s, strip.data(), tmsize_t(strip.size()));
@@ -56,7 +56,7 @@ Decoded DecodeWithLibtiff(const std::string& path) {
         return {};
       }
       const size_t at = size_t(s) * rowsPerStrip * planeRowBytes;
-      std::copy_n(strip.data(), std::min<size_t>(size_t(n), planeRows[p].size() - at), planeRows[p].begin() + at);
+      std::copy_n(strip.data(), std::min<size_t>(size_t(n), planeRows[p].size() - at), planeRows[p].begin() + std::ptrdiff_t(at));
     }
   TIFFClose(tif);
   if (planes == 1) {

@@ -33,7 +33,7 @@ std::vector<std::string> Order(const ReservationList& list) {
 }
 
 std::string Bytes(const ReservationRecord& r) {
-  ReservationBytes bytes = WriteReservationRecord(r);
+  formats::ReservationBytes bytes = formats::EncodeReservation(r);
   return std::string(bytes.begin(), bytes.end());
 }
 

@@ -2,26 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "toolkit/screen.h"
 
 namespace toolkit {
 namespace {
 
 DateRecord D(uint8_t day, uint8_t month, uint16_t year) { return DateRecord{day, month, 0, year}; }
-
-TEST(DateRecordTest, ReadsAndWritesFiveBytesLittleEndian) {
-  uint8_t bytes[6] = {0, 0, 0, 0, 0, 0xEE};
-  WriteDateRecord(DateRecord{24, 12, 7, 1997}, bytes);
-  const uint8_t expected[6] = {24, 12, 7, 0xCD, 0x07, 0xEE};
-  EXPECT_EQ(0, memcmp(bytes, expected, 6));
-  DateRecord back = ReadDateRecord(bytes);
-  EXPECT_EQ(24, back.day);
-  EXPECT_EQ(12, back.month);
-  EXPECT_EQ(7, back.unused);
-  EXPECT_EQ(1997, back.year);
-}
 
 TEST(DatesTest, LeapYearsAndValidDates) {
   EXPECT_TRUE(IsLeapYear(1996));

@@ -113,7 +113,7 @@ const EditCase kEditCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, EditLineTest, ::testing::ValuesIn(kEditCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(KeyboardTest, EditLineEndingKeysAndCursor) {
   struct Case { pc::KeyPress end; uint8_t lastKey; int cursorX, cursorY; };

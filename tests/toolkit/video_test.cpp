@@ -73,7 +73,7 @@ const DetectionCase kDetectionCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DetectionTest, ::testing::ValuesIn(kDetectionCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ToolkitInitialisationTest, NoUsableDisplayEndsTheProgram) {
   for (pc::HardwareProfile profile : {Profile({{Adapter::Ega, Monitor::Mono}}, 7), Profile({})}) {

@@ -204,16 +204,16 @@ void TerminalFront::Present(const ScreenImage& screen) {
 }
 
 std::optional<InputEvent> TerminalFront::Poll(std::chrono::milliseconds timeout) {
-  using Clock = std::chrono::steady_clock;
   using std::chrono::milliseconds;
-  const auto deadline = Clock::now() + timeout;
+  using std::chrono::steady_clock;
+  const auto deadline = steady_clock::now() + timeout;
   for (;;) {
     if (decoder_.HasEvent()) {
       InputEvent e = decoder_.Take();
       if (!noticeShown_) return e;  // what is typed at a screen nobody sees is dropped
       continue;
     }
-    auto now = Clock::now();
+    auto now = steady_clock::now();
     // A sequence cut short waits only until the escape delay after its last byte.
     bool partial = decoder_.HasPartial();
     auto until = partial ? std::min(deadline, lastInput_ + InputDecoder::kEscapeDelay) : deadline;
@@ -233,7 +233,7 @@ std::optional<InputEvent> TerminalFront::Poll(std::chrono::milliseconds timeout)
       char buffer[4096];
       ssize_t n = ::read(in_, buffer, sizeof buffer);
       if (n > 0) {
-        lastInput_ = Clock::now();
+        lastInput_ = steady_clock::now();
         decoder_.Feed(std::string_view(buffer, size_t(n)));
         continue;
       }
@@ -244,7 +244,7 @@ std::optional<InputEvent> TerminalFront::Poll(std::chrono::milliseconds timeout)
         return std::nullopt;
       }
     }
-    now = Clock::now();
+    now = steady_clock::now();
     if (partial && now >= lastInput_ + InputDecoder::kEscapeDelay) {
       decoder_.Flush();
       continue;

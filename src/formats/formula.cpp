@@ -1,12 +1,12 @@
-#include "letters/formula.h"
+#include "formats/formula.h"
 
 #include <charconv>
 #include <string>
 #include <vector>
 
-#include "letters/formula_number.h"
+#include "formats/formula_number.h"
 
-namespace letters {
+namespace formats {
 namespace {
 
 // Every split makes the text shorter, so a text of 255 characters never comes near this; it only
@@ -184,7 +184,7 @@ NumberValue OperandValue(const FormulaEvaluator& evaluator, const Operand& opera
 VariableCodeSet CodesOf(std::initializer_list<std::pair<int, int>> ranges) {
   VariableCodeSet codes;
   for (auto [first, last] : ranges) {
-    for (int code = first; code <= last; ++code) codes.set(code);
+    for (int code = first; code <= last; ++code) codes.set(size_t(code));
   }
   return codes;
 }
@@ -201,7 +201,7 @@ std::unique_ptr<ExpressionNode> CompileFormula(std::string_view text, const Vari
   // Only codes that have a variable can be variables; code 0 means "no variable" in a node.
   VariableCodeSet usable = variables;
   usable.reset(0);
-  for (int code = kFormulaVariableCount + 1; code < 256; ++code) usable.reset(code);
+  for (int code = kFormulaVariableCount + 1; code < 256; ++code) usable.reset(size_t(code));
   return CompileText(*compact, usable, 0);
 }
 
@@ -259,4 +259,4 @@ ConditionResult EvaluateCondition(const FormulaEvaluator& evaluator, const Expre
   return {};
 }
 
-}  // namespace letters
+}  // namespace formats

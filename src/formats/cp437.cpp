@@ -1,9 +1,9 @@
-#include "pc/cp437.h"
+#include "formats/cp437.h"
 
 #include <array>
 #include <unordered_map>
 
-namespace pc {
+namespace formats {
 namespace {
 
 // One table, read both ways. Byte 0 shows as a blank but does not stand for the space.
@@ -130,4 +130,4 @@ std::string Utf8ToCp437(std::string_view utf8, char replacement) {
   return out;
 }
 
-}  // namespace pc
+}  // namespace formats

@@ -1,9 +1,9 @@
-#include "letters/formula_number.h"
+#include "formats/formula_number.h"
 
 #include <cmath>
 #include <limits>
 
-namespace letters {
+namespace formats {
 namespace {
 
 // Wide enough that no product or sum of two 64-bit terms overflows; results are range-checked.
@@ -231,4 +231,4 @@ NumberValue ApplyOperator(const FormulaEvaluator& evaluator, uint8_t op, const N
   return UndefinedValue();
 }
 
-}  // namespace letters
+}  // namespace formats

@@ -1,0 +1,129 @@
+#include "formats/printer_driver_format.h"
+
+namespace formats {
+namespace {
+
+uint16_t Word(std::string_view bytes, size_t offset) {
+  return uint16_t(uint8_t(bytes[offset]) | (uint8_t(bytes[offset + 1]) << 8));
+}
+
+void AppendWord(std::string& out, uint16_t value) {
+  out += char(value & 0xFF);
+  out += char(value >> 8);
+}
+
+// Reads a label and the sequence behind it at `position`; false when the file breaks there.
+bool ReadSequence(std::string_view bytes, size_t& position, std::string_view label, std::string& sequence) {
+  if (bytes.size() - position < label.size() + 1 || bytes.substr(position, label.size()) != label) return false;
+  position += label.size();
+  size_t length = uint8_t(bytes[position++]);
+  if (bytes.size() - position < length) return false;
+  sequence.assign(bytes.substr(position, length));
+  position += length;
+  return true;
+}
+
+void AppendSequence(std::string& out, std::string_view label, std::string_view sequence) {
+  sequence = sequence.substr(0, 255);
+  out += label;
+  out += char(uint8_t(sequence.size()));
+  out += sequence;
+}
+
+constexpr char kEsc = '\x1B';
+
+}  // namespace
+
+std::optional<PrinterDriverDescription> DecodeDriverDescription(std::string_view bytes) {
+  if (bytes.size() < kDriverDescriptionMinimum) return std::nullopt;
+  PrinterDriverDescription d;
+  size_t position = 0;
+  if (!ReadSequence(bytes, position, kStartLabel, d.start) || !ReadSequence(bytes, position, kEndLabel, d.end) ||
+      !ReadSequence(bytes, position, kReverseLabel, d.reverse))
+    return std::nullopt;
+  return d;
+}
+
+std::string EncodeDriverDescription(const PrinterDriverDescription& d) {
+  std::string out;
+  AppendSequence(out, kStartLabel, d.start);
+  AppendSequence(out, kEndLabel, d.end);
+  AppendSequence(out, kReverseLabel, d.reverse);
+  return out;
+}
+
+std::optional<uint16_t> DriverCodeLength(std::string_view file) {
+  if (file.size() < 2) return std::nullopt;
+  return Word(file, 0);
+}
+
+std::string EncodeDriverCode(std::string_view module) {
+  std::string out;
+  AppendWord(out, uint16_t(module.size()));
+  out += module;
+  return out;
+}
+
+std::optional<DriverModule> DecodeDriverModule(std::string_view bytes) {
+  if (bytes.size() != kDriverModuleSize || bytes.substr(0, 4) != kDriverModuleSignature) return std::nullopt;
+  DriverModule m;
+  uint8_t language = uint8_t(bytes[4]);
+  if (language != uint8_t(GraphicsLanguage::kEscP) && language != uint8_t(GraphicsLanguage::kPcl))
+    return std::nullopt;
+  m.language = GraphicsLanguage(language);
+  m.density = uint8_t(bytes[5]);
+  m.passRows = uint8_t(bytes[6]);
+  m.dotsAcross = Word(bytes, 8);
+  m.dotsDown = Word(bytes, 10);
+  m.feedUnits = Word(bytes, 12);
+  m.bandColumnsPerInch = uint8_t(bytes[14]);
+  m.bandsPerInch = uint8_t(bytes[15]);
+  if (m.language == GraphicsLanguage::kEscP && ((m.passRows != 8 && m.passRows != 24) || m.feedUnits == 0))
+    return std::nullopt;
+  if (m.language == GraphicsLanguage::kPcl && m.passRows != 1) return std::nullopt;
+  if (m.bandColumnsPerInch == 0 || m.bandsPerInch == 0 || m.dotsAcross == 0 || m.dotsDown == 0 ||
+      m.dotsAcross % m.bandColumnsPerInch != 0 || m.dotsDown % m.bandsPerInch != 0)
+    return std::nullopt;
+  return m;
+}
+
+std::string EncodeDriverModule(const DriverModule& m) {
+  std::string out(kDriverModuleSignature);
+  out += char(m.language);
+  out += char(m.density);
+  out += char(m.passRows);
+  out += '\0';
+  AppendWord(out, m.dotsAcross);
+  AppendWord(out, m.dotsDown);
+  AppendWord(out, m.feedUnits);
+  out += char(m.bandColumnsPerInch);
+  out += char(m.bandsPerInch);
+  return out;
+}
+
+// Start and end go out with CR LF behind them; where the paper can go back, they end by moving it
+// back one line (ESC j n for ESC/P, a row up for PCL), so the graphic starts where the lines
+// before it left the paper and the reverse feed finds the top of the sheet again.
+std::optional<PrinterDriverDescription> StandardDriverDescription(std::string_view stem) {
+  const std::string esc(1, kEsc);
+  if (stem == "EPSON8")  // ESC j n: n/216 inch back; 36 is one line of 1/6 inch
+    return PrinterDriverDescription{esc + "U\x01" + esc + "j\x24", esc + "U" + std::string(1, '\0') + esc + "j\x24",
+                                    esc + "j\x24"};
+  if (stem == "EPSON24")  // n/180 inch: 30 is one line
+    return PrinterDriverDescription{esc + "U\x01" + esc + "j\x1E", esc + "U" + std::string(1, '\0') + esc + "j\x1E",
+                                    esc + "j\x1E"};
+  if (stem == "EPSONBJ")
+    return PrinterDriverDescription{esc + "U\x01", esc + "U" + std::string(1, '\0'), std::string(kNoSequence)};
+  if (stem == "HP")
+    return PrinterDriverDescription{esc + "*t300R" + esc + "&a-1R", esc + "&a-1R", esc + "&a-1R"};
+  return std::nullopt;
+}
+
+std::optional<DriverModule> StandardDriverModule(std::string_view stem) {
+  if (stem == "EPSON8") return DriverModule{GraphicsLanguage::kEscP, 0, 8, 60, 72, 216, 60, 4};
+  if (stem == "EPSON24" || stem == "EPSONBJ") return DriverModule{GraphicsLanguage::kEscP, 39, 24, 180, 180, 180, 60, 4};
+  if (stem == "HP") return DriverModule{GraphicsLanguage::kPcl, 0, 1, 300, 300, 0, 60, 4};
+  return std::nullopt;
+}
+
+}  // namespace formats

@@ -1,0 +1,91 @@
+// Letter templates (RESERV.APT, RESBEST.APT, RECHNUNG.APT), as the template editor writes them: a
+// sequence of lines, each a length byte, that many characters and CR LF.
+//
+// One line:
+//   Offset  Size  Content
+//   0       1     length L of the line (the editor writes 0..80)
+//   1       L     the characters, code page 437 with the code bytes of the letter body
+//   1 + L   2     0x0D 0x0A
+//
+// The lines in file order:
+//   Line        Content
+//   1 .. 99     the letter body
+//   100         the number n of formulas as decimal text (blanks around it allowed)
+//   101 .. 100+n  one formula definition each; formula k is referred to by the byte 225 + k
+//   after that  nothing the program reads (kept as it is)
+//
+// A formula definition line, by column (1-based):
+//   1-3    width, decimal (leading blanks allowed), 8-bit unsigned
+//   4      not read
+//   5-7    maximum length, decimal, 8-bit unsigned; 0 means no maximum
+//   8-9    not read
+//   10..L-1  the formula text; the last character of the line is not part of it
+//
+// Invariants of a decoded template:
+//   1. body holds exactly 99 lines, each of at most 255 bytes (what a length byte can say).
+//   2. formulaLines holds min(n, 28) lines: only 28 formula codes exist (226..253), so the lines
+//      of formulas 29 and up are never read and stay in `rest` with everything else after them.
+//   3. Encode(Decode(bytes)) == bytes for every file that decodes.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace formats {
+
+inline constexpr size_t kTemplateBodyLines = 99;
+inline constexpr size_t kMaxFormulas = 28;
+inline constexpr size_t kTemplateLineCapacity = 80;  // what the editor writes and the letter holds
+inline constexpr uint8_t kFirstFormulaCode = 226;    // formula 1
+inline constexpr uint8_t kLastFormulaCode = 253;     // formula 28
+
+struct LetterTemplate {
+  std::array<std::string, kTemplateBodyLines> body;
+  std::string formulaCountLine = "0";  // line 100 as stored
+  std::vector<std::string> formulaLines;
+  std::string rest;  // the bytes behind the last line read
+};
+
+// Why a template could not be read.
+enum class TemplateError {
+  kNone,
+  // A length byte not followed by its characters and CR LF: the file is damaged.
+  kDamagedLine,
+  // The file ends where a line should start: a read past the end of the file.
+  kEndsEarly,
+  // Line 100 is not a decimal number.
+  kBadFormulaCount,
+};
+
+struct TemplateDecoding {
+  LetterTemplate letterTemplate;  // the lines read before the error, when there is one
+  TemplateError error = TemplateError::kNone;
+  size_t failedLine = 0;  // 1-based line number of the error
+};
+
+TemplateDecoding DecodeTemplate(std::string_view bytes);
+// Lines longer than 255 bytes are cut to 255 (the length byte cannot say more).
+std::string EncodeTemplate(const LetterTemplate& letterTemplate);
+
+// The number n of line 100; none when it is not a decimal number (an empty line is 0).
+std::optional<unsigned> FormulaCount(std::string_view line);
+
+struct FormulaDefinition {
+  uint8_t width = 0;
+  uint8_t maxLength = 0;  // 0: no maximum
+  std::string text;
+};
+
+// The fields of a formula definition line. Numbers that are not decimal are 0; numbers above 255
+// are 255, the largest an 8-bit field holds.
+FormulaDefinition DecodeFormulaDefinition(std::string_view line);
+// The line the editor writes for a definition: width and maximum right-aligned in three columns,
+// blanks in the columns not read, the text, and a blank as the last character.
+std::string EncodeFormulaDefinition(const FormulaDefinition& definition);
+
+}  // namespace formats

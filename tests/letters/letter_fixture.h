@@ -1,0 +1,158 @@
+// A data directory with a customer, a stay, a printer configuration and templates, and a scripted
+// PC started in it, for printing letters in the tests.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+#include <chrono>
+
+#include "addresses/address_file.h"
+#include "addresses/address_record.h"
+#include "formats/printer_configuration_format.h"
+#include "formats/template_format.h"
+#include "pc/testing.h"
+#include "reservations/reservation_record.h"
+#include "toolkit/toolkit.h"
+
+namespace letters::testing {
+
+// Keys that arrive only when the program waits for input, as a user answers what is on the screen
+// (a key typed ahead would be swallowed by a dialog that discards waiting keys).
+class AnsweringFront : public pc::ScriptedFront {
+ public:
+  using ScriptedFront::ScriptedFront;
+  void Answer(uint8_t character, uint8_t scan = 0) { answers_.push_back({character, scan}); }
+  std::optional<pc::InputEvent> Poll(std::chrono::milliseconds timeout) override {
+    if (Pending() == 0 && timeout >= kWaiting && !answers_.empty()) {
+      QueueKey(answers_.front());
+      answers_.erase(answers_.begin());
+    }
+    return ScriptedFront::Poll(timeout);
+  }
+
+ private:
+  std::vector<pc::KeyPress> answers_;
+};
+
+// The PC of the letter tests: the test profile, today 5 March 1997.
+struct LetterPc {
+  explicit LetterPc(pc::HardwareProfile profile = pc::testing::TestProfile())
+      : clock(pc::CalendarDate{1997, 3, 5}), front(&clock), machine(std::move(profile), front, clock, host) {}
+  pc::PosixHost host;
+  pc::VirtualClock clock;
+  AnsweringFront front;
+  pc::Machine machine;
+
+  std::string Printed(int port = 0) const { return machine.PrinterCapture(port); }
+  std::string Row(int y) const {
+    pc::ScreenImage screen = machine.Screen();
+    std::string row;
+    for (int x = 0; x < 80; ++x) row += char(screen.cells[(y * 80 + x) * 2]);
+    return row;
+  }
+  // Runs `body` until it returns (false) or waits for input with nothing left to answer (true).
+  bool RunUntilInputWait(const std::function<void()>& body) {
+    try {
+      body();
+    } catch (const pc::InputExhausted&) {
+      return true;
+    }
+    return false;
+  }
+};
+
+class LetterTest : public ::testing::Test {
+ protected:
+  LetterTest() {
+    char pattern[] = "/tmp/dobrana-letter-XXXXXX";
+    directory_ = mkdtemp(pattern);
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(directory_);
+    // The PC was started before; its current directory moves there too.
+    EXPECT_EQ(pc.machine.files().ChangeDirectory(directory_), 0);
+    customer.firstName = "Anna";
+    customer.surname = "Berg";
+    customer.salutationCode = '2';
+    customer.street = "Hauptstr. 1";
+    customer.postcodeAndTown = "12345 Dorf";
+    customer.telephonePrivate = "030/1";
+    customer.faxPrivate = "030/2";
+    customer.email = "anna@berg.de";
+    stay.arrival = {5, 3, 0, 1997};
+    stay.departure = {12, 3, 0, 1997};
+    stay.p = '4';
+    stay.flat = '3';
+    stay.price = 85;
+    stay.extraAmount = 40000;
+    printers = formats::DefaultPrinterConfiguration();
+    printers.phones[2].Set("0123/456");
+  }
+  ~LetterTest() override {
+    addressFile.reset();
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(directory_);
+  }
+
+  void SetUp() override { toolkit::InitialiseToolkit(tk); }
+
+  formats::PrinterProfile& Profile() { return printers.profiles[0]; }
+
+  // Writes the customer into a new address file (the stay points at it) and DRUCKER.KNF.
+  void WriteFiles() {
+    addressFile.emplace(pc.machine.files(), "ADRESSEN.DAT");
+    ASSERT_TRUE(addressFile->Init());
+    addresses::FileEntry entry;
+    ASSERT_TRUE(addresses::PackAddress(customer, entry));
+    ASSERT_TRUE(addressFile->AddEntry(entry));
+    stay.customerNumber = std::to_string(entry.identifier);
+    Write("DRUCKER.KNF", formats::EncodePrinterConfiguration(printers));
+  }
+
+  // A template whose body starts with `lines` (the others empty), with the formula lines given.
+  static std::string TemplateBytes(std::initializer_list<std::string> lines,
+                                   std::vector<formats::FormulaDefinition> formulas = {}) {
+    formats::LetterTemplate t;
+    size_t i = 0;
+    for (const std::string& line : lines) t.body[i++] = line;
+    t.formulaCountLine = std::to_string(formulas.size());
+    for (const formats::FormulaDefinition& f : formulas) t.formulaLines.push_back(formats::EncodeFormulaDefinition(f));
+    return formats::EncodeTemplate(t);
+  }
+
+  static void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+
+  // Runs `body` on the PC; what ended the program, if it ended.
+  std::optional<pc::ProgramExit> Run(const std::function<void()>& body) {
+    try {
+      body();
+    } catch (const pc::ProgramExit& exit) {
+      return exit;
+    }
+    return std::nullopt;
+  }
+
+  std::string Printed() { return pc.Printed(); }
+
+  addresses::AddressRecord customer;
+  reservations::ReservationRecord stay;
+  formats::PrinterConfiguration printers;
+  LetterPc pc;
+  toolkit::Toolkit tk{pc.machine};
+  std::optional<addresses::AddressFile> addressFile;
+
+ private:
+  std::string directory_;
+  std::filesystem::path previous_;
+};
+
+}  // namespace letters::testing
