@@ -64,7 +64,7 @@ class AddressFileFaultTest : public ::testing::TestWithParam<testing_support::Di
 
 INSTANTIATE_TEST_SUITE_P(Disks, AddressFileFaultTest,
                          ::testing::Values(testing_support::DiskKind::Memory, testing_support::DiskKind::Real),
-                         [](const auto& info) { return testing_support::NameOf(info.param); });
+                         [](const auto& test) { return testing_support::NameOf(test.param); });
 
 constexpr int kKill = -1;
 

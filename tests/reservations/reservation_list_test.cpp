@@ -219,7 +219,7 @@ class ReservationFaultTest : public ReservationListTest, public ::testing::WithP
 
 INSTANTIATE_TEST_SUITE_P(Disks, ReservationFaultTest,
                          ::testing::Values(testing_support::DiskKind::Memory, testing_support::DiskKind::Real),
-                         [](const auto& info) { return testing_support::NameOf(info.param); });
+                         [](const auto& test) { return testing_support::NameOf(test.param); });
 
 TEST_P(ReservationFaultTest, AFailedSaveLeavesTheOldFileAndIsReported) {
   ReservationList old = Season();
