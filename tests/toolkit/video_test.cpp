@@ -293,10 +293,19 @@ TEST_F(ScreenBufferTest, AFailingWriteLeavesNoFile) {
   Toolkit other(faulty.machine);
   InitialiseToolkit(other);
   other.scratchDirectory = directory.string();
-  disk.FailWrite(2, ENOSPC);
-  EXPECT_FALSE(SaveScreenPages(other, 0b1));
-  EXPECT_EQ(0, other.bufferCounter);
-  EXPECT_TRUE(std::filesystem::is_empty(directory));
+  const int before = disk.Writes();
+  std::optional<pc::File> saved = SaveScreenPages(other, 0b11);
+  ASSERT_TRUE(saved);
+  RestoreScreenPages(other, *saved);
+  const int writes = disk.Writes() - before;
+  ASSERT_GT(writes, 0);
+  for (int n = 1; n <= writes; ++n) {
+    disk.FailWrite(n, ENOSPC);
+    EXPECT_FALSE(SaveScreenPages(other, 0b11)) << n;
+    disk.NoFault();
+    EXPECT_EQ(0, other.bufferCounter) << n;
+    EXPECT_TRUE(std::filesystem::is_empty(directory)) << n;
+  }
 }
 
 TEST_F(ScreenBufferTest, FilesNotRestoredGoWithTheToolkit) {
