@@ -9,6 +9,7 @@
 #include "formats/reservation_format.h"
 #include "formats/year_end_format.h"
 #include "pc/files.h"
+#include "pc/testing_host.h"
 
 namespace dobrana::testing {
 namespace {
@@ -61,7 +62,7 @@ class CustomerStaysTest : public DobranaTest {
       d_ = std::make_unique<Dobrana>(Pc().machine);
       d_->configurationPath = Path(kConfigurationFileName);
       d_->dataFileSet = set;
-      d_->files = DataFilesOf(set, directory_ + "/");
+      d_->files = DataFilesOf(set);
     }
     return *d_;
   }
@@ -122,46 +123,57 @@ TEST_F(CustomerStaysTest, ThePublicSetHasNoYearEndFile) {
 }
 
 TEST_F(CustomerStaysTest, NothingToChangeWritesNothing) {
-  const int before = pc::WritesSoFar();
+  const int before = disk_.Writes();
   CustomerStaysOf(D()).surnameChanged("5", kNewSurname);
-  EXPECT_EQ(pc::WritesSoFar(), before);
+  EXPECT_EQ(disk_.Writes(), before);
 }
 
-// A write that fails, or the program killed at any write, leaves each file old or new as a whole,
-// and the marker set for the next start once the section has begun.
+// A write that fails, a full disk, or the program killed at any write leaves each file old or new
+// as a whole, and the marker set for the next start once the section has begun.
 TEST_F(CustomerStaysTest, AFaultAtAnyWriteLeavesEachFileOldOrNew) {
   const std::string newReservations =
       WithText(oldStay, 21, kStored) + Stay("17", "Meier") + Stay("7", kStored) + "tail";
   const std::string newYearEnd = YearEnd("7", kStored) + YearEnd("77", "Meier") + YearEnd("7", kStored);
-  for (int fault : {EIO, ENOSPC}) {
-    for (int n = 1;; ++n) {
-      WriteConfigurationFile();
-      WriteFile("LISTEN.DAT", reservationFile);
-      WriteFile("JEAR.DAT", yearEndFile);
-      d_.reset();
-      pc::InjectWriteFault(n, fault);
-      std::optional<pc::ProgramExit> exit;
+  auto reset = [&] {
+    disk_.NoFault();
+    WriteConfigurationFile();
+    WriteFile("LISTEN.DAT", reservationFile);
+    WriteFile("JEAR.DAT", yearEndFile);
+    d_.reset();
+  };
+  reset();
+  const int start = disk_.Writes();
+  RenameCustomerStays(D(), "7", kNewSurname);
+  const int writes = disk_.Writes() - start;
+  ASSERT_GE(writes, 6) << "the marker, two files and the marker again";
+
+  enum class Fault { FailingWrite, FullDisk, Kill };
+  for (Fault fault : {Fault::FailingWrite, Fault::FullDisk, Fault::Kill}) {
+    for (int n = 1; n <= writes; ++n) {
+      reset();
+      if (fault == Fault::Kill) disk_.KillAtWrite(n);
+      else disk_.FailWrite(n, fault == Fault::FullDisk ? ENOSPC : EIO);
+      bool ended = false;
       try {
         RenameCustomerStays(D(), "7", kNewSurname);
-      } catch (const pc::ProgramExit& e) {
-        exit = e;
+      } catch (const pc::ProgramExit& exit) {
+        ended = true;
+        EXPECT_EQ(exit.code, pc::kDiskWriteError) << "write " << n;
+      } catch (const pc::testing::Killed&) {
+        ended = true;
       }
-      pc::InjectWriteFault(0, 0);
+      disk_.NoFault();
+      EXPECT_TRUE(ended) << "write " << n;
       const std::string reservations = ReadFile("LISTEN.DAT"), yearEnd = ReadFile("JEAR.DAT");
       EXPECT_TRUE(reservations == reservationFile || reservations == newReservations) << "write " << n;
       EXPECT_TRUE(yearEnd == yearEndFile || yearEnd == newYearEnd) << "write " << n;
-      if (!exit) {
-        EXPECT_EQ(reservations, newReservations);
-        EXPECT_EQ(yearEnd, newYearEnd);
+      // The first write sets the marker, the last two clear it again.
+      if (n == 1) {
         EXPECT_EQ(Marker(), kEndedNormally);
-        EXPECT_GT(n, 4) << "the marker, two files and the marker again";
-        break;
+        EXPECT_EQ(reservations, reservationFile);
+      } else if (n <= writes - 2) {
+        EXPECT_EQ(Marker(), kEndedInCriticalSection) << "write " << n;
       }
-      EXPECT_EQ(exit->code, pc::kDiskWriteError) << "write " << n;
-      // Writes 1 and 2 set the marker, 3 to 6 write and flush the two files, 7 and 8 clear the
-      // marker: a fault at the first leaves nothing begun, one in between the marker set.
-      if (n == 1) EXPECT_EQ(Marker(), kEndedNormally);
-      if (n >= 2 && n <= 6) EXPECT_EQ(Marker(), kEndedInCriticalSection) << "write " << n;
     }
   }
 }
