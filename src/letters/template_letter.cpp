@@ -224,15 +224,6 @@ class LetterPrinter {
 
 }  // namespace
 
-void PrintLine(Toolkit& tk, std::string_view text, bool newLine) {
-  PrintText(tk, text, newLine);
-  if (PrinterStatus(tk) != kPrinterDone) {
-    Beep(tk);
-    LowBeep(tk);
-    Beep(tk);
-  }
-}
-
 FormulaVariables LetterVariables(const reservations::ReservationRecord& r, const toolkit::DateRecord& today) {
   FormulaVariables v{};
   v[10] = r.arrival.day;

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "addresses/address_screen.h"
+#include "main/customer_stays.h"
 #include "main/dobrana.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/mouse.h"
@@ -127,6 +129,14 @@ void SetMenuHotspots(Toolkit& tk) {
 // are screens of their own; an entry whose screen is not part of the program comes straight back.
 void CarryOut(Dobrana& d, char choice) {
   switch (choice) {
+    case '1': {
+      SetPage(d.tk, 0);
+      addresses::AddressScreenContext context{*d.addressFile, d.addressesPresent, d.configuration.numberOfFlats,
+                                              CustomerStaysOf(d)};
+      addresses::AddressScreen(d.tk, context);
+      SetPage(d.tk, kMenuPage);
+      break;
+    }
     case '2':
       RunReservationScreen(d);
       break;

@@ -1,5 +1,6 @@
-// Address files for the tests: an independent check of every invariant of the format, the entries
-// a file holds, and valid files built directly from a list of entry texts.
+// Address files for the tests: a check of every invariant of the format (formats/address_format.h)
+// written apart from the engine's reader and naming the invariants by their numbers, the entries a
+// file holds, and valid files built from a list of entry texts.
 #pragma once
 
 #include <map>

@@ -210,8 +210,12 @@ TEST_F(MainMenuTest, WithoutAddressesOnlyAddressesConfigurationAndEndWork) {
   ExpectWholeMenu();
   EXPECT_EQ(Attr(11, 16), kGreenOnBlue);
 
+  // 1 opens the address screen, which asks for the first customer; "n" comes back to the menu.
+  pc_.reset();
+  ASSERT_TRUE(RunMenu("1").waiting);
+  EXPECT_EQ(Row(1), RowOf({{0, "Die Adressen-Datei ist leer !"}}));
   // 1, 4 and Esc work: the menu stays (their screens come back to it), Esc asks.
-  for (std::string keys : {"1", "4", "\x1B"}) {
+  for (std::string keys : {"1|n", "4", "\x1B"}) {
     pc_.reset();
     ASSERT_TRUE(RunMenu(keys).waiting);
     ExpectWholeMenu();

@@ -286,11 +286,19 @@ TEST_F(ScreenBufferTest, NoCopyWithoutRoomOrDirectory) {
 }
 
 TEST_F(ScreenBufferTest, AFailingWriteLeavesNoFile) {
-  pc::InjectWriteFault(2, ENOSPC);
-  EXPECT_FALSE(SaveScreenPages(tk, 0b1));
-  pc::InjectWriteFault(0, 0);
-  EXPECT_EQ(0, tk.bufferCounter);
-  EXPECT_TRUE(std::filesystem::is_empty(directory));
+  const int before = pc::WritesSoFar();
+  std::optional<pc::File> saved = SaveScreenPages(tk, 0b11);
+  ASSERT_TRUE(saved);
+  RestoreScreenPages(tk, *saved);
+  const int writes = pc::WritesSoFar() - before;
+  ASSERT_GT(writes, 0);
+  for (int n = 1; n <= writes; ++n) {
+    pc::InjectWriteFault(n, ENOSPC);
+    EXPECT_FALSE(SaveScreenPages(tk, 0b11)) << n;
+    pc::InjectWriteFault(0, 0);
+    EXPECT_EQ(0, tk.bufferCounter) << n;
+    EXPECT_TRUE(std::filesystem::is_empty(directory)) << n;
+  }
 }
 
 TEST_F(ScreenBufferTest, FilesNotRestoredGoWithTheToolkit) {
