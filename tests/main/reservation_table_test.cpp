@@ -29,12 +29,12 @@ class ReservationTableTest : public DobranaTest {
     // Two stays of customer 1 in flat 1, the later one first in the file.
     reservations::ReservationList list;
     std::unique_ptr<reservations::ReservationRecord>* tail = &list.head;
-    for (uint8_t day : {20, 1}) {
+    for (int day : {20, 1}) {
       auto stay = std::make_unique<reservations::ReservationRecord>();
       stay->customerNumber = "1";
       stay->surname = "Mustermann";
       stay->flat = '1';
-      stay->arrival = toolkit::DateRecord{day, 7, 0, 1997};
+      stay->arrival = toolkit::DateRecord{uint8_t(day), 7, 0, 1997};
       stay->departure = toolkit::DateRecord{uint8_t(day + 5), 7, 0, 1997};
       *tail = std::move(stay);
       tail = &(*tail)->next.owned;
