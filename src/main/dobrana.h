@@ -10,6 +10,7 @@
 #include "main/configuration.h"
 #include "main/data_files.h"
 #include "pc/pc.h"
+#include "printing/driver_code.h"
 #include "printing/xms.h"
 #include "reservations/reservation_list.h"
 #include "reservations/reservation_screen.h"
@@ -27,6 +28,7 @@ struct Dobrana {
   pc::Machine& machine;
   toolkit::Toolkit tk;
   printing::XmsAccess xms;
+  printing::PrinterDriverLayer drivers;  // the letterhead's driver code while it is loaded
   bool ownPrinterDialogInstalled = false;  // interrupt 78h is to be put back at the end
 
   std::string workingDirectory;  // ends in "/"

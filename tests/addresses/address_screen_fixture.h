@@ -57,6 +57,7 @@ class DialogueFront : public pc::ScriptedFront {
  public:
   explicit DialogueFront(pc::VirtualClock* clock) : ScriptedFront(clock) {}
   void Then(std::function<void()> step) { steps_.push_back(std::move(step)); }
+  size_t StepsLeft() const { return steps_.size(); }
   std::optional<pc::InputEvent> Poll(std::chrono::milliseconds timeout) override {
     if (Pending() == 0 && timeout >= kWaiting && !steps_.empty()) {
       std::function<void()> step = std::move(steps_.front());
@@ -138,10 +139,13 @@ class AddressScreenFixture : public ::testing::Test {
   // What happens once the program waits for the keys typed so far.
   void Then(std::function<void()> step) { pc.front.Then(std::move(step)); }
 
-  // Runs `body` until it waits for input (true) or returns (false).
+  // Runs `body` until it waits for input (true) or returns (false); every step of the dialogue
+  // must have had its turn.
   template <typename Body>
   bool Run(Body body) {
-    return pc.RunUntilInputWait(body);
+    const bool waiting = pc.RunUntilInputWait(body);
+    EXPECT_EQ(pc.front.StepsLeft(), 0u) << "the dialogue ended early";
+    return waiting;
   }
   std::vector<std::string> Rows(int from, int to) const {
     std::vector<std::string> rows;
