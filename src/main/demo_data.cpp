@@ -48,9 +48,9 @@ std::vector<DemoGuest> DemoGuests() {
 
 // The guests in the address file and their stays in the reservation file, each written by the
 // program's own code for them.
-void WriteDataFileSet(const std::string& directory, DataFileSet set, uint16_t year) {
-  DataFileNames files = DataFilesOf(set, directory);
-  addresses::AddressFile addressFile(files.addressFile);
+void WriteDataFileSet(pc::DosFiles& dos, DataFileSet set, uint16_t year) {
+  DataFileNames files = DataFilesOf(set);
+  addresses::AddressFile addressFile(dos, files.addressFile);
   if (!addressFile.Init()) throw std::runtime_error("the demo address file cannot be made");
   reservations::ReservationList list;
   for (const DemoGuest& guest : DemoGuests()) {
@@ -68,19 +68,17 @@ void WriteDataFileSet(const std::string& directory, DataFileSet set, uint16_t ye
     stay->extraAmount = guest.extraAmount;
     reservations::InsertSorted(list, std::move(stay), year);
   }
-  reservations::SaveReservations(list, files.reservationFile);
+  reservations::SaveReservations(dos, list, files.reservationFile);
 }
 
 }  // namespace
 
-bool WriteDemoData(const std::string& directory, uint16_t currentYear) {
-  std::string base = directory.empty() || directory.back() == '/' ? directory : directory + "/";
-  std::string configurationPath = pc::ResolveFileName(kConfigurationFileName, base);
-  for (const DataFileNames& files : {DataFilesOf(DataFileSet::Protected, base), DataFilesOf(DataFileSet::Public, base)})
-    for (const std::string& path : {configurationPath, files.addressFile, files.reservationFile})
-      if (pc::FileSize(path)) return false;
-  WriteDataFileSet(base, DataFileSet::Protected, currentYear);
-  WriteDataFileSet(base, DataFileSet::Public, currentYear);
+bool WriteDemoData(pc::DosFiles& dos, uint16_t currentYear) {
+  for (const DataFileNames& files : {DataFilesOf(DataFileSet::Protected), DataFilesOf(DataFileSet::Public)})
+    for (const std::string& name : {std::string(kConfigurationFileName), files.addressFile, files.reservationFile})
+      if (dos.Size(name)) return false;
+  WriteDataFileSet(dos, DataFileSet::Protected, currentYear);
+  WriteDataFileSet(dos, DataFileSet::Public, currentYear);
 
   Configuration configuration;
   configuration.houseName = "Ferienhaus Seeblick";
@@ -89,7 +87,7 @@ bool WriteDemoData(const std::string& directory, uint16_t currentYear) {
   configuration.numberOfFlats = 4;
   configuration.flags = flag::kPrintIntern | (2 << flag::kMouseModeShift) | flag::kAskPrintAfterChange | flag::kEuro;
   configuration.depositAmount = 100;
-  WriteConfiguration(configurationPath, RecordFromConfiguration(configuration));
+  WriteConfiguration(dos, kConfigurationFileName, RecordFromConfiguration(configuration));
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "address_file_testing.h"
+#include "test_support.h"
 #include "addresses/address_file.h"
 #include "addresses/address_record.h"
 #include "pc/clock.h"
@@ -72,7 +73,7 @@ class DialogueFront : public pc::ScriptedFront {
 };
 
 struct DialoguePc {
-  DialoguePc() : clock(pc::CalendarDate{1997, 3, 5}), front(&clock), machine(pc::testing::TestProfile(), front, clock) {}
+  DialoguePc() : clock(pc::CalendarDate{1997, 3, 5}), front(&clock), machine(disk.Profile(), front, clock, disk.host()) {}
   void Key(uint8_t character) { front.QueueKey(pc::KeyPress{character, pc::keys::ScanCodeOf(character)}); }
   void Extended(uint8_t scan) { front.QueueKey(pc::KeyPress{0, scan}); }
   void Type(std::string_view cp437) {
@@ -98,6 +99,7 @@ struct DialoguePc {
   int CursorY() const { return machine.Screen().cursorY; }
   std::string Printed() const { return machine.PrinterCapture(0); }
 
+  testing_support::TestDisk disk;
   pc::VirtualClock clock;
   DialogueFront front;
   pc::Machine machine;
@@ -122,10 +124,10 @@ class AddressScreenFixture : public ::testing::Test {
     std::vector<std::string> texts;
     for (const AddressRecord& c : customers) texts.push_back(Packed(c));
     WriteBytes(AddressPath(), BuildAddressFile(texts));
-    file.emplace(AddressPath());
+    file.emplace(pc.machine.files(), "ADRESSEN.DAT");
     ASSERT_TRUE(file->Init());
   }
-  std::string AddressPath() const { return directory.File("ADRESSEN.DAT"); }
+  std::string AddressPath() const { return pc.disk.HostPath("ADRESSEN.DAT"); }
 
   // A click that the key-or-click reader sees held for one reading, then the release.
   void HeldClick(int x, int y, uint8_t buttons = 1) {
@@ -155,7 +157,6 @@ class AddressScreenFixture : public ::testing::Test {
 
   DialoguePc pc;
   toolkit::Toolkit tk;
-  TemporaryDirectory directory;
   std::optional<AddressFile> file;
 };
 

@@ -18,7 +18,7 @@ class ReservationTableTest : public DobranaTest {
   void SetUp() override {
     DobranaTest::SetUp();
     WriteConfigurationFile();
-    addresses::AddressFile file(Path("ADRESSE.DAT"));
+    addresses::AddressFile file(Files(), "ADRESSE.DAT");
     ASSERT_TRUE(file.Init());
     addresses::AddressRecord customer;
     customer.firstName = "Hans";
@@ -39,7 +39,7 @@ class ReservationTableTest : public DobranaTest {
       *tail = std::move(stay);
       tail = &(*tail)->next.owned;
     }
-    reservations::SaveReservations(list, Path("LISTE.DAT"));
+    reservations::SaveReservations(Files(), list, "LISTE.DAT");
     Start();
   }
 

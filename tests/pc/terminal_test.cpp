@@ -95,7 +95,8 @@ TEST(TerminalFront, ASignalEndsTheProgramAtItsNextWaitASecondOneAtOnce) {
   if (child == 0) {
     VirtualClock clock;
     TerminalFront front(pty.slave, pty.slave);
-    Machine machine(HardwareProfile{}, front, clock);
+    PosixHost host;
+    Machine machine(HardwareProfile{}, front, clock, host);
     machine.WriteStandardOutput("Sicherung unterbrochen: \x84\r\n");
     ::raise(SIGTERM);
     if (front.EndRequest() != SIGTERM) ::_exit(2);
