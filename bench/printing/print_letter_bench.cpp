@@ -94,7 +94,7 @@ struct LetterRun {
     toolkit::InitialiseToolkit(tk);
     xms = printing::XmsInit(pc.machine);
     std::filesystem::remove("ADRESSEN.DAT");
-    addressFile.emplace("ADRESSEN.DAT");
+    addressFile.emplace(pc.machine.files(), "ADRESSEN.DAT");
     addressFile->Init();
     addresses::AddressRecord customer;
     customer.firstName = "Anna";

@@ -20,6 +20,8 @@
 
 namespace {
 
+// The address file lives on a PC of its own for the whole run.
+std::optional<pc::testing::ScriptedPc> office;
 std::optional<addresses::AddressFile> customers;
 std::string customerNumber;
 
@@ -28,7 +30,8 @@ std::string customerNumber;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char pattern[] = "/tmp/dobrana-template-fuzz-XXXXXX";
   if (!mkdtemp(pattern) || chdir(pattern) != 0) std::abort();
-  customers.emplace("ADRESSEN.DAT");
+  office.emplace();
+  customers.emplace(office->machine.files(), "ADRESSEN.DAT");
   if (!customers->Init()) std::abort();
   addresses::AddressRecord couple;
   couple.firstName = "Anna";
