@@ -10,10 +10,6 @@
 namespace addresses {
 namespace {
 
-// Longest line the reader takes back: 250 characters of text and six identifier digits. The earlier
-// reader stopped at 252, which cut off long entries with identifiers of three or more digits.
-constexpr int32_t kLineRead = 257;
-
 constexpr std::array<std::string_view, kLastErrorCode> kErrorTexts = {
     "static index is out of scope",
     "no such identifier (dynamic)",
@@ -32,64 +28,11 @@ constexpr std::array<std::string_view, kLastErrorCode> kErrorTexts = {
     "entry text cannot be stored (too long, CR or trailing digit)",
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool InScope(std::string_view text) {
-  if (text.empty()) return false;
-  auto c = uint8_t(text[0]);
-  return c >= kFirstCharacter && c <= kLastCharacter;
-}
-
-// The decimal value of a 6-character field: leading spaces, then at least one digit.
-std::optional<int32_t> ParseField(std::string_view field) {
-  size_t i = 0;
-  while (i < field.size() && field[i] == ' ') ++i;
-  if (i == field.size()) return std::nullopt;
-  int32_t value = 0;
-  for (; i < field.size(); ++i) {
-    if (!IsDigit(field[i])) return std::nullopt;
-    value = value * 10 + (field[i] - '0');
-  }
-  return value;
-}
-
-// Right-aligned in six characters, filled with leading spaces; two digits at a time, since every
-// change writes the fields of all the lines it moved.
-inline void FormatField(int32_t value, char* out) {
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  char* end = out + kFieldWidth;
-  while (value >= 100 && end - out > 2) {
-    const char* pair = kPairs + 2 * (value % 100);
-    value /= 100;
-    *--end = pair[1];
-    *--end = pair[0];
-  }
-  if (value >= 10 && end - out >= 2) {
-    *--end = kPairs[2 * value + 1];
-    *--end = kPairs[2 * value];
-  } else {
-    *--end = char('0' + value % 10);
-  }
-  while (end != out) *--end = ' ';
-}
-
-void AppendField(std::string& out, int32_t value) {
-  char field[kFieldWidth];
-  FormatField(value, field);
-  out.append(field, kFieldWidth);
-}
+using formats::InScope;
 
 // 1 when two neighbouring lines stand out of byte order; a missing neighbour never does.
 int32_t Break(std::optional<std::string_view> a, std::optional<std::string_view> b) {
   return a && b && a->compare(*b) > 0 ? 1 : 0;
-}
-
-bool Storable(std::string_view text) {
-  return text.size() <= kMaxEntryText && text.find('\r') == std::string_view::npos &&
-         !IsDigit(text.back());
 }
 
 }  // namespace
@@ -97,15 +40,6 @@ bool Storable(std::string_view text) {
 std::string_view ErrorText(int code) {
   if (code < 1 || code > kLastErrorCode) return {};
   return kErrorTexts[size_t(code - 1)];
-}
-
-std::string NewAddressFileBytes() {
-  std::string bytes;
-  for (int k = 0; k < kStaticFields; ++k) AppendField(bytes, kEmptyFileSize);
-  bytes += "\r\n";
-  AppendField(bytes, 0);
-  bytes += "\r\n";
-  return bytes;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -122,14 +56,15 @@ bool AddressFile::Init() {
   orderBreaks_ = 0;
   cursor_ = -1;
 
-  path_ = pc::ResolveFileName(fileName_);
-  if (!file_.Open(path_, pc::File::Mode::ReadWrite)) {
+  file_ = files_.Open(fileName_, pc::File::Mode::ReadWrite);
+  path_ = file_.path();
+  if (!file_.IsOpen()) {
     // Only a missing file is made anew; one that exists but cannot be opened is never touched.
     if (file_.error() != pc::kFileNotFound) pc::RuntimeError(file_.error(), "open", path_);
-    int error = 0;
-    if (!pc::ReplaceFileContents(path_, NewAddressFileBytes(), &error))
+    if (int error = files_.TryReplace(fileName_, NewAddressFileBytes()); error != 0)
       pc::RuntimeError(error, "create", path_);
-    if (!file_.Open(path_, pc::File::Mode::ReadWrite)) pc::RuntimeError(file_.error(), "open", path_);
+    file_ = files_.Open(fileName_, pc::File::Mode::ReadWrite);
+    if (!file_.IsOpen()) pc::RuntimeError(file_.error(), "open", path_);
   }
   auto size = file_.Size();
   if (!size) pc::RuntimeError(file_.error(), "read", path_);
@@ -141,92 +76,40 @@ bool AddressFile::Init() {
   if (!file_.ReadExactAt(0, image_.data(), image_.size())) pc::RuntimeError(file_.error(), "read", path_);
   fileSize_ = int64_t(*size);
 
-  if (!ReadStatic() || !ReadIdxDynamic() || !CheckStructure()) return false;
+  if (!ReadIndexes()) return false;
   Rewind();
   return true;
 }
 
-bool AddressFile::ReadStatic() {
-  lastError_ = kStaticInconsistent;
-  if (ImageSize() < kCountOffset) return false;
-  for (int k = 0; k < kStaticFields; ++k) {
-    std::string_view field(image_.data() + k * kFieldWidth, kFieldWidth);
-    if (field == kInconsistencyMarker) {
-      lastError_ = kFileInconsistency;
-      return false;
-    }
-    auto value = ParseField(field);
-    if (!value) return false;
-    static_[size_t(k)] = *value;
+bool AddressFile::ReadIndexes() {
+  using Defect = formats::AddressIndex::Defect;
+  formats::AddressIndex index = formats::DecodeAddressFile(image_);
+  switch (index.defect) {
+    case Defect::kNone: lastError_ = 0; break;
+    case Defect::kStaticIndex: lastError_ = kStaticInconsistent; break;
+    case Defect::kDynamicIndex: lastError_ = kDynamicInconsistent; break;
+    case Defect::kMarked: lastError_ = kFileInconsistency; break;
+    case Defect::kLineWithoutEnd: EndAtLineWithoutEnd(index.at);
+    case Defect::kIdentifierTooLarge: EndAtOverlongNumber();
   }
-  return true;
-}
-
-bool AddressFile::ReadIdxDynamic() {
-  lastError_ = kDynamicInconsistent;
-  auto field = [&](int64_t offset) -> std::optional<int32_t> {
-    if (offset + kFieldWidth > ImageSize()) return std::nullopt;
-    return ParseField(std::string_view(image_.data() + offset, kFieldWidth));
-  };
-  auto count = field(kCountOffset);
-  if (!count) return false;
-  std::vector<int32_t> dynamic(size_t(*count) + 1);
-  dynamic[0] = *count;
-  for (int32_t i = 1; i <= *count; ++i) {
-    auto slot = field(kCountOffset + int64_t(i) * kFieldWidth);
-    if (!slot) return false;
-    dynamic[size_t(i)] = *slot;
-  }
-  dynamic_ = std::move(dynamic);
+  static_ = index.statics;
+  dynamic_ = std::move(index.dynamic);
+  lineStarts_ = std::move(index.lineStarts);
+  if (lastError_ != 0) return false;
   writtenDynamic_ = dynamic_;
   // A field the file holds otherwise than we write it ("000556") is formatted again by the next change.
   for (size_t i = 0; i < writtenDynamic_.size(); ++i) {
     char written[kFieldWidth];
-    FormatField(dynamic_[i], written);
+    formats::EncodeField(dynamic_[i], written);
     if (image_.compare(size_t(kCountOffset) + i * kFieldWidth, kFieldWidth, written, kFieldWidth) != 0)
       writtenDynamic_[i] = -1;
   }
-  return ReadEntryLine(kCountOffset + (SlotCount() + 1) * kFieldWidth).text.empty();
-}
-
-// The indexes must describe the lines before anything may move them: a file whose offsets point
-// elsewhere would otherwise be damaged further by the first change.
-bool AddressFile::CheckStructure() {
-  const int32_t entries = kEmptyFileSize + kFieldWidth * SlotCount();
-  lastError_ = kStaticInconsistent;
-  if (static_[0] != entries || static_.back() > ImageSize()) return false;
-  if (!std::is_sorted(static_.begin(), static_.end())) return false;
-
-  lastError_ = kDynamicInconsistent;
-  if (image_.compare(size_t(entries) - 2, 2, "\r\n") != 0) return false;
-  if (SlotCount() > 0 && dynamic_[size_t(SlotCount())] == 0) return false;
-  FileEntry entry;
   std::optional<std::string_view> previous;
-  for (int32_t position = entries; position < ImageSize();) {
-    Line line = ReadEntryLine(position);
-    if (image_[size_t(line.next) - 1] != '\n' || line.next > ImageSize()) return false;
-    if (!InScope(line.text)) return false;
-    auto first = uint8_t(line.text[0]);
-    int32_t blockEnd = first == kLastCharacter ? ImageSize() : Static(uint8_t(first + 1));
-    if (position < Static(first) || position >= blockEnd) return false;
-    const bool numbered = CutNumber(line.text, entry);
-    lastError_ = kDynamicInconsistent;  // not CutNumber's code: Init fails with 3, 7 or 13 only
-    if (!numbered || !ValidIdentifier(entry.identifier) || dynamic_[size_t(entry.identifier)] != position)
-      return false;
-    lineStarts_.push_back(position);
-    orderBreaks_ += Break(previous, line.text);
-    previous = line.text;
-    position = line.next;
+  for (int32_t start : lineStarts_) {
+    std::string_view text = ReadEntryLine(start).text;
+    orderBreaks_ += Break(previous, text);
+    previous = text;
   }
-  auto used = std::count_if(dynamic_.begin() + 1, dynamic_.end(), [](int32_t v) { return v != 0; });
-  if (size_t(used) != lineStarts_.size()) return false;
-  // Every block begins at a line or at the end of the file.
-  for (int32_t value : static_)
-    if (value != ImageSize() && !std::binary_search(lineStarts_.begin(), lineStarts_.end(), value)) {
-      lastError_ = kStaticInconsistent;
-      return false;
-    }
-  lastError_ = 0;
   return true;
 }
 
@@ -234,38 +117,30 @@ bool AddressFile::CheckStructure() {
 // Reading
 
 AddressFile::Line AddressFile::ReadEntryLine(int32_t position) const {
-  Line line{position, position, {}};
-  if (position >= ImageSize()) return line;
-  const size_t available = std::min<size_t>(kLineRead, image_.size() - size_t(position));
-  const char* begin = image_.data() + position;
-  const void* cr = std::memchr(begin, '\r', available);
-  if (cr == nullptr) {
-    std::string message = "s=" + std::string(begin, available) + " i=" + std::to_string(available) +
-                          " fp=" + std::to_string(position) + "\r\n";
-    throw pc::ProgramExit{1, message};
-  }
-  size_t length = size_t(static_cast<const char*>(cr) - begin);
-  line.text = std::string_view(begin, length);
-  line.next = position + int32_t(length) + 2;
-  return line;
+  std::optional<Line> line = formats::LineAt(image_, position);
+  if (!line) EndAtLineWithoutEnd(position);
+  return *line;
 }
 
+void AddressFile::EndAtLineWithoutEnd(int32_t position) const {
+  const size_t available = std::min(formats::kLineRead, image_.size() - size_t(position));
+  std::string message = "s=" + image_.substr(size_t(position), available) + " i=" + std::to_string(available) +
+                        " fp=" + std::to_string(position) + "\r\n";
+  throw pc::ProgramExit{1, message};
+}
+
+void AddressFile::EndAtOverlongNumber() { throw pc::ProgramExit{1, "Internal fatal error in CutNumber !\r\n"}; }
+
 bool AddressFile::CutNumber(std::string_view line, FileEntry& entry) {
-  size_t end = line.size();
-  while (end > 0 && IsDigit(line[end - 1])) --end;
-  if (end == line.size()) {
+  formats::SplitLine split = formats::SplitIdentifier(line);
+  if (split.status == formats::SplitLine::Status::kIdentifierTooLarge) EndAtOverlongNumber();
+  if (split.status == formats::SplitLine::Status::kNoIdentifier) {
     entry.text.clear();
     lastError_ = kEntryWithoutIndex;
     return false;
   }
-  int64_t value = 0;
-  for (size_t i = end; i < line.size(); ++i) {
-    value = value * 10 + (line[i] - '0');
-    if (value > std::numeric_limits<int32_t>::max())
-      throw pc::ProgramExit{1, "Internal fatal error in CutNumber !\r\n"};
-  }
-  entry.text.assign(line.substr(0, end));
-  entry.identifier = CustomerNumber(value);
+  entry.text.assign(split.text);
+  entry.identifier = split.identifier;
   return true;
 }
 
@@ -423,6 +298,16 @@ int32_t AddressFile::EntryOrdinal(CustomerNumber identifier) const {
   return int32_t(FirstLineAtOrAfter(dynamic_[size_t(identifier)])) + 1;
 }
 
+bool AddressFile::EntryAtOrdinal(int32_t ordinal, FileEntry& entry) {
+  entry.text.clear();
+  if (ordinal < 1) return Refuse(kNoPreviousEntry);
+  if (size_t(ordinal) > lineStarts_.size()) return Refuse(kNoNextEntry);
+  Line line = ReadEntryLine(lineStarts_[size_t(ordinal) - 1]);
+  if (!CutNumber(line.text, entry)) return false;
+  cursor_ = After(line);
+  return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Changing
 
@@ -443,7 +328,7 @@ CustomerNumber AddressFile::NewIdentifier() {
 
 bool AddressFile::AddEntry(FileEntry& entry) {
   if (!InScope(entry.text)) return Refuse(kStaticOutOfScope);
-  if (!Storable(entry.text)) return Refuse(kEntryNotStorable);
+  if (!formats::StorableText(entry.text)) return Refuse(kEntryNotStorable);
   const CustomerNumber identifier = FreeIdentifier();
   const std::string line = entry.text + std::to_string(identifier);
   const int32_t length = int32_t(line.size()) + 2;
@@ -513,7 +398,7 @@ bool AddressFile::DeleteEntry(CustomerNumber identifier) {
 bool AddressFile::ModifyEntry(const FileEntry& entry) {
   if (!InScope(entry.text)) return Refuse(kStaticOutOfScope);
   if (!ValidIdentifier(entry.identifier)) return Refuse(kNoSuchIdentifier);
-  if (!Storable(entry.text)) return Refuse(kEntryNotStorable);
+  if (!formats::StorableText(entry.text)) return Refuse(kEntryNotStorable);
   const CustomerNumber identifier = entry.identifier;
   const int32_t oldPosition = dynamic_[size_t(identifier)];
   const Line oldLine = ReadEntryLine(oldPosition);
@@ -595,7 +480,7 @@ void AddressFile::CutImage(int32_t size) {
 }
 
 void AddressFile::WriteIdxDynamic() {
-  auto stored = ParseField(std::string_view(image_).substr(kCountOffset, kFieldWidth));
+  auto stored = formats::DecodeField(std::string_view(image_).substr(kCountOffset, kFieldWidth));
   if (!stored) throw pc::ProgramExit{1, "Fatal error in WriteIdxDynamic !\r\n"};
   const int32_t difference = SlotCount() - *stored;
   if (difference != 0) {
@@ -614,7 +499,7 @@ void AddressFile::WriteIdxDynamic() {
   if (image_.size() < end + 2) image_.resize(end + 2);
   for (size_t i = 0; i < dynamic_.size(); ++i)
     if (i >= writtenDynamic_.size() || writtenDynamic_[i] != dynamic_[i])
-      FormatField(dynamic_[i], image_.data() + kCountOffset + i * kFieldWidth);
+      formats::EncodeField(dynamic_[i], image_.data() + kCountOffset + i * kFieldWidth);
   image_[end] = '\r';
   image_[end + 1] = '\n';
   dirty_.push_back({kCountOffset, int64_t(end) + 2});
@@ -623,7 +508,7 @@ void AddressFile::WriteIdxDynamic() {
 
 void AddressFile::WriteStatic() {
   char fields[kStaticFields * kFieldWidth];
-  for (int k = 0; k < kStaticFields; ++k) FormatField(static_[size_t(k)], fields + k * kFieldWidth);
+  for (int k = 0; k < kStaticFields; ++k) formats::EncodeField(static_[size_t(k)], fields + k * kFieldWidth);
   WriteRaw(0, std::string_view(fields, sizeof fields));
 }
 

@@ -1,8 +1,8 @@
-// The address file: one text file of CR LF lines, a static index of 90 offsets (one per first
-// character 65..154), a dynamic index of one offset per customer number, then the entries in byte
-// order. Every change rewrites the bytes behind the changed line and both indexes; while it is under
-// way the first static field carries the marker "FIEFiI", so a change cut off by a crash is found by
-// the next Init.
+// The engine of the address file (layout and invariants in formats/address_format.h): it keeps the
+// file's bytes in memory, answers lookups from both indexes and changes the file in place. Every
+// change rewrites the bytes behind the changed line and both indexes; while it is under way the
+// first static field carries the marker "FIEFiI", so a change cut off by a crash is found by the
+// next Init.
 #pragma once
 
 #include <array>
@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/address_format.h"
 #include "pc/files.h"
 
 namespace addresses {
@@ -49,25 +50,25 @@ inline constexpr int kLastErrorCode = kEntryNotStorable;
 // The text of an error code; empty for a code without one.
 std::string_view ErrorText(int code);
 
-inline constexpr size_t kMaxEntryText = 250;     // what a packed address may hold
-inline constexpr int32_t kMaxFieldValue = 999999;  // six decimal digits
-inline constexpr int kFieldWidth = 6;
-inline constexpr int kStaticFields = 90;          // first characters 65..154
-inline constexpr uint8_t kFirstCharacter = 65;
-inline constexpr uint8_t kLastCharacter = 154;
-inline constexpr int32_t kCountOffset = 542;      // N, then the slots
-inline constexpr int32_t kEmptyFileSize = 550;
-inline constexpr std::string_view kInconsistencyMarker = "FIEFiI";
-
-// The bytes of a new, empty address file.
-std::string NewAddressFileBytes();
+// The layout and its invariants are the format's; the engine keeps them while it changes the file.
+using formats::kCountOffset;
+using formats::kEmptyFileSize;
+using formats::kFirstCharacter;
+using formats::kInconsistencyMarker;
+using formats::kLastCharacter;
+using formats::kMaxEntryText;
+using formats::kMaxFieldValue;
+using formats::kStaticFields;
+using formats::NewAddressFileBytes;
+inline constexpr int kFieldWidth = formats::kAddressFieldWidth;
 
 // The open address file and what the engine remembers of it, from Init to the end of the run. A
 // failure returns false and keeps its code for LastError; a refused operation changes nothing. A
 // file operation that fails ends the program with its run-time error (pc::ProgramExit).
 class AddressFile {
  public:
-  explicit AddressFile(std::string fileName) : fileName_(std::move(fileName)) {}
+  // The file of that DOS name on the machine's drives.
+  AddressFile(pc::DosFiles& files, std::string fileName) : files_(files), fileName_(std::move(fileName)) {}
 
   // Opens the file (making a new one when there is none) and reads both indexes; false with 3, 7
   // or 13 for a file that cannot be trusted.
@@ -83,18 +84,18 @@ class AddressFile {
   bool ModifyEntry(const FileEntry& entry);   // new text, same identifier
   int32_t EntryCount() const;
   int32_t EntryOrdinal(CustomerNumber identifier) const;  // 1-based place in the file, -1 if none
+  // The entry at a 1-based place in the file, the cursor behind it: what EntryOrdinal counts, read
+  // the other way, so a screen can show any part of a long file at once. Fails with 4 beyond the
+  // last entry and 9 before the first.
+  bool EntryAtOrdinal(int32_t ordinal, FileEntry& entry);
   uint16_t LastError() const { return lastError_; }
 
   int32_t Cursor() const { return cursor_; }
   void SetCursor(int32_t cursor) { cursor_ = cursor; }  // the address screen puts it back
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return path_; }  // the host's name of the file
 
  private:
-  struct Line {
-    int32_t start = 0;
-    int32_t next = 0;        // the position after its CR LF
-    std::string_view text;   // without CR LF, identifier digits included
-  };
+  using Line = formats::EntryLine;
   struct ByteRange {
     int64_t from, to;
   };
@@ -109,9 +110,10 @@ class AddressFile {
   // Reading, from the image of the file kept in memory.
   Line ReadEntryLine(int32_t position) const;
   bool CutNumber(std::string_view line, FileEntry& entry);
-  bool ReadStatic();
-  bool ReadIdxDynamic();
-  bool CheckStructure();
+  // A line without CR within reach and trailing digits beyond 32 bits end the program.
+  [[noreturn]] void EndAtLineWithoutEnd(int32_t position) const;
+  [[noreturn]] static void EndAtOverlongNumber();
+  bool ReadIndexes();  // both indexes, and every line checked against them
 
   // Searching within the block of a first character.
   size_t FirstLineAtOrAfter(int32_t offset) const;
@@ -134,8 +136,9 @@ class AddressFile {
   void EndChange();
   [[noreturn]] void FailChange(std::string_view operation, bool bytesMoved);
 
+  pc::DosFiles& files_;
   std::string fileName_;
-  std::string path_;
+  std::string path_;  // the host's name, for messages
   pc::File file_;
   std::string image_;                  // the file's bytes; the file is ours alone for the run
   int64_t fileSize_ = 0;               // what the file on the disk holds

@@ -1,5 +1,7 @@
 #include "formats/printer_driver_format.h"
 
+#include <algorithm>
+
 namespace formats {
 namespace {
 
@@ -124,6 +126,115 @@ std::optional<DriverModule> StandardDriverModule(std::string_view stem) {
   if (stem == "EPSON24" || stem == "EPSONBJ") return DriverModule{GraphicsLanguage::kEscP, 39, 24, 180, 180, 180, 60, 4};
   if (stem == "HP") return DriverModule{GraphicsLanguage::kPcl, 0, 1, 300, 300, 0, 60, 4};
   return std::nullopt;
+}
+
+}  // namespace formats
+
+namespace formats {
+namespace {
+
+// Which of the band's 8 bit rows each dot row of the band shows, as a mask.
+std::vector<uint8_t> RowMasks(const DriverModule& m) {
+  std::vector<uint8_t> masks(m.RowsPerBand());
+  for (size_t r = 0; r < masks.size(); ++r) masks[r] = uint8_t(0x80 >> (r * 8 / masks.size()));
+  return masks;
+}
+
+void EscPBand(const DriverModule& m, std::string_view band, std::string& out) {
+  const std::vector<uint8_t> masks = RowMasks(m);
+  const size_t columnBytes = m.passRows / 8, dots = m.DotsPerColumn();
+  for (size_t first = 0; first < masks.size(); first += m.passRows) {
+    size_t rows = std::min<size_t>(m.passRows, masks.size() - first);
+    // The head's bytes for every value a band byte can have.
+    std::vector<uint8_t> pins(256 * columnBytes, 0);
+    for (unsigned value = 0; value < 256; ++value)
+      for (size_t k = 0; k < rows; ++k)
+        if (value & masks[first + k]) pins[value * columnBytes + k / 8] |= uint8_t(0x80 >> (k % 8));
+    size_t used = band.size();
+    while (used > 0 && std::all_of(&pins[uint8_t(band[used - 1]) * columnBytes],
+                                   &pins[uint8_t(band[used - 1]) * columnBytes] + columnBytes,
+                                   [](uint8_t b) { return b == 0; }))
+      --used;
+    if (used > 0) {
+      size_t n = used * dots;
+      out += kEsc;
+      out += '*';
+      out += char(m.density);
+      out += char(n & 0xFF);
+      out += char(n >> 8);
+      for (size_t i = 0; i < used; ++i) {
+        const char* column = reinterpret_cast<const char*>(&pins[uint8_t(band[i]) * columnBytes]);
+        for (size_t d = 0; d < dots; ++d) out.append(column, columnBytes);
+      }
+    }
+    out += '\r';
+    out += kEsc;
+    out += 'J';
+    out += char(rows * m.feedUnits / m.dotsDown);
+  }
+}
+
+// Delta row compression of `row` against `seed` (both of the same length).
+void DeltaRow(const std::vector<uint8_t>& seed, const std::vector<uint8_t>& row, std::string& out) {
+  std::string data;
+  size_t position = 0;  // behind the last replaced byte
+  for (size_t i = 0; i < row.size();) {
+    if (row[i] == seed[i]) {
+      ++i;
+      continue;
+    }
+    size_t count = 1;
+    while (count < 8 && i + count < row.size() && row[i + count] != seed[i + count]) ++count;
+    size_t offset = i - position;
+    data += char(((count - 1) << 5) | std::min<size_t>(offset, 31));
+    if (offset >= 31) {
+      for (offset -= 31; offset >= 255; offset -= 255) data += '\xFF';
+      data += char(offset);
+    }
+    data.append(reinterpret_cast<const char*>(&row[i]), count);
+    i += count;
+    position = i;
+  }
+  out += kEsc;
+  out += "*b" + std::to_string(data.size()) + "W";
+  out += data;
+}
+
+void PclBand(const DriverModule& m, std::string_view band, std::string& out) {
+  const std::vector<uint8_t> masks = RowMasks(m);
+  const size_t dots = m.DotsPerColumn();
+  const size_t rowBytes = (band.size() * dots + 7) / 8;
+  out += kEsc;
+  out += "*r1A";
+  out += kEsc;
+  out += "*b3M";
+  std::vector<uint8_t> seed(rowBytes, 0), row(rowBytes);
+  uint8_t previousMask = 0;
+  for (uint8_t mask : masks) {
+    if (mask != previousMask) {
+      std::fill(row.begin(), row.end(), 0);
+      for (size_t i = 0; i < band.size(); ++i) {
+        if (!(uint8_t(band[i]) & mask)) continue;
+        for (size_t d = i * dots; d < (i + 1) * dots; ++d) row[d / 8] |= uint8_t(0x80 >> (d % 8));
+      }
+      previousMask = mask;
+    }
+    DeltaRow(seed, row, out);
+    seed = row;
+  }
+  out += kEsc;
+  out += "*rB";
+}
+
+}  // namespace
+
+std::string EncodeBand(const DriverModule& m, std::string_view band) {
+  std::string out;
+  if (m.language == GraphicsLanguage::kEscP)
+    EscPBand(m, band, out);
+  else
+    PclBand(m, band, out);
+  return out;
 }
 
 }  // namespace formats

@@ -62,6 +62,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace formats {
 
@@ -110,6 +111,10 @@ struct DriverModule {
 // None when the bytes break an invariant above.
 std::optional<DriverModule> DecodeDriverModule(std::string_view module);
 std::string EncodeDriverModule(const DriverModule& module);
+
+// The bytes the driver code sends for one band (the bytes behind the band buffer's first two, as
+// many as DI says), as laid out above.
+std::string EncodeBand(const DriverModule& module, std::string_view band);
 
 // The drivers of the installation diskette by driver stem: EPSON8 (9-pin, 60 × 72 dpi), EPSON24
 // (24-pin, 180 × 180 dpi), EPSONBJ (ink-jet in ESC/P, 180 × 180 dpi, no reverse feed) and HP

@@ -27,9 +27,6 @@ inline constexpr uint8_t kFirstFontCode = 156, kLastFontCode = 175;
 inline constexpr size_t kPlaceholderTextLimit = 40;
 inline constexpr int16_t kFailedFormulaValue = 32767;
 
-// PrintText with its line end, then Beep, LowBeep, Beep when the printer did not take it.
-void PrintLine(toolkit::Toolkit& tk, std::string_view text, bool newLine);
-
 // What one letter is made from.
 struct LetterData {
   reservations::ReservationRecord reservation;
@@ -70,6 +67,6 @@ void CriticalFormulaErrorDialog(toolkit::Toolkit& tk, int formula);
 
 // The whole printer configuration from DRUCKER.KNF of the current directory; a file that cannot be
 // opened or is too short ends the program with its run-time error.
-formats::PrinterConfiguration ReadPrinterConfiguration();
+formats::PrinterConfiguration ReadPrinterConfiguration(pc::DosFiles& files);
 
 }  // namespace letters

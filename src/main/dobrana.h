@@ -10,8 +10,10 @@
 #include "main/configuration.h"
 #include "main/data_files.h"
 #include "pc/pc.h"
+#include "printing/driver_code.h"
 #include "printing/xms.h"
 #include "reservations/reservation_list.h"
+#include "reservations/reservation_screen.h"
 #include "toolkit/dates.h"
 #include "toolkit/toolkit.h"
 
@@ -26,10 +28,10 @@ struct Dobrana {
   pc::Machine& machine;
   toolkit::Toolkit tk;
   printing::XmsAccess xms;
+  printing::PrinterDriverLayer drivers;  // the letterhead's driver code while it is loaded
   bool ownPrinterDialogInstalled = false;  // interrupt 78h is to be put back at the end
 
-  std::string workingDirectory;  // ends in "/"
-  std::string configurationPath;
+  std::string configurationPath;  // DOS name in the current directory
   Configuration configuration;  // flags: only the print-mode bits after the start
   bool codewordAccepted = false;
   DataFileSet dataFileSet = DataFileSet::Public;
@@ -49,6 +51,8 @@ struct Dobrana {
   std::array<bool, 3> exportedLetters{};
   std::optional<addresses::AddressFile> addressFile;  // open from the start to the end
   reservations::ReservationList reservations;
+  // What the letters add to the reservation table ("B", the letter question, line printing).
+  reservations::TablePlugs tablePlugs;
 };
 
 // The whole program: start-up, welcome, main menu, end. Ends through pc::ProgramExit on every
@@ -69,6 +73,9 @@ void EndProgram(Dobrana& d);
 void SaveReservationList(Dobrana& d);
 // The codeword typed at the cursor: up to 30 characters until Return, each shown as "*".
 std::string ReadCodeword(toolkit::Toolkit& tk);
+
+// Menu entry 2: the reservation table on page 0.
+void RunReservationScreen(Dobrana& d);
 
 void NoAddressesNotice(Dobrana& d);
 void NoReservationsNotice(Dobrana& d);

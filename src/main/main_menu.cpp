@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "addresses/address_screen.h"
+#include "main/customer_stays.h"
 #include "main/dobrana.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/mouse.h"
@@ -114,7 +116,7 @@ std::string ExportedDocumentList(const Dobrana& d) {
   static constexpr std::array<std::string_view, 3> kStems = {"RESERV", "RESBEST", "RECHNUNG"};
   std::string list;
   for (size_t kind = 0; kind < kStems.size(); ++kind)
-    if (d.exportedLetters[kind]) list += " " + d.workingDirectory + std::string(kStems[kind]) + ".DOC";
+    if (d.exportedLetters[kind]) list += " " + d.machine.files().CurrentDirectory() + std::string(kStems[kind]) + ".DOC";
   return list;
 }
 
@@ -127,6 +129,17 @@ void SetMenuHotspots(Toolkit& tk) {
 // are screens of their own; an entry whose screen is not part of the program comes straight back.
 void CarryOut(Dobrana& d, char choice) {
   switch (choice) {
+    case '1': {
+      SetPage(d.tk, 0);
+      addresses::AddressScreenContext context{*d.addressFile, d.addressesPresent, d.configuration.numberOfFlats,
+                                              CustomerStaysOf(d)};
+      addresses::AddressScreen(d.tk, context);
+      SetPage(d.tk, kMenuPage);
+      break;
+    }
+    case '2':
+      RunReservationScreen(d);
+      break;
     case '3':
       if (d.reservations.empty()) NoReservationsNotice(d);
       break;
@@ -143,6 +156,24 @@ void CarryOut(Dobrana& d, char choice) {
 void WriteHouseName(Toolkit& tk, const std::string& name, uint8_t column, uint8_t row) {
   WriteCentred(tk, column, row, name);
   WriteAt(tk, uint8_t(column - 1 - name.size() / 2), uint8_t(row + 1), Run('\xCD', name.size() + 2));
+}
+
+void RunReservationScreen(Dobrana& d) {
+  Toolkit& tk = d.tk;
+  const uint8_t attribute = GetAttribute(tk);
+  reservations::ReservationDesk desk{d.reservations,
+                                     d.today,
+                                     d.currentYear,
+                                     d.configuration.numberOfFlats,
+                                     d.currencyText,
+                                     d.askPrintAfterChange,
+                                     *d.addressFile,
+                                     [&d] { SaveReservationList(d); },
+                                     d.tablePlugs};
+  SetPage(tk, 0);
+  reservations::ReservationScreen(tk, desk);
+  SetPage(tk, kMenuPage);
+  SetAttribute(tk, attribute);
 }
 
 void DrawMainMenu(Dobrana& d) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "pc/files.h"
 #include "reservations/reservation_record.h"
 #include "toolkit/toolkit.h"
 
@@ -57,12 +58,12 @@ struct ReservationList {
 // The list of the file in file order; a missing file gives an empty list. A trailing piece shorter
 // than a record is no record and is left out. A failing read ends the program with the run-time
 // error of the failure.
-ReservationList LoadReservations(std::string_view fileName);
+ReservationList LoadReservations(pc::DosFiles& files, std::string_view fileName);
 
 // Replaces the file by the records in list order. The new contents are written beside the old
 // file and reach the disk before they take its place, so a full disk or a crash leaves the old
 // file as it was; a failure ends the program with the run-time error of the failed write.
-void SaveReservations(const ReservationList& list, std::string_view fileName);
+void SaveReservations(pc::DosFiles& files, const ReservationList& list, std::string_view fileName);
 
 // Links the record in before the first record whose arrival is not earlier, so it stands before
 // the records of the same arrival day. Returns the record in its place.
@@ -80,10 +81,10 @@ ReservationRecord& GetLast(const ReservationList& list, const ReservationRecord&
 std::unique_ptr<ReservationRecord> UnlinkRecord(ReservationList& list, const ReservationRecord& record);
 
 // True when the stay of the record is refused: a departure not after the arrival, or an overlap
-// with another stay in the same flat. The user is told why in a window. With `skipOwn`, a stay of
-// the same customer that shares its arrival or its departure with the record is the record
-// itself before the change and is not held against it.
+// with another stay in the same flat. The user is told why in a window. `changing` is the stored
+// record the tested one is a changed copy of: it is not held against its own new dates, while
+// every other stay is, the customer's other stays too. Nothing is skipped for a new stay or a move.
 bool StayConflicts(toolkit::Toolkit& tk, const ReservationList& list, const ReservationRecord& record,
-                   bool skipOwn, uint16_t baseYear);
+                   const ReservationRecord* changing, uint16_t baseYear);
 
 }  // namespace reservations

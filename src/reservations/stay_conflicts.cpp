@@ -52,16 +52,8 @@ bool StaysOverlap(int32_t arrival, int32_t departure, int32_t otherArrival, int3
   return otherArrival < departure && arrival < otherDeparture;
 }
 
-// Before a change the record under test is a copy of a stored one; the stored one shares the
-// customer and, since one date is changed at a time, the other date.
-bool IsStoredVersionOf(const ReservationRecord& stored, const ReservationRecord& record) {
-  return stored.customerNumber == record.customerNumber &&
-         (toolkit::DatesEqual(stored.arrival, record.arrival) ||
-          toolkit::DatesEqual(stored.departure, record.departure));
-}
-
-bool Refused(toolkit::Toolkit& tk, const ReservationList& list, const ReservationRecord& record, bool skipOwn,
-             uint16_t baseYear) {
+bool Refused(toolkit::Toolkit& tk, const ReservationList& list, const ReservationRecord& record,
+             const ReservationRecord* changing, uint16_t baseYear) {
   int32_t arrival = toolkit::DayKey(record.arrival, baseYear);
   int32_t departure = toolkit::DayKey(record.departure, baseYear);
   if (departure <= arrival) {
@@ -70,7 +62,7 @@ bool Refused(toolkit::Toolkit& tk, const ReservationList& list, const Reservatio
   }
   int flat = FlatNumber(record);
   for (ReservationRecord* other = FirstInFlat(list, flat); other; other = NextInFlat(*other, flat)) {
-    if (skipOwn && IsStoredVersionOf(*other, record)) continue;
+    if (other == changing) continue;
     if (StaysOverlap(arrival, departure, toolkit::DayKey(other->arrival, baseYear),
                      toolkit::DayKey(other->departure, baseYear))) {
       RefuseOverlap(tk);
@@ -83,9 +75,9 @@ bool Refused(toolkit::Toolkit& tk, const ReservationList& list, const Reservatio
 }  // namespace
 
 bool StayConflicts(toolkit::Toolkit& tk, const ReservationList& list, const ReservationRecord& record,
-                   bool skipOwn, uint16_t baseYear) {
+                   const ReservationRecord* changing, uint16_t baseYear) {
   uint8_t attribute = toolkit::GetAttribute(tk);
-  bool refused = Refused(tk, list, record, skipOwn, baseYear);
+  bool refused = Refused(tk, list, record, changing, baseYear);
   toolkit::SetAttribute(tk, attribute);
   return refused;
 }

@@ -86,6 +86,14 @@ void PrintText(Toolkit& tk, std::string_view text, bool newLine) {
   if (newLine && (!PrintCharacter(tk, 13) || !PrintCharacter(tk, 10))) SetPrinterStatus(tk, kPrinterAborted);
 }
 
+void PrintLine(Toolkit& tk, std::string_view text, bool newLine) {
+  PrintText(tk, text, newLine);
+  if (PrinterStatus(tk) == kPrinterDone) return;
+  Beep(tk);
+  LowBeep(tk);
+  Beep(tk);
+}
+
 void SetPrinterNotReadyHandler(Toolkit& tk, PrinterNotReadyHandler handler) {
   pc::FarPtr entry = tk.machine.InstallHandler([&tk, handler = std::move(handler)](pc::Registers&) { handler(tk); });
   tk.machine.memory().SetVector(kPrinterNotReadyInterrupt, entry);

@@ -24,6 +24,9 @@ void InitialisePrinter(Toolkit& tk);
 uint8_t SelectPrinter(Toolkit& tk, uint8_t printer);
 uint8_t CurrentPrinter(const Toolkit& tk);
 void PrintText(Toolkit& tk, std::string_view text, bool newLine);
+// PrintText, and the warning beeps (high, low, high) when the output did not go through, which is
+// how the printouts tell the user that lines were lost.
+void PrintLine(Toolkit& tk, std::string_view text, bool newLine);
 
 void SetPrinterNotReadyHandler(Toolkit& tk, PrinterNotReadyHandler handler);
 // The default handler: a beep, then a key; Esc aborts, any other key retries.

@@ -3,10 +3,9 @@
 
 #include <bit>
 #include <cstdio>
-#include <filesystem>
-#include <random>
 #include <utility>
 
+#include "pc/files.h"
 #include "toolkit/mouse.h"
 #include "toolkit/screen.h"
 
@@ -62,30 +61,14 @@ uint32_t PageAddress(const Toolkit& tk, uint8_t page) {
   return (uint32_t(kind.segment) << 4) + uint32_t(page) * kind.pageSize;
 }
 
-// A directory that this run alone has made: its files are then this run's alone, even when the
-// same user runs the program twice at once.
-std::string MakeRunDirectory() {
-  const std::string privateDirectory = pc::PrivateScratchDirectory();
-  if (privateDirectory.empty()) return {};
-  std::random_device random;
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    char name[32];
-    std::snprintf(name, sizeof name, "screens-%08x%08x", random(), random());
-    std::filesystem::path directory = std::filesystem::path(privateDirectory) / name;
-    std::error_code error;
-    if (std::filesystem::create_directory(directory, error)) return directory.string();
-    if (error) return {};
-  }
-  return {};
-}
-
-std::string ScreenBufferPath(Toolkit& tk, uint8_t number) {
+// The directory of this toolkit's copies, made on first use: a directory that this run alone has
+// made, so its files are this run's alone, even when the same user runs the program twice at once.
+const std::string& ScratchDirectory(Toolkit& tk) {
   if (tk.scratchDirectory.empty()) {
-    tk.scratchDirectory = MakeRunDirectory();
+    tk.scratchDirectory = tk.machine.files().NewScratchDirectory();
     tk.ownsScratchDirectory = !tk.scratchDirectory.empty();
   }
-  if (tk.scratchDirectory.empty()) return {};
-  return (std::filesystem::path(tk.scratchDirectory) / ScreenBufferFileName(number)).string();
+  return tk.scratchDirectory;
 }
 
 // Free space of the current drive in units of 512 bytes, through DOS; nothing for a bad drive.
@@ -173,8 +156,6 @@ void ApplySegmentCorrections(Toolkit& tk) {
   }
 }
 
-std::string ScreenBufferFileName(uint8_t number) { return "#SCRBUF#." + std::to_string(number); }
-
 std::optional<pc::File> SaveScreenPages(Toolkit& tk, uint8_t pageMask) {
   const DisplayRecord& d = CurrentDisplay(tk);
   const KindInfo& kind = tk.kinds[d.kind];
@@ -182,36 +163,36 @@ std::optional<pc::File> SaveScreenPages(Toolkit& tk, uint8_t pageMask) {
   std::optional<uint64_t> available = FreeHalfKilobytes(tk);
   if (!available || *available < needed) return std::nullopt;
 
-  std::string path = ScreenBufferPath(tk, tk.bufferCounter);
-  pc::File file;
-  if (path.empty() || !file.Open(path, pc::File::Mode::Create)) return std::nullopt;
+  const std::string& directory = ScratchDirectory(tk);
+  if (directory.empty()) return std::nullopt;
+  pc::File file = tk.machine.files().CreateScratchFile(directory, ScreenBufferFileName(tk.bufferCounter));
+  if (!file.IsOpen()) return std::nullopt;
 
-  uint8_t head[kScreenBufferHeadSize] = {pageMask};
+  formats::ScreenBuffer buffer;
+  buffer.pageMask = pageMask;
   for (uint8_t page = 0; page < 8; ++page) {
     pc::Registers r;
     r.set_ah(0x03);
     r.set_bh(page);
     tk.machine.Interrupt(kVideoInterrupt, r);
-    head[1 + 2 * page] = r.dl();
-    head[2 + 2 * page] = r.dh();
+    buffer.cursors[page] = formats::ScreenCursor{r.dl(), r.dh()};
   }
   const size_t pageBytes = size_t(d.rows) * d.columns * 2;
-  bool written = file.WriteAt(0, head, sizeof head);
   {
     // The copy holds the screen, not the mouse cursor drawn into it.
     HiddenMouse hidden(tk);
-    uint64_t offset = sizeof head;
-    for (uint8_t page = 0; page < 8 && written; ++page) {
+    for (uint8_t page = 0; page < 8; ++page) {
       if (!(pageMask & (1u << page))) continue;
-      written = file.WriteAt(offset, tk.machine.memory().Linear(PageAddress(tk, page)), pageBytes);
-      offset += pageBytes;
+      const uint8_t* cells = tk.machine.memory().Linear(PageAddress(tk, page));
+      buffer.pages[page].assign(cells, cells + pageBytes);
     }
   }
+  const std::vector<uint8_t> bytes = formats::EncodeScreenBuffer(buffer);
+  const bool written = file.WriteAt(0, bytes.data(), bytes.size());
   if (!written) {
     // A half-written copy is no copy: the caller runs without one.
     file.Close();
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    tk.machine.files().RemoveScratch(file.path());
     return std::nullopt;
   }
   ++tk.bufferCounter;
@@ -219,32 +200,28 @@ std::optional<pc::File> SaveScreenPages(Toolkit& tk, uint8_t pageMask) {
 }
 
 void RestoreScreenPages(Toolkit& tk, pc::File& file) {
-  uint8_t head[kScreenBufferHeadSize] = {};
-  if (file.ReadExactAt(0, head, sizeof head)) {
+  const DisplayRecord& d = CurrentDisplay(tk);
+  const size_t pageBytes = size_t(d.rows) * d.columns * 2;
+  std::vector<uint8_t> bytes(formats::MaxScreenBufferSize(pageBytes));
+  bytes.resize(file.ReadAt(0, bytes.data(), bytes.size()).value_or(0));
+  if (std::optional<formats::ScreenBuffer> buffer = formats::DecodeScreenBuffer(bytes, pageBytes)) {
     HiddenMouse hidden(tk);
     for (uint8_t page = 0; page < 8; ++page) {
       pc::Registers r;
       r.set_ah(0x02);
       r.set_bh(page);
-      r.set_dl(head[1 + 2 * page]);
-      r.set_dh(head[2 + 2 * page]);
+      r.set_dl(buffer->cursors[page].column);
+      r.set_dh(buffer->cursors[page].row);
       tk.machine.Interrupt(kVideoInterrupt, r);
     }
-    const DisplayRecord& d = CurrentDisplay(tk);
-    const size_t pageBytes = size_t(d.rows) * d.columns * 2;
-    uint64_t offset = sizeof head;
-    for (uint8_t page = 0; page < 8; ++page) {
-      if (!(head[0] & (1u << page))) continue;
-      // A short file leaves the rest of the page as it is.
-      file.ReadAt(offset, tk.machine.memory().Linear(PageAddress(tk, page)), pageBytes);
-      offset += pageBytes;
-    }
+    // A short file leaves the rest of a page as it is.
+    for (uint8_t page = 0; page < 8; ++page)
+      std::copy(buffer->pages[page].begin(), buffer->pages[page].end(),
+                tk.machine.memory().Linear(PageAddress(tk, page)));
   }
-  std::string path = file.path();
   file.Close();
   if (tk.bufferCounter > 0) --tk.bufferCounter;
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
+  tk.machine.files().RemoveScratch(file.path());
 }
 
 }  // namespace toolkit

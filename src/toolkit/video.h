@@ -1,9 +1,11 @@
-// Which display adapters the PC has, and saving video pages into screen buffer files.
+// Which display adapters the PC has, and saving video pages into screen buffer files (their layout
+// in formats/screen_buffer_format.h).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
+#include "formats/screen_buffer_format.h"
 #include "pc/files.h"
 #include "toolkit/toolkit.h"
 
@@ -26,14 +28,12 @@ uint8_t KindOf(const VideoEntry& entry);
 // Moves a VGA to the monochrome segment where the other display or the BIOS says so.
 void ApplySegmentCorrections(Toolkit& tk);
 
-inline constexpr uint32_t kScreenBufferHeadSize = 17;
-
 // Saves the pages of the mask (bit i: page i) with the cursors of all eight pages; nothing when
 // the disk has no room or the file cannot be made. The file stays open for RestoreScreenPages.
 std::optional<pc::File> SaveScreenPages(Toolkit& tk, uint8_t pageMask);
 // Puts the pages and cursors back, closes and deletes the file. Saves and restores nest.
 void RestoreScreenPages(Toolkit& tk, pc::File& file);
 // The file name of screen buffer number n: "#SCRBUF#." and the number.
-std::string ScreenBufferFileName(uint8_t number);
+using formats::ScreenBufferFileName;
 
 }  // namespace toolkit

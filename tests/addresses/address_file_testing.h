@@ -1,5 +1,6 @@
-// Address files for the tests: an independent check of every invariant of the format, the entries
-// a file holds, and valid files built directly from a list of entry texts.
+// Address files for the tests: a check of every invariant of the format (formats/address_format.h)
+// written apart from the engine's reader and naming the invariants by their numbers, the entries a
+// file holds, and valid files built from a list of entry texts.
 #pragma once
 
 #include <map>
@@ -24,19 +25,5 @@ std::string BuildAddressFileWithIdentifiers(const std::map<CustomerNumber, std::
 
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, std::string_view bytes);
-
-// A fresh directory under the system's temporary directory, removed with the object.
-class TemporaryDirectory {
- public:
-  TemporaryDirectory();
-  ~TemporaryDirectory();
-  TemporaryDirectory(const TemporaryDirectory&) = delete;
-  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-  std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 }  // namespace addresses::testing

@@ -56,7 +56,7 @@ std::vector<std::string> ExpectedMenu(const std::string& house) {
 class MainMenuTest : public DobranaTest {
  protected:
   void AddAddress() {
-    addresses::AddressFile file(Path("ADRESSE.DAT"));
+    addresses::AddressFile file(Files(), "ADRESSE.DAT");
     ASSERT_TRUE(file.Init());
     addresses::FileEntry entry{"Mustermann,Hans", 0};
     ASSERT_TRUE(file.AddEntry(entry));
@@ -69,7 +69,7 @@ class MainMenuTest : public DobranaTest {
     record->arrival = toolkit::DateRecord{1, 7, 0, 1997};
     record->departure = toolkit::DateRecord{8, 7, 0, 1997};
     reservations::InsertSorted(list, std::move(record), 1997);
-    reservations::SaveReservations(list, Path("LISTE.DAT"));
+    reservations::SaveReservations(Files(), list, "LISTE.DAT");
   }
   // Starts with an empty codeword (the public set) and the keys given, and runs to the next wait.
   // A "|" in the keys waits for the screen before the rest is typed. The mouse rests in the top
@@ -210,8 +210,12 @@ TEST_F(MainMenuTest, WithoutAddressesOnlyAddressesConfigurationAndEndWork) {
   ExpectWholeMenu();
   EXPECT_EQ(Attr(11, 16), kGreenOnBlue);
 
+  // 1 opens the address screen, which asks for the first customer; "n" comes back to the menu.
+  pc_.reset();
+  ASSERT_TRUE(RunMenu("1").waiting);
+  EXPECT_EQ(Row(1), RowOf({{0, "Die Adressen-Datei ist leer !"}}));
   // 1, 4 and Esc work: the menu stays (their screens come back to it), Esc asks.
-  for (std::string keys : {"1", "4", "\x1B"}) {
+  for (std::string keys : {"1|n", "4", "\x1B"}) {
     pc_.reset();
     ASSERT_TRUE(RunMenu(keys).waiting);
     ExpectWholeMenu();
@@ -235,9 +239,9 @@ TEST_F(MainMenuTest, LettersWithoutReservationsShowTheNotice) {
 
   // Closed by a key, the menu is back in its colours.
   pc_.reset();
-  ASSERT_TRUE(RunMenu("3| 2").waiting);
+  ASSERT_TRUE(RunMenu("3| 2|\x1B").waiting);
   ExpectWholeMenu();
-  EXPECT_EQ(Pc().front.tones().size(), 1u) << "2 works once there are addresses";
+  EXPECT_EQ(Pc().front.tones().size(), 1u) << "2 works once there are addresses: the table, left with Esc";
 }
 
 TEST_F(MainMenuTest, LettersWithReservationsShowNoNotice) {
@@ -344,14 +348,14 @@ TEST_F(MainMenuTest, SaveCutOffLeavesTheMarkerForTheNextStart) {
 
   // An orderly end ends in six writes: marker and flush, the list and flush, marker and flush.
   Pc().Type("\r0j");
-  int start = pc::WritesSoFar();
+  int start = disk_.Writes();
   ASSERT_FALSE(Run().waiting);
-  int writes = pc::WritesSoFar() - start;
+  int writes = disk_.Writes() - start;
   ASSERT_EQ(ReadFile("LISTE.DAT"), before);
 
   pc_.reset();
   Pc().Type("\r0j");
-  pc::InjectWriteFault(writes - 3, EIO);
+  disk_.FailWrite(writes - 3, EIO);
   Outcome outcome = Run();
   ASSERT_TRUE(outcome.exit);
   EXPECT_EQ(outcome.exit->code, pc::kDiskWriteError);

@@ -49,7 +49,7 @@ struct Case {
   const char* arrival;
   const char* departure;
   const char* customer;
-  bool skipOwn;
+  bool changingOwn;  // the record under test is a changed copy of this customer's stored stay
   Verdict verdict;
 };
 
@@ -64,8 +64,11 @@ TEST_P(StayConflictsRule, RefusesOnlyOverlapsAndEmptyStays) {
   ReservationList list = Season();
   auto record = Stay(c.flat, c.arrival, c.departure, c.customer);
   bool refused = false;
+  const ReservationRecord* changing = nullptr;
+  for (const ReservationRecord& stored : list)
+    if (c.changingOwn && !changing && stored.customerNumber == c.customer) changing = &stored;
   bool waited = screen.pc.RunUntilInputWait(
-      [&] { refused = StayConflicts(screen.tk, list, *record, c.skipOwn, kBaseYear); });
+      [&] { refused = StayConflicts(screen.tk, list, *record, changing, kBaseYear); });
   switch (c.verdict) {
     case Verdict::Allowed:
       EXPECT_FALSE(waited);
@@ -107,11 +110,47 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"own stay back into new year", 1, "2.1.2027", "8.7.2027", "10", true, Verdict::Overlap},
         Case{"another customer on the same dates", 1, "1.7.2027", "8.7.2027", "11", true, Verdict::Overlap}));
 
+// One customer in flat 1 from 1.7. to 8.7. and again from 8.7. to 15.7.: only the stay being
+// changed is skipped, never the other one that shares a date with the new dates.
+TEST(StayConflicts, SkipsTheChangedStayAndNoOtherOfTheSameCustomer) {
+  struct PairCase {
+    const char* what;
+    bool changeSecond;
+    const char* arrival;
+    const char* departure;
+    bool refused;
+  };
+  const PairCase cases[] = {
+      {"first stay's departure to the second's", false, "1.7.2027", "15.7.2027", true},
+      {"second stay's arrival to the first's", true, "1.7.2027", "15.7.2027", true},
+      {"first stay unchanged", false, "1.7.2027", "8.7.2027", false},
+      {"first stay earlier", false, "28.6.2027", "8.7.2027", false},
+      {"second stay longer", true, "8.7.2027", "20.7.2027", false},
+  };
+  for (const PairCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Screen screen;
+    ReservationList list;
+    ReservationRecord& first = InsertSorted(list, Stay(1, "1.7.2027", "8.7.2027", "10"), kBaseYear);
+    ReservationRecord& second = InsertSorted(list, Stay(1, "8.7.2027", "15.7.2027", "10"), kBaseYear);
+    ReservationRecord& changing = c.changeSecond ? second : first;
+    ReservationRecord changed = changing;
+    changed.arrival = fixtures::Date(c.arrival);
+    changed.departure = fixtures::Date(c.departure);
+    bool refused = false;
+    bool waited = screen.pc.RunUntilInputWait(
+        [&] { refused = StayConflicts(screen.tk, list, changed, &changing, kBaseYear); });
+    EXPECT_EQ(waited, c.refused);
+    if (c.refused) EXPECT_EQ(screen.pc.Row(10).substr(30, 37), "Der angegebene Zeitraum \x81" "berschneidet");
+    else EXPECT_FALSE(refused);
+  }
+}
+
 TEST(StayConflicts, OverlapMessageCoversItsWindowAndGivesTheScreenBack) {
   Screen screen;
   ReservationList list = Season();
   auto record = Stay(1, "2.7.2027", "5.7.2027");
-  ASSERT_TRUE(screen.pc.RunUntilInputWait([&] { StayConflicts(screen.tk, list, *record, false, kBaseYear); }));
+  ASSERT_TRUE(screen.pc.RunUntilInputWait([&] { StayConflicts(screen.tk, list, *record, nullptr, kBaseYear); }));
 
   const std::string frame(38, '\xCD');
   EXPECT_EQ(screen.pc.Row(8), Dots(80));
@@ -135,7 +174,7 @@ TEST(StayConflicts, DepartureMessageIsCentred) {
   Screen screen;
   auto record = Stay(1, "8.7.2027", "8.7.2027");
   ReservationList empty;
-  ASSERT_TRUE(screen.pc.RunUntilInputWait([&] { StayConflicts(screen.tk, empty, *record, false, kBaseYear); }));
+  ASSERT_TRUE(screen.pc.RunUntilInputWait([&] { StayConflicts(screen.tk, empty, *record, nullptr, kBaseYear); }));
 
   const std::string frame(26, '\xCD');
   EXPECT_EQ(screen.pc.Row(3), Dots(80));
@@ -159,7 +198,7 @@ TEST(StayConflicts, AKeyClosesTheMessageAndTheStayIsRefused) {
     screen.pc.MoveMouse(0, 0);
     screen.pc.Key(' ');
     bool refused = false;
-    EXPECT_FALSE(screen.pc.RunUntilInputWait([&] { refused = StayConflicts(screen.tk, list, *record, false, kBaseYear); }));
+    EXPECT_FALSE(screen.pc.RunUntilInputWait([&] { refused = StayConflicts(screen.tk, list, *record, nullptr, kBaseYear); }));
     EXPECT_TRUE(refused);
     for (int y = 0; y < 25; ++y) {
       EXPECT_EQ(screen.pc.Row(y), Dots(80)) << "row " << y;

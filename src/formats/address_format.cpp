@@ -1,0 +1,214 @@
+#include "formats/address_format.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace formats {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+void AppendField(std::string& out, int32_t value) {
+  char field[kAddressFieldWidth];
+  EncodeField(value, field);
+  out.append(field, kAddressFieldWidth);
+}
+
+AddressIndex Refused(AddressIndex index, AddressIndex::Defect defect, int invariant, int32_t at = 0) {
+  index.defect = defect;
+  index.invariant = invariant;
+  index.at = at;
+  return index;
+}
+
+}  // namespace
+
+std::optional<int32_t> DecodeField(std::string_view field) {
+  size_t i = 0;
+  while (i < field.size() && field[i] == ' ') ++i;
+  if (i == field.size()) return std::nullopt;
+  int32_t value = 0;
+  for (; i < field.size(); ++i) {
+    if (!IsDigit(field[i])) return std::nullopt;
+    value = value * 10 + (field[i] - '0');
+  }
+  return value;
+}
+
+// Two digits at a time, since every change writes the fields of all the lines it moved.
+void EncodeField(int32_t value, char* out) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char* end = out + kAddressFieldWidth;
+  while (value >= 100 && end - out > 2) {
+    const char* pair = kPairs + 2 * (value % 100);
+    value /= 100;
+    *--end = pair[1];
+    *--end = pair[0];
+  }
+  if (value >= 10 && end - out >= 2) {
+    *--end = kPairs[2 * value + 1];
+    *--end = kPairs[2 * value];
+  } else {
+    *--end = char('0' + value % 10);
+  }
+  while (end != out) *--end = ' ';
+}
+
+std::optional<EntryLine> LineAt(std::string_view bytes, int32_t position) {
+  EntryLine line{position, position, {}};
+  if (position < 0 || size_t(position) >= bytes.size()) return line;
+  const size_t available = std::min(kLineRead, bytes.size() - size_t(position));
+  const char* begin = bytes.data() + position;
+  const void* cr = std::memchr(begin, '\r', available);
+  if (cr == nullptr) return std::nullopt;
+  const size_t length = size_t(static_cast<const char*>(cr) - begin);
+  line.text = std::string_view(begin, length);
+  line.next = position + int32_t(length) + 2;
+  return line;
+}
+
+SplitLine SplitIdentifier(std::string_view line) {
+  SplitLine split;
+  size_t end = line.size();
+  while (end > 0 && IsDigit(line[end - 1])) --end;
+  if (end == line.size()) {
+    split.status = SplitLine::Status::kNoIdentifier;
+    return split;
+  }
+  int64_t value = 0;
+  for (size_t i = end; i < line.size(); ++i) {
+    value = value * 10 + (line[i] - '0');
+    if (value > std::numeric_limits<int32_t>::max()) {
+      split.status = SplitLine::Status::kIdentifierTooLarge;
+      return split;
+    }
+  }
+  split.text = line.substr(0, end);
+  split.identifier = int32_t(value);
+  return split;
+}
+
+bool InScope(std::string_view text) {
+  if (text.empty()) return false;
+  auto c = uint8_t(text[0]);
+  return c >= kFirstCharacter && c <= kLastCharacter;
+}
+
+bool StorableText(std::string_view text) {
+  return text.size() <= kMaxEntryText && text.find('\r') == std::string_view::npos &&
+         (text.empty() || !IsDigit(text.back()));
+}
+
+AddressIndex DecodeAddressFile(std::string_view bytes) {
+  using Defect = AddressIndex::Defect;
+  AddressIndex index;
+  if (bytes.size() > size_t(std::numeric_limits<int32_t>::max())) return Refused(index, Defect::kStaticIndex, 10);
+  const auto size = int32_t(bytes.size());
+
+  // 1: the static fields.
+  if (size < kCountOffset) return Refused(index, Defect::kStaticIndex, 1);
+  for (size_t k = 0; k < size_t(kStaticFields); ++k) {
+    std::string_view field = bytes.substr(k * kAddressFieldWidth, kAddressFieldWidth);
+    if (field == kInconsistencyMarker) return Refused(index, Defect::kMarked, 1);
+    auto value = DecodeField(field);
+    if (!value) return Refused(index, Defect::kStaticIndex, 1);
+    index.statics[k] = *value;
+  }
+
+  // 2: N and the slots, closed by an empty line.
+  auto field = [&](int64_t offset) -> std::optional<int32_t> {
+    if (offset + kAddressFieldWidth > size) return std::nullopt;
+    return DecodeField(bytes.substr(size_t(offset), kAddressFieldWidth));
+  };
+  auto count = field(kCountOffset);
+  if (!count) return Refused(index, Defect::kDynamicIndex, 2);
+  std::vector<int32_t> dynamic(size_t(*count) + 1);
+  dynamic[0] = *count;
+  for (int32_t i = 1; i <= *count; ++i) {
+    auto slot = field(kCountOffset + int64_t(i) * kAddressFieldWidth);
+    if (!slot) return Refused(index, Defect::kDynamicIndex, 2);
+    dynamic[size_t(i)] = *slot;
+  }
+  index.dynamic = std::move(dynamic);
+  const int32_t n = *count;
+  const int32_t afterSlots = kCountOffset + (n + 1) * kAddressFieldWidth;
+  auto closing = LineAt(bytes, afterSlots);
+  if (!closing) return Refused(index, Defect::kLineWithoutEnd, 2, afterSlots);
+  if (!closing->text.empty()) return Refused(index, Defect::kDynamicIndex, 2);
+
+  // 3 and 4: the bounds of the indexes. Both must describe the lines before anything may move
+  // them, or the first change would damage the file further.
+  const int32_t entries = kEmptyFileSize + kAddressFieldWidth * n;
+  const auto& statics = index.statics;
+  if (statics[0] != entries || statics.back() > size) return Refused(index, Defect::kStaticIndex, 3);
+  if (!std::is_sorted(statics.begin(), statics.end())) return Refused(index, Defect::kStaticIndex, 3);
+  if (bytes.substr(size_t(entries) - 2, 2) != "\r\n") return Refused(index, Defect::kDynamicIndex, 2);
+  if (n > 0 && index.dynamic[size_t(n)] == 0) return Refused(index, Defect::kDynamicIndex, 4);
+
+  // 5 and 6: every line in its block and referenced by its own slot.
+  for (int32_t position = entries; position < size;) {
+    auto line = LineAt(bytes, position);
+    if (!line) return Refused(index, Defect::kLineWithoutEnd, 5, position);
+    if (line->next > size || bytes[size_t(line->next) - 1] != '\n') return Refused(index, Defect::kDynamicIndex, 5);
+    if (!InScope(line->text)) return Refused(index, Defect::kDynamicIndex, 5);
+    const auto first = uint8_t(line->text[0]);
+    const int32_t blockEnd = first == kLastCharacter ? size : statics[size_t(first + 1 - kFirstCharacter)];
+    if (position < statics[size_t(first - kFirstCharacter)] || position >= blockEnd)
+      return Refused(index, Defect::kDynamicIndex, 5);
+    SplitLine split = SplitIdentifier(line->text);
+    if (split.status == SplitLine::Status::kIdentifierTooLarge)
+      return Refused(index, Defect::kIdentifierTooLarge, 6, position);
+    if (split.status == SplitLine::Status::kNoIdentifier || split.identifier <= 0 || split.identifier > n ||
+        index.dynamic[size_t(split.identifier)] != position)
+      return Refused(index, Defect::kDynamicIndex, 6);
+    index.lineStarts.push_back(position);
+    position = line->next;
+  }
+  auto used = std::count_if(index.dynamic.begin() + 1, index.dynamic.end(), [](int32_t v) { return v != 0; });
+  if (size_t(used) != index.lineStarts.size()) return Refused(index, Defect::kDynamicIndex, 6);
+
+  // 7: every block begins at a line or at the end of the file.
+  for (int32_t value : statics)
+    if (value != size && !std::binary_search(index.lineStarts.begin(), index.lineStarts.end(), value))
+      return Refused(index, Defect::kStaticIndex, 7);
+  return index;
+}
+
+std::string EncodeAddressFile(const std::map<int32_t, std::string>& entries) {
+  std::vector<std::pair<std::string, int32_t>> lines;
+  int32_t n = 0;
+  for (const auto& [identifier, text] : entries) {
+    if (identifier < 1) continue;  // no slot to hold it
+    lines.emplace_back(text + std::to_string(identifier), identifier);
+    n = identifier;
+  }
+  std::stable_sort(lines.begin(), lines.end());
+  int32_t offset = kEmptyFileSize + kAddressFieldWidth * n;
+  std::vector<int32_t> slots(size_t(n) + 1, 0);
+  std::array<int32_t, kStaticFields> statics;
+  statics.fill(-1);
+  std::string body;
+  for (const auto& [line, identifier] : lines) {
+    slots[size_t(identifier)] = offset;
+    const int last = std::min<int>(uint8_t(line[0]), kLastCharacter);
+    for (int c = kFirstCharacter; c <= last; ++c)
+      if (statics[size_t(c - kFirstCharacter)] < 0) statics[size_t(c - kFirstCharacter)] = offset;
+    body += line + "\r\n";
+    offset += int32_t(line.size()) + 2;
+  }
+  std::string file;
+  for (int32_t value : statics) AppendField(file, value < 0 ? offset : value);
+  file += "\r\n";
+  AppendField(file, n);
+  for (int32_t i = 1; i <= n; ++i) AppendField(file, slots[size_t(i)]);
+  return file + "\r\n" + body;
+}
+
+std::string NewAddressFileBytes() { return EncodeAddressFile({}); }
+
+}  // namespace formats

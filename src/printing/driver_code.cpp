@@ -1,0 +1,64 @@
+#include "printing/driver_code.h"
+
+#include <string>
+
+#include "pc/files.h"
+#include "toolkit/printer.h"
+
+namespace printing {
+namespace {
+
+constexpr size_t kPrintTextChunk = 255;  // what one PrintText sends
+
+// The interrupt 8Ch routine: DX the port, DS:SI the band buffer, DI the band length.
+void RunDriver(toolkit::Toolkit& tk, const PrinterDriverLayer& layer, pc::Registers& r) {
+  if (!layer.module) return;
+  const pc::Memory& memory = tk.machine.memory();
+  std::string band(r.di, '\0');
+  for (uint16_t i = 0; i < r.di; ++i) band[i] = char(memory.Byte(r.ds, uint16_t(r.si + 2 + i)));
+  const std::string bytes = formats::EncodeBand(*layer.module, band);
+
+  // The routine prints on the port it is given; the program's choice is as before afterwards.
+  const uint8_t selected = tk.printer.current;
+  tk.printer.current = uint8_t(r.dx);
+  for (size_t at = 0; at < bytes.size(); at += kPrintTextChunk) {
+    toolkit::PrintText(tk, std::string_view(bytes).substr(at, kPrintTextChunk), false);
+    if (toolkit::PrinterStatus(tk) == toolkit::kPrinterAborted) break;
+  }
+  tk.printer.current = selected;
+}
+
+}  // namespace
+
+int LoadDriverCode(toolkit::Toolkit& tk, PrinterDriverLayer& layer, std::string_view fileName, uint8_t interrupt) {
+  pc::Memory& memory = tk.machine.memory();
+  if (!memory.Vector(interrupt).IsNull()) return kDriverVectorInUse;
+  pc::File file = tk.machine.files().Open(fileName, pc::File::Mode::Read);
+  if (!file.IsOpen()) return kDriverFileMissing;
+  const std::string& path = file.path();
+  std::optional<uint64_t> size = file.Size();
+  if (!size) pc::RuntimeError(file.error(), "read", path);
+  if (*size < 2) return kDriverFileTooShort;
+  std::string bytes(*size, '\0');
+  if (!file.ReadExactAt(0, bytes.data(), bytes.size())) pc::RuntimeError(file.error(), "read", path);
+  file.Close();
+  if (*size != uint64_t(*formats::DriverCodeLength(bytes)) + 2) return kDriverLengthMismatch;
+  std::optional<formats::DriverModule> module = formats::DecodeDriverModule(std::string_view(bytes).substr(2));
+  if (!module) return kDriverLengthMismatch;
+
+  layer.module = module;
+  if (layer.entry.IsNull())
+    layer.entry = tk.machine.InstallHandler([&tk, &layer](pc::Registers& r) { RunDriver(tk, layer, r); });
+  memory.SetVector(interrupt, layer.entry);
+  return kDriverInstalled;
+}
+
+bool UnloadDriverCode(toolkit::Toolkit& tk, PrinterDriverLayer& layer, uint8_t interrupt) {
+  pc::Memory& memory = tk.machine.memory();
+  bool installed = !memory.Vector(interrupt).IsNull();
+  memory.SetVector(interrupt, pc::FarPtr{});
+  layer.module.reset();
+  return installed;
+}
+
+}  // namespace printing

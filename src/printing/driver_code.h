@@ -1,0 +1,39 @@
+// The printer driver code of a .OVL file, loaded for one letterhead graphic and called on software
+// interrupt 8Ch for every band. Our PC runs no x86 code: the file's module describes the printer's
+// graphics commands (formats/printer_driver_format.h) and the program's own routine on the vector
+// sends them through the BIOS printer service.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "formats/printer_driver_format.h"
+#include "pc/pc.h"
+#include "toolkit/toolkit.h"
+
+namespace printing {
+
+inline constexpr uint8_t kDriverInterrupt = 0x8C;
+
+enum DriverLoadResult : int {
+  kDriverInstalled = 0,
+  kDriverFileMissing = 1,
+  kDriverFileTooShort = 2,
+  kDriverLengthMismatch = 3,  // also a module that describes no printer we can drive
+  kDriverVectorInUse = 4,
+};
+
+// The driver code block of the run: the module while it is loaded, and the entry of the routine
+// that carries it out (made once, so loading a driver for every letter uses up nothing).
+struct PrinterDriverLayer {
+  std::optional<formats::DriverModule> module;
+  pc::FarPtr entry;
+};
+
+// Loads the file (in the current directory) and points the vector at the driver routine.
+int LoadDriverCode(toolkit::Toolkit& tk, PrinterDriverLayer& layer, std::string_view fileName, uint8_t interrupt);
+// Clears the vector and releases the module; whether code was installed.
+bool UnloadDriverCode(toolkit::Toolkit& tk, PrinterDriverLayer& layer, uint8_t interrupt);
+
+}  // namespace printing

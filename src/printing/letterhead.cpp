@@ -1,0 +1,162 @@
+#include "printing/letterhead.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "letters/template_letter.h"
+#include "pc/files.h"
+#include "printing/printer_rows.h"
+#include "printing/tiff.h"
+#include "toolkit/keyboard.h"
+#include "toolkit/printer.h"
+#include "toolkit/screen.h"
+
+namespace printing {
+namespace {
+
+using namespace toolkit;
+
+constexpr size_t kBandRoom = kBandBufferSize - kBandStart;
+
+[[noreturn]] void EndOnPageZero(Toolkit& tk, int code, std::string message) {
+  SetPage(tk, 0);
+  throw pc::ProgramExit{code, std::move(message) + "\r\n"};
+}
+
+// Tells the user that the letterhead is wider than the printer's band and is cut.
+void GraphicCutNotice(Toolkit& tk, std::string_view stem) {
+  const std::string line1 = "Die Grafik " + std::string(stem) + ".TIF ist zu gro\xE1 f\x81r den Drucker";
+  const std::string line2 = "und wird am rechten Rand abgeschnitten.";
+  constexpr std::string_view kContinue = "Weiter mit beliebiger Taste !";
+  uint8_t attribute = GetAttribute(tk);
+  uint8_t width = uint8_t(std::max({line1.size(), line2.size(), kContinue.size()}) + 2);
+  OpenCentredWindow(tk, width, 9, 15, 2, ColourTable[kWhite], ColourTable[kRed], GetPage(tk));
+  UseBackgroundColour(tk, kRed);
+  UseColour(tk, kWhite);
+  WriteCentred(tk, 40, 10, line1);
+  WriteCentred(tk, 40, 11, line2);
+  UseColour(tk, kLightRed);
+  WriteCentred(tk, 40, 13, kContinue);
+  Beep(tk);
+  WaitForKey(tk);
+  SetAttribute(tk, attribute);
+  CloseWindow(tk);
+}
+
+// The whole file; nothing when it cannot be opened. A failing read ends the program.
+std::optional<std::string> ReadDriverFile(pc::DosFiles& files, const std::string& name) {
+  std::string bytes;
+  std::string_view operation;
+  int error = files.TryRead(name, bytes, &operation);
+  if (error == 0) return bytes;
+  if (operation == "open") return std::nullopt;
+  pc::RuntimeError(error, operation, files.NameForMessages(name));
+}
+
+}  // namespace
+
+std::optional<std::string_view> DriverStem(uint8_t graphicsType) {
+  switch (graphicsType) {
+    case 1: return "EPSON8";
+    case 2: return "EPSON24";
+    case 3:
+    case 4: return "HP";
+    case 5: return "EPSONBJ";
+    default: return std::nullopt;
+  }
+}
+
+uint16_t PrintTif(GraphicsPrinter& g, const formats::PrinterDriverDescription& driver, uint16_t leftOffset,
+                  std::string_view stem) {
+  Toolkit& tk = g.tk;
+  TiffImage image;
+  OpenTiff(tk, stem, image);
+  uint16_t rowBits = 0, rows = 0;
+  int32_t handle = ReadTiffRegion(tk, g.xms, rowBits, rows, kTiffToEnd, kTiffToEnd, image);
+  if (handle >= 0) handle = PrinterRows(g.xms, image, uint16_t(handle), rowBits, rows);
+  if (handle < 0) {
+    SetPage(tk, 0);
+    GotoXY(tk, 0, 22);
+    tk.machine.WriteStandardOutput("Internal error in \"PrintTif\" (GrafikIO).\r\n");
+    throw pc::ProgramExit{1, ""};
+  }
+  const uint32_t pixels = rowBits;
+  const uint32_t rowBytes = (pixels + 7) / 8;
+  std::vector<uint8_t> dots(size_t(rowBytes) * rows);
+  XmsBlockReader(g.xms, uint16_t(handle), uint32_t(dots.size())).Read(dots);
+  XmsFree(g.xms, uint16_t(handle));
+  image.file.host.Close();
+  // Bits behind the last pixel of a row are no part of the picture.
+  if (pixels % 8 != 0)
+    for (uint32_t y = 0; y < rows; ++y) dots[y * rowBytes + rowBytes - 1] &= uint8_t(0xFF00 >> (pixels % 8));
+
+  // The rows go across the paper, the bottom row first: what does not fit behind the left offset
+  // is cut off at the right edge, and the band says how much was filled.
+  const size_t offset = std::min<size_t>(leftOffset, kBandRoom);
+  const size_t filled = std::min<size_t>(rows, kBandRoom - offset);
+  if (filled < rows) GraphicCutNotice(tk, stem);
+
+  if (formats::IsSent(driver.start)) {
+    PrintText(tk, driver.start, true);
+    if (PrinterStatus(tk) == kPrinterAborted) return 0;
+  }
+  pc::Memory& memory = tk.machine.memory();
+  for (size_t i = 0; i < kBandBufferSize; ++i) memory.Byte(kBandBuffer.segment, uint16_t(kBandBuffer.offset + i)) = 0;
+  uint32_t bands = 0;
+  for (uint32_t column = 0; column < rowBytes; ++column) {
+    for (size_t k = 0; k < filled; ++k)
+      memory.Byte(kBandBuffer.segment, uint16_t(kBandBuffer.offset + kBandStart + offset + k)) =
+          dots[size_t(rows - 1 - k) * rowBytes + column];
+    pc::Registers r;
+    r.dx = tk.printer.current;
+    r.ds = kBandBuffer.segment;
+    r.si = kBandBuffer.offset;
+    r.di = uint16_t(offset + filled);
+    tk.machine.Interrupt(kDriverInterrupt, r);
+    ++bands;
+    // An abort in the not-ready dialog ends the graphic, instead of asking again for every band.
+    if (PrinterStatus(tk) == kPrinterAborted) break;
+  }
+  if (formats::IsSent(driver.end) && PrinterStatus(tk) != kPrinterAborted) PrintText(tk, driver.end, true);
+  return uint16_t(bands * 3 / 2);
+}
+
+bool PrintGraphic(GraphicsPrinter& g, std::string_view stem, uint16_t leftOffset, uint16_t linesBefore,
+                  uint8_t graphicsType, uint8_t pageLength) {
+  Toolkit& tk = g.tk;
+  if (!tk.machine.files().Exists(std::string(stem) + ".TIF") || graphicsType == 0) return false;
+  if (graphicsType > kHighestGraphicsType)
+    EndOnPageZero(tk, 3, "Error: Printer type is set to " + std::to_string(graphicsType) + ": unknown type !");
+  const std::string driverStem(*DriverStem(graphicsType));
+  std::optional<std::string> description = ReadDriverFile(tk.machine.files(), driverStem + ".DRV");
+  if (!description)
+    EndOnPageZero(tk, 4, "Error: Printer-driver " + std::to_string(graphicsType) + " (\"" + driverStem +
+                             ".DRV\") not detected !");
+  std::optional<formats::PrinterDriverDescription> driver = formats::DecodeDriverDescription(*description);
+  if (!driver) EndOnPageZero(tk, 11, "Fatal Error:  Printer-driver file is corrupt !");
+  if (LoadDriverCode(tk, g.drivers, driverStem + ".OVL", kDriverInterrupt) != kDriverInstalled)
+    EndOnPageZero(tk, 5, "Error installing \"" + driverStem + ".OVL\" printer-driver routine !");
+
+  uint32_t lines = linesBefore;
+  SetPrinterStatus(tk, kPrinterDone);  // what an earlier printout left is no answer for this one
+  for (uint16_t i = 0; i < linesBefore && PrinterStatus(tk) != kPrinterAborted; ++i) PrintLine(tk, "", true);
+  if (PrinterStatus(tk) != kPrinterAborted) lines += PrintTif(g, *driver, leftOffset, stem);
+  UnloadDriverCode(tk, g.drivers, kDriverInterrupt);
+  if (PrinterStatus(tk) == kPrinterAborted) return false;
+
+  if (formats::IsSent(driver->reverse)) {
+    for (uint32_t i = 0; i < lines; ++i) {
+      PrintText(tk, driver->reverse, false);
+      if (PrinterStatus(tk) == kPrinterAborted) break;
+    }
+    return false;
+  }
+  while (++lines <= pageLength) {
+    PrintLine(tk, "", true);
+    if (PrinterStatus(tk) == kPrinterAborted) return false;
+  }
+  return true;
+}
+
+}  // namespace printing

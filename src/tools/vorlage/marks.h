@@ -1,0 +1,47 @@
+// The readable text of template bytes: code page 437 as UTF-8, and every byte that means more than
+// its glyph in a letter (placeholders, font switches, formulas, the fill, the invisible mark) as a
+// mark in braces, such as {Nachname}, {Schrift 3} or {Formel 2}. "{{" stands for "{".
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "formats/template_format.h"
+
+namespace vorlage {
+
+// Which bytes are marks depends on where a text stands.
+enum class MarkSet {
+  kBody,     // a letter line: placeholders, fonts, formulas, fill and invisible mark
+  kFormula,  // a formula text: placeholders are its variables; ≤ and ≥ are comparisons
+  kPlain,    // a name or telephone number: no codes at all
+};
+
+inline constexpr uint8_t kFill = 0xB1;       // prints as one blank
+inline constexpr uint8_t kInvisible = 0xFE;  // prints nothing
+inline constexpr uint8_t kFirstFontCode = 156;
+inline constexpr int kFontCount = 20;
+
+// The placeholder of a code byte, or none.
+struct Placeholder {
+  uint8_t code;
+  char letter;  // the letter the placeholder has always been known by; {D} is {Nachname}
+  const char* name;
+  bool text;  // a text placeholder (a formula starting with it only formats its text)
+};
+const Placeholder* FindPlaceholder(uint8_t code);
+
+bool IsFontCode(uint8_t byte);
+bool IsFormulaCode(uint8_t byte);
+
+// The readable form of `bytes`. A text that ends in a blank gets the empty mark "{}" after it, so an
+// editor that drops blanks at the end of lines cannot change it.
+std::string ShowMarked(std::string_view bytes, MarkSet set);
+
+// The bytes of a readable text; none, with a German message in `error`, for a character that code
+// page 437 lacks, a glyph that stands for a code in this place, an unknown mark or invalid UTF-8.
+std::optional<std::string> ReadMarked(std::string_view text, MarkSet set, std::string& error);
+
+}  // namespace vorlage

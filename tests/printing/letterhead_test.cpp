@@ -1,0 +1,288 @@
+#include "printing/letterhead.h"
+
+#include <tiffio.h>
+
+#include <functional>
+
+#include "../letters/letter_fixture.h"
+#include "formats/printer_driver_format.h"
+#include "pc/keys.h"
+#include "paper.h"
+#include "printing/print_letter.h"
+#include "toolkit/printer.h"
+
+namespace printing {
+namespace {
+
+using formats::DriverModule;
+
+// A bilevel min-is-white image written by libtiff: ink where `ink` says so.
+void WriteTiff(const std::string& path, uint32_t width, uint32_t length, uint16_t compression,
+               const std::function<bool(uint32_t, uint32_t)>& ink) {
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tiff, nullptr);
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, length);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 16);
+  std::vector<uint8_t> row((width + 7) / 8);
+  for (uint32_t y = 0; y < length; ++y) {
+    std::fill(row.begin(), row.end(), 0);
+    for (uint32_t x = 0; x < width; ++x)
+      if (ink(x, y)) row[x / 8] |= uint8_t(0x80 >> (x % 8));
+    ASSERT_EQ(TIFFWriteScanline(tiff, row.data(), y, 0), 1);
+  }
+  TIFFClose(tiff);
+}
+
+bool Pattern(uint32_t x, uint32_t y) { return ((x / 7 + y / 5) % 3 == 0) != (x * y % 11 == 0); }
+
+// Where each pixel of the image lands: the rows across the paper (bottom row first behind the left
+// offset), every 8 pixel columns one band of a quarter inch down, starting at `top`.
+testing::Paper ExpectedPaper(const DriverModule& m, uint32_t width, uint32_t length, uint32_t offset, int top,
+                             const std::function<bool(uint32_t, uint32_t)>& ink, uint32_t rowsPrinted) {
+  testing::Paper p;
+  const int R = m.RowsPerBand(), C = m.DotsPerColumn();
+  for (uint32_t x = 0; x < width; ++x) {
+    int bit = int(x % 8), band = int(x / 8);
+    for (uint32_t k = 0; k < rowsPrinted; ++k) {
+      if (!ink(x, length - 1 - k)) continue;
+      for (int r = R * bit / 8; r < R * (bit + 1) / 8 + (R * (bit + 1) % 8 ? 1 : 0); ++r) {
+        if (r * 8 / R != bit) continue;
+        for (int d = 0; d < C; ++d) p.Set(int(offset + k) * C + d, top + band * R + r);
+      }
+    }
+  }
+  p.Normalise();
+  return p;
+}
+
+struct Driver {
+  uint8_t type;
+  std::string stem;
+};
+const Driver kDrivers[] = {{1, "EPSON8"}, {2, "EPSON24"}, {4, "HP"}, {5, "EPSONBJ"}};
+
+class LetterheadTest : public letters::testing::LetterTest {
+ protected:
+  void SetUp() override {
+    LetterTest::SetUp();
+    xms = XmsInit(pc.machine);
+  }
+  void WriteDriver(const std::string& stem) {
+    Write(stem + ".DRV", formats::EncodeDriverDescription(*formats::StandardDriverDescription(stem)));
+    Write(stem + ".OVL", formats::EncodeDriverCode(formats::EncodeDriverModule(*formats::StandardDriverModule(stem))));
+  }
+  void WriteSmallImage() { WriteTiff("RESERV.TIF", 16, 4, COMPRESSION_NONE, Pattern); }
+  bool Graphic(uint8_t type, uint16_t offset = 0, uint16_t linesBefore = 0, uint8_t pageLength = 64) {
+    GraphicsPrinter g{tk, xms, drivers};
+    return PrintGraphic(g, "RESERV", offset, linesBefore, type, pageLength);
+  }
+  testing::Paper Draw(const std::string& stem, std::string_view bytes) {
+    DriverModule m = *formats::StandardDriverModule(stem);
+    return m.language == formats::GraphicsLanguage::kPcl ? testing::DrawPcl(bytes, m.dotsDown)
+                                                          : testing::DrawEscP(bytes, m.dotsDown, m.feedUnits);
+  }
+
+  XmsAccess xms;
+  PrinterDriverLayer drivers;
+};
+
+TEST_F(LetterheadTest, WithoutImageOrWithTypeZeroNothingIsPrintedAndNoDriverIsNeeded) {
+  EXPECT_FALSE(Graphic(1));
+  WriteSmallImage();
+  EXPECT_FALSE(Graphic(0));
+  EXPECT_EQ(Printed(), "");
+  EXPECT_TRUE(pc.machine.memory().Vector(kDriverInterrupt).IsNull());
+}
+
+TEST_F(LetterheadTest, MissingAndDamagedDriverFilesEndTheProgram) {
+  WriteSmallImage();
+  struct Case {
+    uint8_t type;
+    std::function<void()> prepare;
+    int code;
+    std::string message;
+  } cases[] = {
+      {6, [] {}, 3, "Error: Printer type is set to 6: unknown type !\r\n"},
+      {2, [] {}, 4, "Error: Printer-driver 2 (\"EPSON24.DRV\") not detected !\r\n"},
+      {1, [&] { WriteDriver("EPSON8"); Write("EPSON8.DRV", "GRAFIKSTART:\x04none" "GRAFIKENDE :\x09none"); },
+       11, "Fatal Error:  Printer-driver file is corrupt !\r\n"},
+      {3, [&] { WriteDriver("HP"); Write("HP.OVL", formats::EncodeDriverCode(formats::EncodeDriverModule(
+                                                       *formats::StandardDriverModule("HP"))) + "x"); },
+       5, "Error installing \"HP.OVL\" printer-driver routine !\r\n"},
+      {5, [&] { WriteDriver("EPSONBJ"); std::filesystem::remove("EPSONBJ.OVL"); },
+       5, "Error installing \"EPSONBJ.OVL\" printer-driver routine !\r\n"},
+  };
+  for (const Case& c : cases) {
+    c.prepare();
+    std::optional<pc::ProgramExit> exit = Run([&] { Graphic(c.type); });
+    ASSERT_TRUE(exit) << c.message;
+    EXPECT_EQ(exit->code, c.code);
+    EXPECT_EQ(exit->message, c.message);
+  }
+  EXPECT_EQ(Printed(), "");
+}
+
+TEST_F(LetterheadTest, LoadDriverCodeChecks) {
+  WriteDriver("EPSON8");
+  std::string good = formats::EncodeDriverCode(formats::EncodeDriverModule(*formats::StandardDriverModule("EPSON8")));
+  struct Case {
+    std::optional<std::string> file;
+    int result;
+  } cases[] = {
+      {std::nullopt, kDriverFileMissing},
+      {"\x10", kDriverFileTooShort},
+      {good.substr(0, good.size() - 1), kDriverLengthMismatch},
+      {good + "x", kDriverLengthMismatch},
+      {std::string("\x10\x00", 2) + std::string(16, 'x'), kDriverLengthMismatch},  // no module of ours
+      {good, kDriverInstalled},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove("X.OVL");
+    if (c.file) Write("X.OVL", *c.file);
+    EXPECT_EQ(LoadDriverCode(tk, drivers, "X.OVL", kDriverInterrupt), c.result);
+  }
+  EXPECT_EQ(LoadDriverCode(tk, drivers, "X.OVL", kDriverInterrupt), kDriverVectorInUse);
+  EXPECT_TRUE(UnloadDriverCode(tk, drivers, kDriverInterrupt));
+  EXPECT_TRUE(pc.machine.memory().Vector(kDriverInterrupt).IsNull());
+  EXPECT_FALSE(drivers.module);
+  EXPECT_FALSE(UnloadDriverCode(tk, drivers, kDriverInterrupt));
+  EXPECT_EQ(LoadDriverCode(tk, drivers, "X.OVL", kDriverInterrupt), kDriverInstalled);  // again, same routine
+}
+
+TEST_F(LetterheadTest, ReverseFeedBringsThePaperBackAndTheInkJetFeedsTheSheetOut) {
+  WriteSmallImage();  // 2 bands: 3 text lines
+  WriteDriver("EPSON8");
+  EXPECT_FALSE(Graphic(1, 0, 2));
+  std::string printed = Printed();
+  const std::string back = "\x1Bj\x24";
+  EXPECT_EQ(printed.substr(printed.size() - 5 * back.size()), back + back + back + back + back);  // 2 + 3 lines
+  EXPECT_EQ(Draw("EPSON8", printed).row, 0);
+
+  WriteDriver("EPSONBJ");
+  size_t before = Printed().size();
+  EXPECT_TRUE(Graphic(5, 0, 2, 10));
+  std::string fed = Printed().substr(before);
+  // Two lines, the start with its line end, the bands, the end with its line end, then empty
+  // lines counting on from 2 + 3 to the page length of 10.
+  EXPECT_EQ(fed.substr(0, 4), "\r\n\r\n");
+  EXPECT_EQ(fed.substr(fed.size() - 5 * 2 - 5), "\x1BU" + std::string(1, '\0') + "\r\n" + "\r\n\r\n\r\n\r\n\r\n");
+}
+
+TEST_F(LetterheadTest, PrintLetterAsksForTheSheetAgainAndPrintsTheText) {
+  Profile().graphicsType = 5;
+  Profile().pageLength = 1;
+  Profile().width = 2;
+  Profile().margin = 0;
+  WriteFiles();
+  WriteSmallImage();
+  WriteDriver("EPSONBJ");
+  Write("RESERV.APT", TemplateBytes({"T1"}));
+  GraphicsPrinter g{tk, xms, drivers};
+  EXPECT_TRUE(pc.RunUntilInputWait([&] { PrintLetter(g, *addressFile, "RESERV", stay, 0); }));
+  EXPECT_NE(pc.Row(11).find("Bitte legen Sie das Blatt nach Ausdruck der Grafik neu ein;"), std::string::npos);
+  EXPECT_NE(pc.Row(12).find("dr\x81" "cken Sie dann eine Taste um mit dem Text fortzufahren."), std::string::npos);
+  EXPECT_EQ(Printed().find("T1"), std::string::npos);
+
+  pc.front.Answer(' ');
+  size_t before = Printed().size();
+  EXPECT_TRUE(PrintLetter(g, *addressFile, "RESERV", stay, 0));
+  EXPECT_EQ(Printed().substr(Printed().size() - 4), "T1\r\n");
+  EXPECT_GT(Printed().size() - before, 4u);
+}
+
+TEST_F(LetterheadTest, MissingPrinterConfigurationIsWrittenWithTheDefaults) {
+  WriteFiles();
+  std::filesystem::remove("DRUCKER.KNF");
+  GraphicsPrinter g{tk, xms, drivers};
+  EXPECT_TRUE(PrintLetter(g, *addressFile, "RESERV", stay, 2));
+  std::ifstream in("DRUCKER.KNF", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, formats::EncodePrinterConfiguration(formats::DefaultPrinterConfiguration()));
+  std::string printed = Printed();
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 64);  // 64 blank lines, no template
+}
+
+// A printer that stops being ready after `bytes` bytes: the BIOS printer service wrapped.
+void PrinterFailsAfter(pc::Machine& machine, size_t bytes) {
+  pc::FarPtr bios = machine.memory().Vector(0x17);
+  auto sent = std::make_shared<size_t>(0);
+  machine.memory().SetVector(0x17, machine.InstallHandler([&machine, bios, sent, bytes](pc::Registers& r) {
+    if (*sent >= bytes && r.ah() != 0x00) {
+      r.set_ah(0x08);  // I/O error
+      return;
+    }
+    if (r.ah() == 0x00) ++*sent;
+    machine.CallFar(bios, r);
+  }));
+}
+
+TEST_F(LetterheadTest, AbortInTheNotReadyDialogStopsTheGraphicAndTheReverseFeed) {
+  WriteTiff("RESERV.TIF", 160, 40, COMPRESSION_NONE, Pattern);  // 20 bands
+  WriteDriver("EPSON8");
+  PrinterFailsAfter(pc.machine, 300);
+  pc.front.Answer(pc::keys::kEscape);
+  EXPECT_FALSE(Graphic(1));
+  size_t printed = Printed().size();
+  EXPECT_LE(printed, 300u);
+  EXPECT_EQ(Printed().find("\x1Bj\x24\x1Bj\x24"), std::string::npos);  // no reverse feed
+  EXPECT_EQ(toolkit::PrinterStatus(tk), toolkit::kPrinterAborted);
+  EXPECT_TRUE(pc.machine.memory().Vector(kDriverInterrupt).IsNull());
+}
+
+// The letterhead as large as the band buffer takes, decoded back from the printer's bytes.
+TEST_F(LetterheadTest, EveryDriverPrintsTheImageDotForDot) {
+  const uint32_t width = 1200, length = 480, offset = 15;
+  for (uint16_t compression : {uint16_t(COMPRESSION_NONE), uint16_t(COMPRESSION_PACKBITS), uint16_t(COMPRESSION_LZW)}) {
+    WriteTiff("RESERV.TIF", width, length, compression, Pattern);
+    for (const Driver& d : kDrivers) {
+      WriteDriver(d.stem);
+      size_t before = Printed().size();
+      EXPECT_EQ(Graphic(d.type, offset, 0, 200), d.stem == "EPSONBJ");
+      testing::Paper paper = Draw(d.stem, Printed().substr(before));
+      DriverModule m = *formats::StandardDriverModule(d.stem);
+      int top = d.stem == "EPSONBJ" ? m.dotsDown / 6 : 0;  // its start sequence takes a line
+      testing::Paper expected = ExpectedPaper(m, width, length, offset, top, Pattern, length);
+      EXPECT_TRUE(paper.rows == expected.rows) << d.stem << " compression " << compression;
+      if (d.stem != "EPSONBJ") {
+        EXPECT_EQ(paper.row, 0) << d.stem << ": back at the top of the sheet";
+      }
+    }
+  }
+}
+
+TEST_F(LetterheadTest, ImageWithTooManyRowsIsCutAtTheRightEdgeAfterAMessage) {
+  const uint32_t width = 24, length = 520, offset = 9;
+  WriteTiff("RESERV.TIF", width, length, COMPRESSION_LZW, Pattern);
+  WriteDriver("EPSON24");
+  EXPECT_TRUE(pc.RunUntilInputWait([&] { Graphic(2, offset); }));
+  EXPECT_NE(pc.Row(10).find("Die Grafik RESERV.TIF ist zu gro\xE1 f\x81r den Drucker"), std::string::npos) << pc.Row(10);
+  EXPECT_EQ(Printed(), "");
+  UnloadDriverCode(tk, drivers, kDriverInterrupt);  // the run above stopped inside the graphic
+
+  pc.front.Answer(pc::keys::kEnter);
+  EXPECT_FALSE(Graphic(2, offset));
+  DriverModule m = *formats::StandardDriverModule("EPSON24");
+  testing::Paper expected = ExpectedPaper(m, width, length, offset, 0, Pattern, 499 - offset);
+  EXPECT_TRUE(Draw("EPSON24", Printed()).rows == expected.rows);
+}
+
+TEST_F(LetterheadTest, TheDiskettesDriversAreTheStandardOnes) {
+  for (const Driver& d : kDrivers) {
+    std::ifstream drv(std::string(DIST_DIR) + "/" + d.stem + ".DRV", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(drv)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(formats::DecodeDriverDescription(bytes), formats::StandardDriverDescription(d.stem)) << d.stem;
+    std::ifstream ovl(std::string(DIST_DIR) + "/" + d.stem + ".OVL", std::ios::binary);
+    std::string code((std::istreambuf_iterator<char>(ovl)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(code.size(), 2 + formats::kDriverModuleSize) << d.stem;
+    EXPECT_EQ(formats::DecodeDriverModule(code.substr(2)), formats::StandardDriverModule(d.stem));
+  }
+}
+
+}  // namespace
+}  // namespace printing
