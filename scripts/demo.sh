@@ -3,8 +3,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-# Only the two programs it runs: no tests, no benchmarks.
-cmake --preset default >/dev/null && cmake --build --preset default --target dobrana dobrana-demo
+# Only the two programs it runs and the sample letters: no tests, no benchmarks.
+cmake --preset default >/dev/null && cmake --build --preset default --target dobrana dobrana-demo sample_templates
 export LANG=C.UTF-8
 [ -d demo ] || build/bin/dobrana-demo demo
+# The sample letters and the demo house's printer settings, unless the directory has its own.
+for f in RESERV.APT RESBEST.APT RECHNUNG.APT DRUCKER.KNF; do
+  [ -e "demo/$f" ] || cp "build/dist/$f" demo/
+done
 cd demo && exec ../build/bin/dobrana

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "addresses/address_file.h"
+#include "pc/files.h"
+#include "pc/pc.h"
 #include "address_file_testing.h"
 
 namespace {
@@ -85,8 +87,19 @@ std::string CopyOf(const std::string& path, const std::string& name) {
   return copy;
 }
 
+// The benchmark's directory as drive C: of a PC's file table.
+pc::DosFiles& Files() {
+  static pc::PosixHost host;
+  static pc::DosFiles files = [] {
+    pc::HardwareProfile profile;
+    profile.drives['C'] = Directory();
+    return pc::DosFiles(host, profile);
+  }();
+  return files;
+}
+
 std::unique_ptr<AddressFile> Open(const std::string& path) {
-  auto file = std::make_unique<AddressFile>(path);
+  auto file = std::make_unique<AddressFile>(Files(), path.substr(path.rfind('/') + 1));
   if (!file->Init()) throw std::runtime_error("Init failed");
   return file;
 }

@@ -59,7 +59,8 @@ void KeyToRing(benchmark::State& state) {
   Pty pty;
   pc::RealClock clock;
   pc::TerminalFront front(pty.slave, pty.slave);
-  pc::Machine machine(pc::HardwareProfile{}, front, clock);
+  pc::PosixHost host;
+  pc::Machine machine(pc::HardwareProfile{}, front, clock, host);
   for (auto _ : state) {
     std::atomic<Clock::time_point> typed{};
     std::thread typist([&] {
@@ -82,7 +83,8 @@ void IdleCpu(benchmark::State& state) {
   Pty pty;
   pc::RealClock clock;
   pc::TerminalFront front(pty.slave, pty.slave);
-  pc::Machine machine(pc::HardwareProfile{}, front, clock);
+  pc::PosixHost host;
+  pc::Machine machine(pc::HardwareProfile{}, front, clock, host);
   double cpu = 0, wall = 0;
   for (auto _ : state) {
     double cpuBefore = CpuSeconds();

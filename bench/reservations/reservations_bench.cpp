@@ -8,6 +8,8 @@
 #include <random>
 #include <string>
 
+#include "pc/files.h"
+#include "pc/pc.h"
 #include "reservations/reservation_list.h"
 
 namespace reservations {
@@ -54,11 +56,14 @@ BENCHMARK(BM_WalkEveryFlat)->Arg(500)->Arg(5000);
 void BM_SaveAndLoad(benchmark::State& state) {
   std::string pattern = (std::filesystem::temp_directory_path() / "reservations-bench-XXXXXX").string();
   std::string directory = mkdtemp(pattern.data());
-  std::string file = directory + "/LISTEN.DAT";
+  pc::PosixHost host;
+  pc::HardwareProfile profile;
+  profile.drives['C'] = directory;
+  pc::DosFiles files(host, profile);
   ReservationList list = Season(state.range(0));
   for (auto _ : state) {
-    SaveReservations(list, file);
-    benchmark::DoNotOptimize(LoadReservations(file));
+    SaveReservations(files, list, "LISTEN.DAT");
+    benchmark::DoNotOptimize(LoadReservations(files, "LISTEN.DAT"));
   }
   std::filesystem::remove_all(directory);
 }

@@ -1,26 +1,25 @@
 // Arbitrary bytes as the address file: Init and the operations after it must neither crash nor hang,
 // and a file that Init accepted must still be accepted after the engine's own changes.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "addresses/address_file.h"
+#include "pc/files.h"
 #include "pc/pc.h"
+#include "pc/testing_host.h"
 
 namespace {
 
-std::string FilePath() {
-  static const std::string path = [] {
-    std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    std::string directory = (base / ("dobrana-fuzz-" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(directory);
-    return directory + "/ADRESSEN.DAT";
-  }();
-  return path;
+// The address file on a disk in memory.
+struct Disk {
+  pc::testing::MemoryHost host;
+  pc::DosFiles files{host, pc::HardwareProfile{}};
+};
+
+Disk& TheDisk() {
+  static Disk disk;
+  return disk;
 }
 
 void Exercise(addresses::AddressFile& file, uint8_t choice) {
@@ -50,15 +49,13 @@ void Exercise(addresses::AddressFile& file, uint8_t choice) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const uint8_t choice = data[0];
-  {
-    std::ofstream out(FilePath(), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data + 1), std::streamsize(size - 1));
-  }
+  Disk& disk = TheDisk();
+  disk.host.PutFile("/ADRESSEN.DAT", std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
   try {
-    addresses::AddressFile file(FilePath());
+    addresses::AddressFile file(disk.files, "ADRESSEN.DAT");
     if (!file.Init()) return 0;
     Exercise(file, choice);
-    addresses::AddressFile reopened(FilePath());
+    addresses::AddressFile reopened(disk.files, "ADRESSEN.DAT");
     if (!reopened.Init()) std::abort();  // the engine's own changes broke a file it had accepted
   } catch (const pc::ProgramExit&) {
     // The program-ending conditions of a damaged file.

@@ -56,14 +56,15 @@ bool AddressFile::Init() {
   orderBreaks_ = 0;
   cursor_ = -1;
 
-  path_ = pc::ResolveFileName(fileName_);
-  if (!file_.Open(path_, pc::File::Mode::ReadWrite)) {
+  file_ = files_.Open(fileName_, pc::File::Mode::ReadWrite);
+  path_ = file_.path();
+  if (!file_.IsOpen()) {
     // Only a missing file is made anew; one that exists but cannot be opened is never touched.
     if (file_.error() != pc::kFileNotFound) pc::RuntimeError(file_.error(), "open", path_);
-    int error = 0;
-    if (!pc::ReplaceFileContents(path_, NewAddressFileBytes(), &error))
+    if (int error = files_.TryReplace(fileName_, NewAddressFileBytes()); error != 0)
       pc::RuntimeError(error, "create", path_);
-    if (!file_.Open(path_, pc::File::Mode::ReadWrite)) pc::RuntimeError(file_.error(), "open", path_);
+    file_ = files_.Open(fileName_, pc::File::Mode::ReadWrite);
+    if (!file_.IsOpen()) pc::RuntimeError(file_.error(), "open", path_);
   }
   auto size = file_.Size();
   if (!size) pc::RuntimeError(file_.error(), "read", path_);

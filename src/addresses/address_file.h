@@ -67,7 +67,8 @@ inline constexpr int kFieldWidth = formats::kAddressFieldWidth;
 // file operation that fails ends the program with its run-time error (pc::ProgramExit).
 class AddressFile {
  public:
-  explicit AddressFile(std::string fileName) : fileName_(std::move(fileName)) {}
+  // The file of that DOS name on the machine's drives.
+  AddressFile(pc::DosFiles& files, std::string fileName) : files_(files), fileName_(std::move(fileName)) {}
 
   // Opens the file (making a new one when there is none) and reads both indexes; false with 3, 7
   // or 13 for a file that cannot be trusted.
@@ -91,7 +92,7 @@ class AddressFile {
 
   int32_t Cursor() const { return cursor_; }
   void SetCursor(int32_t cursor) { cursor_ = cursor; }  // the address screen puts it back
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return path_; }  // the host's name of the file
 
  private:
   using Line = formats::EntryLine;
@@ -135,8 +136,9 @@ class AddressFile {
   void EndChange();
   [[noreturn]] void FailChange(std::string_view operation, bool bytesMoved);
 
+  pc::DosFiles& files_;
   std::string fileName_;
-  std::string path_;
+  std::string path_;  // the host's name, for messages
   pc::File file_;
   std::string image_;                  // the file's bytes; the file is ours alone for the run
   int64_t fileSize_ = 0;               // what the file on the disk holds

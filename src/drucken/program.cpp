@@ -42,17 +42,6 @@ uint16_t NumberOrFail(const std::string& parameter, int error) {
 
 uint8_t PrinterPortsFound(const toolkit::Toolkit& tk) { return uint8_t(tk.printer.highestIndex + 1); }
 
-std::string ReadWholeFile(const std::string& path, uint64_t size) {
-  pc::File file;
-  if (!file.Open(path, pc::File::Mode::Read)) pc::RuntimeError(file.error(), "open", path);
-  std::string text(size, '\0');
-  std::optional<size_t> read = file.ReadAt(0, text.data(), text.size());
-  if (!read) pc::RuntimeError(file.error(), "read", path);
-  // The file may have shrunk since its size was looked up.
-  text.resize(*read);
-  return text;
-}
-
 // The default handler only beeps and waits for a key; on a command line the user also needs to
 // know why and what the keys do.
 void PrinterNotReady(toolkit::Toolkit& tk) {
@@ -71,8 +60,9 @@ void Drucken(pc::Machine& machine, const std::vector<std::string>& parameters) {
 
   if (parameters.size() < 3 || parameters.size() > 4) Fail(kWrongParameters);
 
-  const std::string path = pc::ResolveFileName(parameters[0]);
-  std::optional<uint64_t> size = pc::FileSize(path);
+  // The file is named as on DOS: through the drive table, from the current directory.
+  const std::string& path = parameters[0];
+  std::optional<uint64_t> size = machine.files().Size(path);
   if (!size) Fail(kFileNotFound);
   if (*size > kFileBufferSize) Fail(kFileTooLarge);
 
@@ -88,7 +78,8 @@ void Drucken(pc::Machine& machine, const std::vector<std::string>& parameters) {
     toolkit::SelectPrinter(tk, uint8_t(port));
   }
 
-  const std::string text = ReadWholeFile(path, *size);
+  std::string text = machine.files().Read(path);
+  if (text.size() > *size) text.resize(size_t(*size));  // it may have grown since its size was looked up
   // An abort or a printer error ends the printout and the program, with exit code 0 all the same.
   LayOutLines(text, layout, [&tk](std::string_view line) {
     toolkit::PrintText(tk, line, true);

@@ -37,21 +37,6 @@ std::string RightAligned(std::string text, size_t width) {
   return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
 }
 
-// A file of the current directory as a whole; none when it does not exist. A failing read ends the
-// program with its run-time error.
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  pc::File file;
-  if (!file.Open(path, pc::File::Mode::Read)) {
-    if (file.error() == pc::kFileNotFound) return std::nullopt;
-    pc::RuntimeError(file.error(), "open", path);
-  }
-  std::optional<uint64_t> size = file.Size();
-  if (!size) pc::RuntimeError(file.error(), "read", path);
-  std::string bytes(*size, '\0');
-  if (!file.ReadExactAt(0, bytes.data(), bytes.size())) pc::RuntimeError(file.error(), "read", path);
-  return bytes;
-}
-
 toolkit::DateRecord SystemDate(pc::Machine& machine) {
   pc::Registers regs;
   regs.set_ah(0x2A);
@@ -282,9 +267,9 @@ bool PrintFilledTemplate(Toolkit& tk, addresses::AddressFile& addressFile, const
   return printer.PrintPage();
 }
 
-formats::PrinterConfiguration ReadPrinterConfiguration() {
-  std::string path = pc::ResolveFileName(kPrinterConfigurationFile);
-  std::optional<std::string> bytes = ReadWholeFile(path);
+formats::PrinterConfiguration ReadPrinterConfiguration(pc::DosFiles& files) {
+  const std::string path = files.NameForMessages(kPrinterConfigurationFile);
+  std::optional<std::string> bytes = files.ReadIfPresent(kPrinterConfigurationFile);
   if (!bytes) pc::RuntimeError(pc::kFileNotFound, "open", path);
   std::optional<formats::PrinterConfiguration> configuration = formats::DecodePrinterConfiguration(*bytes);
   if (!configuration) pc::RuntimeError(pc::kDiskReadError, "read", path);
@@ -296,12 +281,13 @@ bool FillAndPrintTemplate(Toolkit& tk, addresses::AddressFile& addressFile, std:
   LetterData data;
   data.reservation = reservation;
   data.today = SystemDate(tk.machine);
-  formats::PrinterConfiguration configuration = ReadPrinterConfiguration();
+  formats::PrinterConfiguration configuration = ReadPrinterConfiguration(tk.machine.files());
   data.profile = formats::ActiveProfile(configuration);
   data.phones = configuration.phones;
 
-  std::string path = pc::ResolveFileName(std::string(stem) + ".APT");
-  std::optional<std::string> bytes = ReadWholeFile(path);
+  const std::string name = std::string(stem) + ".APT";
+  const std::string path = tk.machine.files().NameForMessages(name);
+  std::optional<std::string> bytes = tk.machine.files().ReadIfPresent(name);
   FilledTemplate letter = bytes ? ReadTemplate(stem, path, *bytes, data.profile.width) : EmptyTemplate();
   return PrintFilledTemplate(tk, addressFile, letter, data);
 }

@@ -67,6 +67,6 @@ void CriticalFormulaErrorDialog(toolkit::Toolkit& tk, int formula);
 
 // The whole printer configuration from DRUCKER.KNF of the current directory; a file that cannot be
 // opened or is too short ends the program with its run-time error.
-formats::PrinterConfiguration ReadPrinterConfiguration();
+formats::PrinterConfiguration ReadPrinterConfiguration(pc::DosFiles& files);
 
 }  // namespace letters

@@ -22,48 +22,46 @@ ConfigurationRecord RecordFromConfiguration(const Configuration& configuration, 
                              configuration.externalEditor};
 }
 
-ConfigurationRecord ReadConfiguration(const std::string& path) {
-  pc::File file;
-  if (!file.Open(path, pc::File::Mode::Read)) pc::RuntimeError(file.error(), "open", path);
+ConfigurationRecord ReadConfiguration(pc::DosFiles& files, std::string_view path) {
+  pc::File file = files.Open(path, pc::File::Mode::Read);
+  if (!file.IsOpen()) pc::RuntimeError(file.error(), "open", file.path());
   formats::ConfigurationBytes bytes{};
-  if (!file.ReadExactAt(0, bytes.data(), bytes.size())) pc::RuntimeError(file.error(), "read", path);
+  if (!file.ReadExactAt(0, bytes.data(), bytes.size())) pc::RuntimeError(file.error(), "read", file.path());
   return formats::DecodeConfiguration(bytes);
 }
 
-void WriteConfiguration(const std::string& path, const ConfigurationRecord& record) {
+void WriteConfiguration(pc::DosFiles& files, std::string_view path, const ConfigurationRecord& record) {
   auto bytes = formats::EncodeConfiguration(record);
-  int error = 0;
-  if (!pc::ReplaceFileContents(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                               &error))
-    pc::RuntimeError(error, "write", path);
+  files.Replace(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-void WriteConfigurationField(const std::string& path, size_t offset, std::span<const uint8_t> bytes) {
-  pc::File file;
-  if (!file.Open(path, pc::File::Mode::ReadWrite)) pc::RuntimeError(file.error(), "open", path);
+void WriteConfigurationField(pc::DosFiles& files, std::string_view path, size_t offset,
+                             std::span<const uint8_t> bytes) {
+  pc::File file = files.Open(path, pc::File::Mode::ReadWrite);
+  if (!file.IsOpen()) pc::RuntimeError(file.error(), "open", file.path());
   if (!file.WriteAt(offset, bytes.data(), bytes.size()) || !file.Flush())
-    pc::RuntimeError(file.error(), "write", path);
+    pc::RuntimeError(file.error(), "write", file.path());
 }
 
-uint8_t ReadConfigurationByte(const std::string& path, size_t offset) {
-  pc::File file;
-  if (!file.Open(path, pc::File::Mode::Read)) pc::RuntimeError(file.error(), "open", path);
+uint8_t ReadConfigurationByte(pc::DosFiles& files, std::string_view path, size_t offset) {
+  pc::File file = files.Open(path, pc::File::Mode::Read);
+  if (!file.IsOpen()) pc::RuntimeError(file.error(), "open", file.path());
   uint8_t value = 0;
-  if (!file.ReadExactAt(offset, &value, 1)) pc::RuntimeError(file.error(), "read", path);
+  if (!file.ReadExactAt(offset, &value, 1)) pc::RuntimeError(file.error(), "read", file.path());
   return value;
 }
 
-void ChangeConfigurationFlags(const std::string& path, uint8_t mask, uint8_t bits) {
-  uint8_t flags = ReadConfigurationByte(path, knf::kFlagsOffset);
+void ChangeConfigurationFlags(pc::DosFiles& files, std::string_view path, uint8_t mask, uint8_t bits) {
+  uint8_t flags = ReadConfigurationByte(files, path, knf::kFlagsOffset);
   flags = uint8_t((flags & ~mask) | (bits & mask));
-  WriteConfigurationField(path, knf::kFlagsOffset, std::span<const uint8_t>(&flags, 1));
+  WriteConfigurationField(files, path, knf::kFlagsOffset, std::span<const uint8_t>(&flags, 1));
 }
 
-void RunCriticalSection(const std::string& configurationPath, const std::function<void()>& change) {
+void RunCriticalSection(pc::DosFiles& files, std::string_view configurationPath, const std::function<void()>& change) {
   const uint8_t inside = kEndedInCriticalSection, done = kEndedNormally;
-  WriteConfigurationField(configurationPath, knf::kTerminationCodeOffset, std::span<const uint8_t>(&inside, 1));
+  WriteConfigurationField(files, configurationPath, knf::kTerminationCodeOffset, std::span<const uint8_t>(&inside, 1));
   change();
-  WriteConfigurationField(configurationPath, knf::kTerminationCodeOffset, std::span<const uint8_t>(&done, 1));
+  WriteConfigurationField(files, configurationPath, knf::kTerminationCodeOffset, std::span<const uint8_t>(&done, 1));
 }
 
 std::string IllegalTerminationCodeText() {

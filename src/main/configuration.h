@@ -11,6 +11,8 @@
 
 #include "formats/configuration_format.h"
 
+#include "pc/files.h"
+
 namespace dobrana {
 
 inline constexpr const char* kConfigurationFileName = "DOBRANA.KNF";
@@ -40,23 +42,24 @@ ConfigurationRecord RecordFromConfiguration(const Configuration& configuration,
 
 // Reads the whole file; an I/O error (a short file included) ends the program with the
 // run-time error of that error.
-ConfigurationRecord ReadConfiguration(const std::string& path);
+ConfigurationRecord ReadConfiguration(pc::DosFiles& files, std::string_view path);
 
 // Writes a whole new file (the installer does, nobody else).
-void WriteConfiguration(const std::string& path, const ConfigurationRecord& record);
+void WriteConfiguration(pc::DosFiles& files, std::string_view path, const ConfigurationRecord& record);
 
 // Writes one field into the existing file, at once and to the disk; an I/O error ends the program
 // with its run-time error.
-void WriteConfigurationField(const std::string& path, size_t offset, std::span<const uint8_t> bytes);
-uint8_t ReadConfigurationByte(const std::string& path, size_t offset);
+void WriteConfigurationField(pc::DosFiles& files, std::string_view path, size_t offset, std::span<const uint8_t> bytes);
+uint8_t ReadConfigurationByte(pc::DosFiles& files, std::string_view path, size_t offset);
 // Changes the flag bits of `mask` to those of `bits` as the file holds them, so that bits the caller
 // does not handle keep their value.
-void ChangeConfigurationFlags(const std::string& path, uint8_t mask, uint8_t bits);
+void ChangeConfigurationFlags(pc::DosFiles& files, std::string_view path, uint8_t mask, uint8_t bits);
 
 // A change of data files that must not be interrupted: 255 in the termination code before it and
 // 0 after it. When `change` does not return (a run-time error, a kill), the 255 stays and the next
 // start warns with ERROR 3.
-void RunCriticalSection(const std::string& configurationPath, const std::function<void()>& change);
+void RunCriticalSection(pc::DosFiles& files, std::string_view configurationPath,
+                        const std::function<void()>& change);
 
 // The texts of the termination check, each line ending in "\r\n".
 std::string IllegalTerminationCodeText();

@@ -22,23 +22,13 @@ constexpr size_t kReservationNumberAt = 0, kReservationSurnameAt = formats::kCus
 constexpr size_t kYearEndSize = formats::kYearEndRecordSize;
 constexpr size_t kYearEndNumberAt = formats::kYearEndCustomerNumberAt, kYearEndSurnameAt = formats::kYearEndSurnameAt;
 
-std::string ReadWholeFile(const std::string& path) {
-  pc::File file;
-  if (!file.Open(path, pc::File::Mode::Read)) pc::RuntimeError(file.error(), "open", path);
-  std::optional<uint64_t> size = file.Size();
-  if (!size) pc::RuntimeError(file.error(), "read", path);
-  std::string bytes(size_t(*size), '\0');
-  if (!file.ReadExactAt(0, bytes.data(), bytes.size())) pc::RuntimeError(file.error(), "read", path);
-  return bytes;
-}
-
 std::span<const uint8_t> Bytes(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
 std::string TextAt(std::string_view record, size_t at) { return formats::GetText(Bytes(record.substr(at, kTextField))); }
 
-// A data file whose records are to change, with its bytes before and after.
+// A data file whose records are to change (by DOS name), with its bytes after the change.
 struct FileChange {
   std::string path;
   std::string bytes;
@@ -48,19 +38,17 @@ struct FileChange {
 // marker's section: a kill leaves every file old or new, and the marker tells the next start.
 void WriteChanges(Dobrana& d, const std::vector<FileChange>& changes) {
   if (changes.empty()) return;
-  RunCriticalSection(d.configurationPath, [&] {
-    for (const FileChange& change : changes) {
-      int error = 0;
-      if (!pc::ReplaceFileContents(change.path, change.bytes, &error)) pc::RuntimeError(error, "write", change.path);
-    }
+  pc::DosFiles& files = d.machine.files();
+  RunCriticalSection(files, d.configurationPath, [&] {
+    for (const FileChange& change : changes) files.Replace(change.path, change.bytes);
   });
 }
 
 // The file with `replace` applied, when there is such a file and the change touches it.
 template <typename Replace>
-void CollectChange(std::vector<FileChange>& changes, const std::string& path, Replace replace) {
-  if (path.empty() || !pc::FileExists(path)) return;
-  std::string bytes = ReadWholeFile(path);
+void CollectChange(pc::DosFiles& files, std::vector<FileChange>& changes, const std::string& path, Replace replace) {
+  if (path.empty() || !files.Exists(path)) return;
+  std::string bytes = files.Read(path);
   if (replace(bytes)) changes.push_back({path, std::move(bytes)});
 }
 
@@ -88,11 +76,11 @@ void RenameCustomerStays(Dobrana& d, std::string_view customerNumber, std::strin
   for (reservations::ReservationRecord& r : d.reservations)
     if (r.customerNumber == customerNumber) r.surname = stored;
   std::vector<FileChange> changes;
-  CollectChange(changes, d.files.reservationFile, [&](std::string& bytes) {
+  CollectChange(d.machine.files(), changes, d.files.reservationFile, [&](std::string& bytes) {
     return ReplaceInRecords(bytes, kReservationSize, kReservationNumberAt, kReservationSurnameAt, customerNumber, stored);
   });
   if (YearEndFileInUse(d))
-    CollectChange(changes, d.files.yearEndFile, [&](std::string& bytes) {
+    CollectChange(d.machine.files(), changes, d.files.yearEndFile, [&](std::string& bytes) {
       return ReplaceInRecords(bytes, kYearEndSize, kYearEndNumberAt, kYearEndSurnameAt, customerNumber, stored);
     });
   WriteChanges(d, changes);
@@ -101,7 +89,7 @@ void RenameCustomerStays(Dobrana& d, std::string_view customerNumber, std::strin
 void ForgetDeletedCustomer(Dobrana& d, std::string_view customerNumber) {
   if (!YearEndFileInUse(d)) return;
   std::vector<FileChange> changes;
-  CollectChange(changes, d.files.yearEndFile, [&](std::string& bytes) {
+  CollectChange(d.machine.files(), changes, d.files.yearEndFile, [&](std::string& bytes) {
     return ReplaceInRecords(bytes, kYearEndSize, kYearEndNumberAt, kYearEndNumberAt, customerNumber, formats::kDeletedCustomerNumber);
   });
   WriteChanges(d, changes);
@@ -112,8 +100,8 @@ addresses::CustomerStays CustomerStaysOf(Dobrana& d) {
   stays.hasStay = [&d](std::string_view customerNumber) {
     for (const reservations::ReservationRecord& r : d.reservations)
       if (r.customerNumber == customerNumber) return true;
-    if (!pc::FileExists(d.files.reservationFile)) return false;
-    const std::string bytes = ReadWholeFile(d.files.reservationFile);
+    if (!d.machine.files().Exists(d.files.reservationFile)) return false;
+    const std::string bytes = d.machine.files().Read(d.files.reservationFile);
     for (size_t at = 0; at + kReservationSize <= bytes.size(); at += kReservationSize)
       if (TextAt(std::string_view(bytes).substr(at, kReservationSize), kReservationNumberAt) == customerNumber)
         return true;

@@ -8,14 +8,14 @@ namespace dobrana {
 
 enum class DataFileSet { Protected, Public };
 
-// Full names: the working directory followed by the file name, found in any letter case.
+// DOS names in the current directory.
 struct DataFileNames {
   std::string addressFile;
   std::string reservationFile;
   std::string yearEndFile;  // empty in the public set: it has none
 };
 
-DataFileNames DataFilesOf(DataFileSet set, std::string_view workingDirectory);
+DataFileNames DataFilesOf(DataFileSet set);
 
 // Exact and case-sensitive; an empty configured codeword is matched by an empty input.
 inline bool CodewordMatches(std::string_view typed, std::string_view configured) { return typed == configured; }

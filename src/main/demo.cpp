@@ -10,7 +10,10 @@
 #include <string>
 
 #include "main/demo_data.h"
+#include "pc/files.h"
 #include "pc/pc.h"
+
+#include <stdexcept>
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -26,7 +29,13 @@ int main(int argc, char** argv) {
   std::tm local{};
   localtime_r(&now, &local);
   try {
-    if (!dobrana::WriteDemoData(directory, uint16_t(local.tm_year + 1900))) {
+    // The directory is the hard disk of a PC of its own, so the program's file code finds it.
+    pc::PosixHost host;
+    pc::HardwareProfile profile;
+    profile.drives['C'] = directory[0] == '/' ? directory : host.WorkingDirectory() + "/" + directory;
+    pc::DosFiles files(host, profile);
+    if (files.ChangeDirectory("C:\\") != 0) throw std::runtime_error("the directory cannot be entered");
+    if (!dobrana::WriteDemoData(files, uint16_t(local.tm_year + 1900))) {
       std::fprintf(stderr, "dobrana-demo: %s already holds data files; nothing changed\n", directory.c_str());
       return 1;
     }

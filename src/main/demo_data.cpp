@@ -18,6 +18,8 @@ struct DemoGuest {
   int flat;
   uint8_t arrivalDay, arrivalMonth, departureDay, departureMonth;
   uint16_t pricePerNight;
+  char persons;           // '1'..'9'
+  uint16_t extraAmount;   // the final cleaning; 0 leaves its line out of the letters
 };
 
 std::vector<DemoGuest> DemoGuests() {
@@ -33,20 +35,22 @@ std::vector<DemoGuest> DemoGuests() {
     return a;
   };
   return {
-      {guest("Hans", "Albrecht", '1', "Lindenweg 4", "80331 M\x81nchen", "089/1234567"), 1, 12, 7, 26, 7, 55},
-      {guest("Erika", "Brandt", '2', "Am Hafen 17", "20457 Hamburg", "040/7654321"), 2, 1, 8, 15, 8, 60},
+      {guest("Hans", "Albrecht", '1', "Lindenweg 4", "80331 M\x81nchen", "089/1234567"), 1, 12, 7, 26, 7, 55, '2', 40},
+      {guest("Erika", "Brandt", '2', "Am Hafen 17", "20457 Hamburg", "040/7654321"), 2, 1, 8, 15, 8, 60, '1', 35},
       {guest("Karl und Ute", "Lehmann", '3', "Gartenstra\xE1" "e 9", "50667 K\x94ln", "0221/998877"), 1, 2, 8, 9, 8,
-       55},
-      {guest("", "Sch\x84" "fer", '4', "Bergstra\xE1" "e 23", "70173 Stuttgart", "0711/445566"), 3, 20, 6, 4, 7, 70},
-      {guest("Moritz", "\x99" "zt\x81rk", '1', "Rheinufer 2", "55116 Mainz", "06131/223344"), 4, 5, 9, 19, 9, 45},
+       55, '2', 0},
+      {guest("", "Sch\x84" "fer", '4', "Bergstra\xE1" "e 23", "70173 Stuttgart", "0711/445566"), 3, 20, 6, 4, 7, 70,
+       '4', 50},
+      {guest("Moritz", "\x99" "zt\x81rk", '1', "Rheinufer 2", "55116 Mainz", "06131/223344"), 4, 5, 9, 19, 9, 45, '1',
+       40},
   };
 }
 
 // The guests in the address file and their stays in the reservation file, each written by the
 // program's own code for them.
-void WriteDataFileSet(const std::string& directory, DataFileSet set, uint16_t year) {
-  DataFileNames files = DataFilesOf(set, directory);
-  addresses::AddressFile addressFile(files.addressFile);
+void WriteDataFileSet(pc::DosFiles& dos, DataFileSet set, uint16_t year) {
+  DataFileNames files = DataFilesOf(set);
+  addresses::AddressFile addressFile(dos, files.addressFile);
   if (!addressFile.Init()) throw std::runtime_error("the demo address file cannot be made");
   reservations::ReservationList list;
   for (const DemoGuest& guest : DemoGuests()) {
@@ -60,21 +64,21 @@ void WriteDataFileSet(const std::string& directory, DataFileSet set, uint16_t ye
     stay->departure = toolkit::DateRecord{guest.departureDay, guest.departureMonth, 0, year};
     stay->flat = reservations::FlatCharacter(guest.flat);
     stay->price = guest.pricePerNight;
+    stay->p = guest.persons;
+    stay->extraAmount = guest.extraAmount;
     reservations::InsertSorted(list, std::move(stay), year);
   }
-  reservations::SaveReservations(list, files.reservationFile);
+  reservations::SaveReservations(dos, list, files.reservationFile);
 }
 
 }  // namespace
 
-bool WriteDemoData(const std::string& directory, uint16_t currentYear) {
-  std::string base = directory.empty() || directory.back() == '/' ? directory : directory + "/";
-  std::string configurationPath = pc::ResolveFileName(kConfigurationFileName, base);
-  for (const DataFileNames& files : {DataFilesOf(DataFileSet::Protected, base), DataFilesOf(DataFileSet::Public, base)})
-    for (const std::string& path : {configurationPath, files.addressFile, files.reservationFile})
-      if (pc::FileSize(path)) return false;
-  WriteDataFileSet(base, DataFileSet::Protected, currentYear);
-  WriteDataFileSet(base, DataFileSet::Public, currentYear);
+bool WriteDemoData(pc::DosFiles& dos, uint16_t currentYear) {
+  for (const DataFileNames& files : {DataFilesOf(DataFileSet::Protected), DataFilesOf(DataFileSet::Public)})
+    for (const std::string& name : {std::string(kConfigurationFileName), files.addressFile, files.reservationFile})
+      if (dos.Size(name)) return false;
+  WriteDataFileSet(dos, DataFileSet::Protected, currentYear);
+  WriteDataFileSet(dos, DataFileSet::Public, currentYear);
 
   Configuration configuration;
   configuration.houseName = "Ferienhaus Seeblick";
@@ -83,7 +87,7 @@ bool WriteDemoData(const std::string& directory, uint16_t currentYear) {
   configuration.numberOfFlats = 4;
   configuration.flags = flag::kPrintIntern | (2 << flag::kMouseModeShift) | flag::kAskPrintAfterChange | flag::kEuro;
   configuration.depositAmount = 100;
-  WriteConfiguration(configurationPath, RecordFromConfiguration(configuration));
+  WriteConfiguration(dos, kConfigurationFileName, RecordFromConfiguration(configuration));
   return true;
 }
 

@@ -31,8 +31,7 @@ struct Dobrana {
   printing::PrinterDriverLayer drivers;  // the letterhead's driver code while it is loaded
   bool ownPrinterDialogInstalled = false;  // interrupt 78h is to be put back at the end
 
-  std::string workingDirectory;  // ends in "/"
-  std::string configurationPath;
+  std::string configurationPath;  // DOS name in the current directory
   Configuration configuration;  // flags: only the print-mode bits after the start
   bool codewordAccepted = false;
   DataFileSet dataFileSet = DataFileSet::Public;

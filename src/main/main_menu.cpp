@@ -116,7 +116,7 @@ std::string ExportedDocumentList(const Dobrana& d) {
   static constexpr std::array<std::string_view, 3> kStems = {"RESERV", "RESBEST", "RECHNUNG"};
   std::string list;
   for (size_t kind = 0; kind < kStems.size(); ++kind)
-    if (d.exportedLetters[kind]) list += " " + d.workingDirectory + std::string(kStems[kind]) + ".DOC";
+    if (d.exportedLetters[kind]) list += " " + d.machine.files().CurrentDirectory() + std::string(kStems[kind]) + ".DOC";
   return list;
 }
 

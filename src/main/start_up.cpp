@@ -33,12 +33,13 @@ void CheckTerminationCode(Dobrana& d, uint8_t code) {
 }
 
 void SelectConfiguredPrinter(Dobrana& d) {
-  std::string path = pc::ResolveFileName("DRUCKER.KNF", d.workingDirectory);
-  if (!pc::FileExists(path)) return;
-  pc::File file;
-  if (!file.Open(path, pc::File::Mode::Read)) pc::RuntimeError(file.error(), "open", path);
+  pc::DosFiles& files = d.machine.files();
+  if (!files.Exists("DRUCKER.KNF")) return;
+  pc::File file = files.Open("DRUCKER.KNF", pc::File::Mode::Read);
+  if (!file.IsOpen()) pc::RuntimeError(file.error(), "open", file.path());
   uint8_t printer = 0;
-  if (!file.ReadExactAt(formats::kActivePrinterOffset, &printer, 1)) pc::RuntimeError(file.error(), "read", path);
+  if (!file.ReadExactAt(formats::kActivePrinterOffset, &printer, 1))
+    pc::RuntimeError(file.error(), "read", file.path());
   SelectPrinter(d.tk, printer);
 }
 
@@ -60,17 +61,6 @@ void ApplyConfiguredFlags(Dobrana& d) {
       break;
   }
   d.configuration.flags = flags & flag::kPrintModes;
-}
-
-// The current directory of the current drive, as the host names it, ending in "/".
-std::string CurrentWorkingDirectory(pc::Machine& machine) {
-  pc::Registers regs;
-  regs.set_ah(0x19);
-  machine.Interrupt(kDosInterrupt, regs);
-  // A drive letter alone names the drive's current directory.
-  std::string directory = machine.HostPath(std::string(1, char('A' + regs.al())) + ":").value_or(".");
-  if (directory.empty() || directory.back() != '/') directory += '/';
-  return directory;
 }
 
 toolkit::DateRecord SystemDate(pc::Machine& machine) {
@@ -100,12 +90,10 @@ void StartUp(Dobrana& d) {
   InitialiseToolkit(tk);
   d.xms = printing::XmsInit(d.machine);
 
-  d.workingDirectory = CurrentWorkingDirectory(d.machine);
-
-  d.configurationPath = pc::ResolveFileName(kConfigurationFileName, d.workingDirectory);
-  if (!pc::FileExists(d.configurationPath)) {
+  d.configurationPath = kConfigurationFileName;
+  if (!d.machine.files().Exists(d.configurationPath)) {
     // The host names the directory in UTF-8; the report is code page 437 text like every other.
-    std::string shown = pc::Utf8ToCp437(d.workingDirectory);
+    std::string shown = pc::Utf8ToCp437(d.machine.files().CurrentDirectory());
     shown.pop_back();
     ClearScreen(tk);
     throw pc::ProgramExit{1, MissingConfigurationText(shown)};
@@ -117,7 +105,7 @@ void StartUp(Dobrana& d) {
                              "          The Dobrana cannot be run like this !\r\n"};
   if (otherKind == kVga || otherKind == kCga) SelectDisplay(tk, 2);
 
-  ConfigurationRecord record = ReadConfiguration(d.configurationPath);
+  ConfigurationRecord record = ReadConfiguration(d.machine.files(), d.configurationPath);
   CheckTerminationCode(d, record.terminationCode);
   d.configuration = ConfigurationFromRecord(record);
 
@@ -188,10 +176,11 @@ std::string ReadCodeword(Toolkit& tk) {
 }
 
 void OpenDataFiles(Dobrana& d) {
-  d.files = DataFilesOf(d.dataFileSet, d.workingDirectory);
-  d.reservationFilePresent = pc::FileExists(d.files.reservationFile);
-  d.yearEndFilePresent = d.dataFileSet == DataFileSet::Protected && pc::FileExists(d.files.yearEndFile);
-  d.addressFile.emplace(d.files.addressFile);
+  pc::DosFiles& files = d.machine.files();
+  d.files = DataFilesOf(d.dataFileSet);
+  d.reservationFilePresent = files.Exists(d.files.reservationFile);
+  d.yearEndFilePresent = d.dataFileSet == DataFileSet::Protected && files.Exists(d.files.yearEndFile);
+  d.addressFile.emplace(files, d.files.addressFile);
   if (!d.addressFile->Init()) {
     int code = d.addressFile->LastError() + 100;
     throw pc::ProgramExit{code, "Addressfile error " + std::to_string(code) + " during \"Init\": " +
@@ -201,7 +190,7 @@ void OpenDataFiles(Dobrana& d) {
   d.addressesPresent = d.addressFile->EntryCount() > 0;
   // From now on every prompt that reads with search can look customers up.
   d.tk.customerSearch = [&d](Toolkit& tk) { addresses::SearchCustomer(tk, *d.addressFile); };
-  if (d.reservationFilePresent) d.reservations = reservations::LoadReservations(d.files.reservationFile);
+  if (d.reservationFilePresent) d.reservations = reservations::LoadReservations(files, d.files.reservationFile);
   d.exportedLetters = {};
 }
 
@@ -220,8 +209,9 @@ void EndProgram(Dobrana& d) {
 }
 
 void SaveReservationList(Dobrana& d) {
-  RunCriticalSection(d.configurationPath,
-                     [&] { reservations::SaveReservations(d.reservations, d.files.reservationFile); });
+  pc::DosFiles& files = d.machine.files();
+  RunCriticalSection(files, d.configurationPath,
+                     [&] { reservations::SaveReservations(files, d.reservations, d.files.reservationFile); });
 }
 
 void RunDobrana(pc::Machine& machine) {

@@ -1,113 +1,19 @@
 #include "pc/files.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <vector>
-#include <cerrno>
-#include <cstring>
 #include <strings.h>
+
+#include <cerrno>
+#include <random>
+#include <vector>
 
 #include "pc/cp437.h"
 #include "pc/pc.h"
 
 namespace pc {
-namespace {
-
-std::atomic<int> g_writes{0};
-std::atomic<int> g_faultAt{0};  // absolute write number that fails, 0 = none
-std::atomic<int> g_faultErrno{0};
-
-// True when this write is the injected failure; counts the write either way.
-bool InjectedFailure(int* hostErrno) {
-  int n = ++g_writes;
-  int at = g_faultAt.load();
-  if (at != 0 && n == at) {
-    g_faultAt = 0;
-    *hostErrno = g_faultErrno.load();
-    return true;
-  }
-  return false;
-}
-
-std::string JoinPath(std::string_view directory, std::string_view name) {
-  if (directory.empty()) return std::string(name);
-  std::string path(directory);
-  if (path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
-
-}  // namespace
-
-std::string ResolveFileName(std::string_view name, std::string_view directory) {
-  std::string exact = JoinPath(directory, name);
-  struct stat st {};
-  if (::stat(exact.c_str(), &st) == 0) return exact;
-  // The name may carry a directory of its own; only its last component is matched loosely.
-  std::string dir(directory), base(name);
-  if (auto slash = base.rfind('/'); slash != std::string::npos) {
-    dir = JoinPath(directory, base.substr(0, slash));
-    base = base.substr(slash + 1);
-  }
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return exact;
-  std::string found;
-  while (dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, base.c_str()) == 0) {
-      found = JoinPath(dir, e->d_name);
-      break;
-    }
-  }
-  ::closedir(d);
-  return found.empty() ? exact : found;
-}
-
-bool FileExists(std::string_view path) {
-  auto size = FileSize(path);
-  return size && *size > 0;
-}
-
-std::optional<uint64_t> FileSize(std::string_view path) {
-  struct stat st {};
-  if (::stat(std::string(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return uint64_t(st.st_size);
-}
-
-namespace {
-
-// True when `path` is a directory of this user that nobody else may enter.
-bool IsPrivateDirectory(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
-         (st.st_mode & 077) == 0;
-}
-
-}  // namespace
-
-std::string PrivateScratchDirectory() {
-  std::vector<std::string> candidates;
-  if (const char* runtime = ::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
-    candidates.push_back(std::string(runtime) + "/dobrana");
-  const char* tmp = ::getenv("TMPDIR");
-  std::string base = tmp && *tmp == '/' ? tmp : "/tmp";
-  candidates.push_back(base + "/dobrana-" + std::to_string(::getuid()));
-  for (const std::string& path : candidates) {
-    ::mkdir(path.c_str(), 0700);  // an existing one is checked below like a new one
-    if (IsPrivateDirectory(path)) return path;
-  }
-  // Somebody else holds the usual name: a fresh directory under an unguessable one.
-  std::string pattern = base + "/dobrana-" + std::string(6, 'X');  // mkdtemp's template
-  if (::mkdtemp(pattern.data()) != nullptr && IsPrivateDirectory(pattern)) return pattern;
-  return "";
-}
 
 int DosErrorOf(int hostErrno) {
   switch (hostErrno) {
+    case 0: return 0;
     case ENOENT: return kFileNotFound;
     case ENOTDIR: return kPathNotFound;
     case EMFILE:
@@ -115,6 +21,7 @@ int DosErrorOf(int hostErrno) {
     case EACCES:
     case EPERM:
     case EROFS:
+    case EEXIST:
     case EISDIR: return kAccessDenied;
     case EBADF: return kFileNotOpen;
     default: return kDiskWriteError;
@@ -128,60 +35,28 @@ void RuntimeError(int code, std::string_view operation, std::string_view file) {
   throw ProgramExit{code, line};
 }
 
-File::~File() { Close(); }
+// ---- File
 
-File::File(File&& other) noexcept : fd_(other.fd_), error_(other.error_), path_(std::move(other.path_)) {
-  other.fd_ = -1;
-}
+File::File(std::unique_ptr<HostFile> file, std::string hostPath, int dosError)
+    : file_(std::move(file)), path_(std::move(hostPath)), error_(dosError) {}
 
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    fd_ = other.fd_;
-    error_ = other.error_;
-    path_ = std::move(other.path_);
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-bool File::Open(std::string_view path, Mode mode) {
-  Close();
-  path_ = std::string(path);
-  int flags = O_CLOEXEC;
-  switch (mode) {
-    case Mode::Read: flags |= O_RDONLY; break;
-    case Mode::ReadWrite: flags |= O_RDWR; break;
-    case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-  }
-  fd_ = ::open(path_.c_str(), flags, 0644);
-  error_ = fd_ < 0 ? DosErrorOf(errno) : 0;
-  return fd_ >= 0;
-}
-
-void File::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+bool File::Failed(int dosError) {
+  error_ = dosError;
+  return false;
 }
 
 std::optional<size_t> File::ReadAt(uint64_t offset, void* buffer, size_t count) {
-  if (fd_ < 0) {
-    error_ = kFileNotOpen;
+  if (!file_) {
+    Failed(kFileNotOpen);
     return std::nullopt;
   }
-  size_t done = 0;
-  while (done < count) {
-    ssize_t n = ::pread(fd_, static_cast<char*>(buffer) + done, count - done, off_t(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error_ = kDiskReadError;
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    done += size_t(n);
+  long n = file_->ReadAt(offset, buffer, count);
+  if (n < 0) {
+    Failed(kDiskReadError);
+    return std::nullopt;
   }
   error_ = 0;
-  return done;
+  return size_t(n);
 }
 
 bool File::ReadExactAt(uint64_t offset, void* buffer, size_t count) {
@@ -191,95 +66,308 @@ bool File::ReadExactAt(uint64_t offset, void* buffer, size_t count) {
 }
 
 bool File::WriteAt(uint64_t offset, const void* buffer, size_t count) {
-  if (fd_ < 0) {
-    error_ = kFileNotOpen;
-    return false;
-  }
-  int injected = 0;
-  if (InjectedFailure(&injected)) {
-    // A full disk takes what fits before it refuses; a failing write may leave part of it too.
-    if (count > 1) (void)!::pwrite(fd_, buffer, count / 2, off_t(offset));
-    error_ = DosErrorOf(injected);
-    return false;
-  }
-  size_t done = 0;
-  while (done < count) {
-    ssize_t n = ::pwrite(fd_, static_cast<const char*>(buffer) + done, count - done, off_t(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error_ = DosErrorOf(errno);
-      return false;
-    }
-    done += size_t(n);
-  }
+  if (!file_) return Failed(kFileNotOpen);
+  if (int e = file_->WriteAt(offset, buffer, count); e != 0) return Failed(DosErrorOf(e));
   error_ = 0;
   return true;
 }
 
 bool File::Truncate(uint64_t size) {
-  if (fd_ < 0 || ::ftruncate(fd_, off_t(size)) != 0) {
-    error_ = fd_ < 0 ? kFileNotOpen : DosErrorOf(errno);
-    return false;
-  }
+  if (!file_) return Failed(kFileNotOpen);
+  if (int e = file_->Truncate(size); e != 0) return Failed(DosErrorOf(e));
   error_ = 0;
   return true;
 }
 
 bool File::Flush() {
-  if (fd_ < 0) {
-    error_ = kFileNotOpen;
-    return false;
-  }
-  int injected = 0;
-  if (InjectedFailure(&injected) || ::fdatasync(fd_) != 0) {
-    error_ = DosErrorOf(injected ? injected : errno);
-    return false;
-  }
+  if (!file_) return Failed(kFileNotOpen);
+  if (int e = file_->Flush(); e != 0) return Failed(DosErrorOf(e));
   error_ = 0;
   return true;
 }
 
 std::optional<uint64_t> File::Size() {
-  struct stat st {};
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
-    error_ = fd_ < 0 ? kFileNotOpen : kDiskReadError;
+  if (!file_) {
+    Failed(kFileNotOpen);
     return std::nullopt;
   }
-  error_ = 0;
-  return uint64_t(st.st_size);
+  std::optional<uint64_t> size = file_->Size();
+  error_ = size ? 0 : kDiskReadError;
+  return size;
 }
 
-bool ReplaceFileContents(std::string_view path, std::string_view bytes, int* dosError) {
-  std::string target(path);
-  std::string temporary = target + ".NEW";
-  File file;
-  auto fail = [&](int code) {
-    if (dosError) *dosError = code;
-    file.Close();
-    ::unlink(temporary.c_str());
-    return false;
-  };
-  if (!file.Open(temporary, File::Mode::Create)) return fail(file.error());
-  if (!file.WriteAt(0, bytes.data(), bytes.size()) || !file.Flush()) return fail(file.error());
-  file.Close();
-  if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(DosErrorOf(errno));
-  // The rename itself reaches the disk with the directory.
-  std::string dir = target.rfind('/') == std::string::npos ? "." : target.substr(0, target.rfind('/'));
-  if (dir.empty()) dir = "/";
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
+// ---- The drive table
+
+namespace {
+
+std::string WithoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path.empty() ? "/" : path;
+}
+
+// The components of a DOS path after the drive, "." and ".." applied to `parts`.
+void ApplyComponents(std::string_view text, std::vector<std::string>& parts) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string part(text.substr(start, end - start));
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
   }
-  if (dosError) *dosError = 0;
+}
+
+char DriveLetterOf(std::string_view& dosPath, char current) {
+  if (dosPath.size() >= 2 && dosPath[1] == ':') {
+    char letter = char(std::toupper(uint8_t(dosPath[0])));
+    dosPath.remove_prefix(2);
+    return letter;
+  }
+  return current;
+}
+
+}  // namespace
+
+DosFiles::DosFiles(Host& host, const HardwareProfile& profile) : host_(host) {
+  for (const auto& [letter, root] : profile.drives)
+    drives_[char(std::toupper(uint8_t(letter)))] = Drive{WithoutTrailingSlash(root), ""};
+  current_ = char(std::toupper(uint8_t(profile.currentDrive)));
+  Drive& drive = drives_[current_];
+  if (drive.root.empty()) drive.root = "/";
+  // The current directory of the hard disk is where the program was started, when that lies on it.
+  if (auto below = BelowRoot(drive, host_.WorkingDirectory())) drive.current = *below;
+}
+
+std::optional<std::string> DosFiles::BelowRoot(const Drive& drive, const std::string& hostPath) const {
+  std::string path = WithoutTrailingSlash(hostPath);
+  std::string below;
+  if (path == drive.root) return std::string();
+  if (drive.root == "/") below = path.substr(1);
+  else if (path.rfind(drive.root + "/", 0) == 0) below = path.substr(drive.root.size() + 1);
+  else return std::nullopt;
+  for (char& c : below)
+    if (c == '/') c = '\\';
+  return below;
+}
+
+const DosFiles::Drive* DosFiles::DriveOf(char letter) const {
+  auto it = drives_.find(letter == 0 ? current_ : char(std::toupper(uint8_t(letter))));
+  return it == drives_.end() ? nullptr : &it->second;
+}
+
+std::string DosFiles::FindEntry(const std::string& directory, const std::string& name) const {
+  std::string exact = JoinHostPath(directory, name);
+  if (host_.Stat(exact)) return exact;
+  std::string found;
+  for (const std::string& entry : host_.List(directory)) {
+    if (entry == name) return exact;  // a link that leads nowhere is still this name
+    if (found.empty() && ::strcasecmp(entry.c_str(), name.c_str()) == 0) found = entry;
+  }
+  return found.empty() ? exact : JoinHostPath(directory, found);
+}
+
+std::optional<std::string> DosFiles::HostPath(std::string_view dosPath) const {
+  const Drive* drive = DriveOf(DriveLetterOf(dosPath, current_));
+  if (drive == nullptr) return std::nullopt;
+  std::vector<std::string> parts;
+  bool absolute = !dosPath.empty() && (dosPath[0] == '\\' || dosPath[0] == '/');
+  if (!absolute) ApplyComponents(drive->current, parts);
+  ApplyComponents(dosPath, parts);
+  std::string path = drive->root;
+  for (const std::string& part : parts) path = FindEntry(path, part);
+  return path;
+}
+
+std::string DosFiles::NameForMessages(std::string_view dosPath) const {
+  return HostPath(dosPath).value_or(std::string(dosPath));
+}
+
+std::string DosFiles::CurrentDirectory() const {
+  std::string directory = HostPath(std::string(1, current_) + ":").value_or("/");
+  if (directory.back() != '/') directory += '/';
+  return directory;
+}
+
+std::optional<std::string> DosFiles::CurrentDirectoryOf(char drive) const {
+  const Drive* d = DriveOf(drive);
+  if (d == nullptr) return std::nullopt;
+  return d->current;
+}
+
+bool DosFiles::HasDrive(char drive) const { return DriveOf(drive) != nullptr; }
+
+char DosFiles::HighestDrive() const { return drives_.empty() ? char(0) : drives_.rbegin()->first; }
+
+bool DosFiles::SelectDrive(char drive) {
+  const Drive* d = DriveOf(drive);
+  if (d == nullptr) return false;
+  auto entry = host_.Stat(d->root);
+  if (!entry || !entry->directory) return false;
+  current_ = char(std::toupper(uint8_t(drive)));
   return true;
 }
 
-void InjectWriteFault(int nthWrite, int hostErrno) {
-  g_faultErrno = hostErrno;
-  g_faultAt = nthWrite > 0 ? g_writes.load() + nthWrite : 0;
+int DosFiles::ChangeDirectory(std::string_view dosPath) {
+  std::string_view rest = dosPath;
+  char letter = DriveLetterOf(rest, current_);
+  std::optional<std::string> host = HostPath(dosPath);
+  if (!host) return kPathNotFound;
+  auto entry = host_.Stat(*host);
+  if (!entry || !entry->directory) return kPathNotFound;
+  Drive& drive = drives_[letter];
+  std::optional<std::string> below = BelowRoot(drive, *host);
+  if (!below) return kPathNotFound;
+  drive.current = *below;
+  return 0;
 }
 
-int WritesSoFar() { return g_writes.load(); }
+int DosFiles::MakeDirectory(std::string_view dosPath) {
+  std::optional<std::string> host = HostPath(dosPath);
+  if (!host) return kPathNotFound;
+  int e = host_.MakeDirectory(*host);
+  if (e == 0) return 0;
+  return e == ENOENT || e == ENOTDIR ? kPathNotFound : kAccessDenied;
+}
+
+std::optional<DiskSpace> DosFiles::Space(char drive) const {
+  const Drive* d = DriveOf(drive);
+  if (d == nullptr) return std::nullopt;
+  return host_.Space(d->root);
+}
+
+std::optional<uint64_t> DosFiles::FreeBytes(char drive) const {
+  std::optional<DiskSpace> space = Space(drive);
+  if (!space) return std::nullopt;
+  return space->freeBytes;
+}
+
+// ---- Files
+
+File DosFiles::Open(std::string_view dosPath, File::Mode mode) {
+  std::optional<std::string> host = HostPath(dosPath);
+  if (!host) return File(nullptr, std::string(dosPath), kPathNotFound);
+  OpenMode hostMode = mode == File::Mode::Read        ? OpenMode::Read
+                      : mode == File::Mode::ReadWrite ? OpenMode::ReadWrite
+                                                      : OpenMode::Create;
+  int error = 0;
+  std::unique_ptr<HostFile> file = host_.Open(*host, hostMode, error);
+  return File(std::move(file), *host, DosErrorOf(error));
+}
+
+std::optional<uint64_t> DosFiles::Size(std::string_view dosPath) const {
+  std::optional<std::string> host = HostPath(dosPath);
+  if (!host) return std::nullopt;
+  std::optional<HostEntry> entry = host_.Stat(*host);
+  if (!entry || !entry->regular) return std::nullopt;
+  return entry->size;
+}
+
+bool DosFiles::Exists(std::string_view dosPath) const {
+  std::optional<uint64_t> size = Size(dosPath);
+  return size && *size > 0;
+}
+
+int DosFiles::TryRead(std::string_view dosPath, std::string& bytes, std::string_view* failedOperation) {
+  auto failed = [&](std::string_view operation, int code) {
+    if (failedOperation) *failedOperation = operation;
+    return code;
+  };
+  File file = Open(dosPath, File::Mode::Read);
+  if (!file.IsOpen()) return failed("open", file.error());
+  std::optional<uint64_t> size = file.Size();
+  if (!size) return failed("read", file.error());
+  bytes.assign(size_t(*size), '\0');
+  std::optional<size_t> read = file.ReadAt(0, bytes.data(), bytes.size());
+  if (!read) return failed("read", file.error());
+  // The file may have shrunk since its size was looked up.
+  bytes.resize(*read);
+  return 0;
+}
+
+std::string DosFiles::Read(std::string_view dosPath) {
+  std::string bytes;
+  std::string_view operation;
+  if (int code = TryRead(dosPath, bytes, &operation); code != 0) RuntimeError(code, operation, NameForMessages(dosPath));
+  return bytes;
+}
+
+std::optional<std::string> DosFiles::ReadIfPresent(std::string_view dosPath) {
+  std::string bytes;
+  std::string_view operation;
+  int code = TryRead(dosPath, bytes, &operation);
+  if (code == kFileNotFound || code == kPathNotFound) return std::nullopt;
+  if (code != 0) RuntimeError(code, operation, NameForMessages(dosPath));
+  return bytes;
+}
+
+int DosFiles::TryReplace(std::string_view dosPath, std::string_view bytes) {
+  std::optional<std::string> target = HostPath(dosPath);
+  if (!target) return kPathNotFound;
+  // A crash or a full disk leaves either the old file or the new one, never a mixture. The new
+  // file is made afresh, so the target's mode and a link in its place are not carried over.
+  const std::string temporary = *target + ".NEW";
+  int error = 0;
+  std::unique_ptr<HostFile> file = host_.Open(temporary, OpenMode::Create, error);
+  if (!file) return DosErrorOf(error);
+  error = file->WriteAt(0, bytes.data(), bytes.size());
+  if (error == 0) error = file->Flush();
+  file.reset();
+  if (error == 0) error = host_.Rename(temporary, *target);
+  if (error != 0) {
+    host_.Remove(temporary);
+    return DosErrorOf(error);
+  }
+  host_.SyncDirectory(HostDirectoryOf(*target));
+  return 0;
+}
+
+void DosFiles::Replace(std::string_view dosPath, std::string_view bytes) {
+  if (int code = TryReplace(dosPath, bytes); code != 0) RuntimeError(code, "write", NameForMessages(dosPath));
+}
+
+int DosFiles::TryAppend(std::string_view dosPath, std::string_view bytes) {
+  std::optional<std::string> host = HostPath(dosPath);
+  if (!host) return kPathNotFound;
+  int error = 0;
+  std::unique_ptr<HostFile> file = host_.Open(*host, OpenMode::Append, error);
+  if (!file) return DosErrorOf(error);
+  error = file->WriteAt(0, bytes.data(), bytes.size());
+  if (error == 0) error = file->Flush();
+  return DosErrorOf(error);
+}
+
+void DosFiles::Append(std::string_view dosPath, std::string_view bytes) {
+  if (int code = TryAppend(dosPath, bytes); code != 0) RuntimeError(code, "write", NameForMessages(dosPath));
+}
+
+// ---- Screen copies
+
+std::string DosFiles::NewScratchDirectory() {
+  const std::string privateDirectory = host_.PrivateDirectory();
+  if (privateDirectory.empty()) return {};
+  std::random_device random;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "screens-%08x%08x", random(), random());
+    std::string directory = JoinHostPath(privateDirectory, name);
+    int error = host_.MakeDirectory(directory, true);
+    if (error == 0) return directory;
+    if (error != EEXIST) return {};
+  }
+  return {};
+}
+
+File DosFiles::CreateScratchFile(const std::string& directory, std::string_view name) {
+  std::string path = JoinHostPath(directory, name);
+  int error = 0;
+  std::unique_ptr<HostFile> file = host_.Open(path, OpenMode::CreateNew, error);
+  return File(std::move(file), path, DosErrorOf(error));
+}
+
+void DosFiles::RemoveScratch(const std::string& hostPath) { host_.Remove(hostPath); }
 
 }  // namespace pc

@@ -1,14 +1,39 @@
-// Files of the programs on the host's file system, as DOS gave them to the programs: names in
-// upper-case 8.3 form that also find an existing file whose letter case differs, run-time errors
-// with the DOS codes, and writes that reach the disk when the program says so.
+// Files as the programs reach them: by DOS path, through the machine (Machine::files()).
+//
+//   "ADRESSEN.DAT"      the current directory of the current drive
+//   "SUB\\TEXT.TXT"     below it;  "..\\TEXT.TXT"  above it
+//   "C:\\TEXT.TXT"      from the root of drive C:;  "A:X"  the current directory of A:
+//
+// A drive is a host directory (DOBRANA_DRIVE_x); an absent drive has no files. Every component of
+// a path is looked up in any letter case (an exact match wins), so data copied from a FAT medium
+// is found; a name that does not exist yet is made as the program writes it. There is one current
+// drive and one current directory per drive, here; the process's own working directory is read
+// once at the start and never changed.
+//
+// What the screens use:
+//   Read(path)                the whole file            ReadIfPresent(path)  nothing when missing
+//   Replace(path, bytes)      the whole file, safely: a new file beside it, flushed, renamed over it
+//   Append(path, bytes)       at the end, made when missing
+//   Exists(path) / Size(path) a regular file (Exists: longer than 0 bytes)
+//   FreeBytes(drive)          free space of a drive ('\0' the current one)
+//   Open(path, mode)          a File for reading and writing in place (the address file)
+// The whole-file calls end the program with the run-time error of a failure ("Runtime error 101
+// during write of /home/anna/LISTEN.DAT", exit code 101), as the system's file routines do; the
+// Try forms return the DOS code instead.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "pc/host.h"
+
 namespace pc {
+
+struct HardwareProfile;
 
 // The DOS error codes a failed file operation reports.
 enum RuntimeErrorCode : int {
@@ -21,22 +46,9 @@ enum RuntimeErrorCode : int {
   kFileNotOpen = 103,
 };
 
-// The path of `name` in `directory` ("" is the current directory): the existing entry whose name
-// equals `name` ignoring letter case when there is one (an exact match wins), else `name` itself.
-std::string ResolveFileName(std::string_view name, std::string_view directory = "");
-
-bool FileExists(std::string_view path);           // exists and is longer than 0 bytes
-std::optional<uint64_t> FileSize(std::string_view path);
-
 // Writes "Runtime error N" with the operation and the file name to standard output and ends the
 // program with exit code N (through ProgramExit).
 [[noreturn]] void RuntimeError(int code, std::string_view operation, std::string_view file);
-
-// A directory of this user alone (mode 0700, owned by the user, not a link), made when missing:
-// where screen buffer files are created (exclusively) instead of a shared place. Under
-// $XDG_RUNTIME_DIR when there is one, else in the temporary directory; empty when none can be
-// made safely.
-std::string PrivateScratchDirectory();
 
 // The DOS code of a host errno value.
 int DosErrorOf(int hostErrno);
@@ -48,40 +60,87 @@ class File {
   enum class Mode { Read, ReadWrite, Create /* truncate or make, read-write */ };
 
   File() = default;
-  ~File();
-  File(File&& other) noexcept;
-  File& operator=(File&& other) noexcept;
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
+  File(std::unique_ptr<HostFile> file, std::string hostPath, int dosError);
+  File(File&& other) noexcept = default;
+  File& operator=(File&& other) noexcept = default;
 
-  bool Open(std::string_view path, Mode mode);
-  void Close();
-  bool IsOpen() const { return fd_ >= 0; }
-  const std::string& path() const { return path_; }
-  int error() const { return error_; }  // DOS code of the last failure, 0 after success
+  void Close() { file_.reset(); }
+  bool IsOpen() const { return file_ != nullptr; }
+  const std::string& path() const { return path_; }  // the host's name, for messages
+  int error() const { return error_; }                // DOS code of the last failure, 0 after success
 
   // Reads up to `count` bytes at `offset`; the number read, or nothing on failure.
   std::optional<size_t> ReadAt(uint64_t offset, void* buffer, size_t count);
   bool ReadExactAt(uint64_t offset, void* buffer, size_t count);  // false also on a short read
   bool WriteAt(uint64_t offset, const void* buffer, size_t count);
   bool Truncate(uint64_t size);
-  bool Flush();  // to the disk (fsync)
+  bool Flush();  // to the disk
   std::optional<uint64_t> Size();
 
  private:
-  int fd_ = -1;
-  int error_ = 0;
+  bool Failed(int dosError);
+  std::unique_ptr<HostFile> file_;
   std::string path_;
+  int error_ = 0;
 };
 
-// Writes `bytes` to `path` so that a crash or a full disk leaves either the old file or the new
-// one, never a mixture: a new file beside the old one, flushed, then renamed over it.
-bool ReplaceFileContents(std::string_view path, std::string_view bytes, int* dosError = nullptr);
+// The drive table, the current drive and directory, and the files on them.
+class DosFiles {
+ public:
+  DosFiles(Host& host, const HardwareProfile& profile);
 
-// Fault injection for the fault tests of every file writer: the n-th write from now (1 = the next)
-// fails with the host error given (EIO for a failing write, ENOSPC for a full disk); after it the
-// writes succeed again. 0 switches the fault off.
-void InjectWriteFault(int nthWrite, int hostErrno);
-int WritesSoFar();  // counts every WriteAt and Flush, so a test can inject at each in turn
+  // ---- Where a DOS path leads
+  // The host path, or nothing for an absent drive.
+  std::optional<std::string> HostPath(std::string_view dosPath) const;
+  // The host path for messages: the host path, or the DOS path itself on an absent drive.
+  std::string NameForMessages(std::string_view dosPath) const;
+  char CurrentDrive() const { return current_; }
+  // The current directory of the current drive as the host names it, ending in "/".
+  std::string CurrentDirectory() const;
+  // The current directory of a drive in DOS form, without drive and leading "\"; nothing for an
+  // absent drive.
+  std::optional<std::string> CurrentDirectoryOf(char drive) const;
+  bool HasDrive(char drive) const;
+  char HighestDrive() const;  // 0 without drives
+  bool SelectDrive(char drive);
+  int ChangeDirectory(std::string_view dosPath);  // 0 or the DOS code
+  int MakeDirectory(std::string_view dosPath);    // 0 or the DOS code
+  std::optional<DiskSpace> Space(char drive) const;  // '\0': the current drive
+  std::optional<uint64_t> FreeBytes(char drive) const;
+
+  // ---- Files
+  File Open(std::string_view dosPath, File::Mode mode);
+  std::optional<uint64_t> Size(std::string_view dosPath) const;  // a regular file
+  bool Exists(std::string_view dosPath) const;                   // ... longer than 0 bytes
+  std::string Read(std::string_view dosPath);
+  std::optional<std::string> ReadIfPresent(std::string_view dosPath);  // nothing for 2 and 3
+  void Replace(std::string_view dosPath, std::string_view bytes);
+  void Append(std::string_view dosPath, std::string_view bytes);
+  int TryRead(std::string_view dosPath, std::string& bytes, std::string_view* failedOperation = nullptr);
+  int TryReplace(std::string_view dosPath, std::string_view bytes);
+  int TryAppend(std::string_view dosPath, std::string_view bytes);
+
+  // ---- Screen copies: in a private directory of the user, never in a shared place
+  // A fresh directory for the copies of one toolkit; empty when none can be made safely.
+  std::string NewScratchDirectory();
+  File CreateScratchFile(const std::string& directory, std::string_view name);  // exclusively
+  void RemoveScratch(const std::string& hostPath);
+
+  Host& host() { return host_; }
+
+ private:
+  struct Drive {
+    std::string root;     // host directory the drive's root stands for
+    std::string current;  // below the root, DOS form without "\" in front
+  };
+  const Drive* DriveOf(char letter) const;
+  // The entry of `directory` named `name` in any letter case; an exact match wins.
+  std::string FindEntry(const std::string& directory, const std::string& name) const;
+  std::optional<std::string> BelowRoot(const Drive& drive, const std::string& hostPath) const;
+
+  Host& host_;
+  std::map<char, Drive> drives_;
+  char current_ = 'C';
+};
 
 }  // namespace pc

@@ -49,8 +49,8 @@ bool IsIdleService(uint8_t n, const Registers& r) {
 
 }  // namespace
 
-Machine::Machine(HardwareProfile profile, Front& front, Clock& clock)
-    : state_(std::make_unique<State>(*this, std::move(profile), front, clock)) {
+Machine::Machine(HardwareProfile profile, Front& front, Clock& clock, Host& host)
+    : state_(std::make_unique<State>(*this, std::move(profile), front, clock, host)) {
   State& s = *state_;
   Memory& m = s.memory;
   const uint16_t b = address::kBiosDataSegment;
@@ -80,7 +80,6 @@ Machine::Machine(HardwareProfile profile, Front& front, Clock& clock)
 
   s.InitialiseVideo();
   s.InitialisePrinters();
-  s.InitialiseDos();
 
   m.SetVector(0x10, InstallHandler([&s](Registers& r) { s.Video(r); }));
   m.SetVector(0x16, InstallHandler([&s](Registers& r) { s.Keyboard(r); }));
@@ -101,6 +100,9 @@ const Memory& Machine::memory() const { return state_->memory; }
 const HardwareProfile& Machine::profile() const { return state_->profile; }
 Clock& Machine::clock() { return state_->clock; }
 Front& Machine::front() { return state_->front; }
+Host& Machine::host() { return state_->host; }
+DosFiles& Machine::files() { return state_->files; }
+const DosFiles& Machine::files() const { return state_->files; }
 
 void Machine::Interrupt(uint8_t n, Registers& regs) {
   if (!IsIdleService(n, regs)) state_->idlePolls = 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/files.h"
 #include "pc/pc.h"
 
 namespace pc {
@@ -34,12 +35,14 @@ struct CrtController {
   std::array<uint8_t, 32> registers{};
 };
 
-// A printer port's host side: an open file, a running command, or the bytes kept in memory.
+// A printer port's host side: the open sink of its job, or the bytes kept in memory. The bytes
+// of a job are kept in `pending` and reach the sink at the polls that need them (see printer.cpp).
 struct PrinterJob {
   std::string destination;
-  int fd = -1;      // open file or the pipe into the command
-  int pid = -1;     // the command's shell
+  std::unique_ptr<PrinterSink> sink;
   bool failed = false;  // the command ended with an error: not ready until the program next waits
+  std::string pending;
+  std::chrono::milliseconds pendingSince{0};  // clock time of the oldest pending byte
   std::string capture;
 };
 
@@ -60,20 +63,17 @@ struct XmsBlock {
   std::vector<uint8_t> bytes;
 };
 
-struct DosDrive {
-  std::string root;     // host directory the drive's root stands for
-  std::string current;  // the drive's current directory below the root, DOS form without "\" in front
-};
-
 struct Machine::State {
-  State(Machine& m, HardwareProfile p, Front& f, Clock& c)
-      : machine(m), profile(std::move(p)), front(f), clock(c) {}
+  State(Machine& m, HardwareProfile p, Front& f, Clock& c, Host& h)
+      : machine(m), profile(std::move(p)), front(f), clock(c), host(h), files(h, profile) {}
 
   Machine& machine;
   Memory memory;
   HardwareProfile profile;
   Front& front;
   Clock& clock;
+  Host& host;
+  DosFiles files;
 
   std::map<uint32_t, Handler> routines;
   uint16_t nextRoutine = 0x1000;
@@ -94,8 +94,6 @@ struct Machine::State {
   uint16_t nextXmsHandle = 1;
   FarPtr xmsEntry;
 
-  std::map<char, DosDrive> drives;
-  char currentDrive = 'C';
   uint8_t childExitCode = 0;
 
   std::string standardOutput;
@@ -124,6 +122,7 @@ struct Machine::State {
   void InitialisePrinters();
   void Printer(Registers& r);
   void EndPrinterJobs();
+  bool WritePending(PrinterJob& job);
 
   // mouse.cpp
   void Mouse(Registers& r);
@@ -135,7 +134,6 @@ struct Machine::State {
   void Xms(Registers& r);
 
   // dos.cpp
-  void InitialiseDos();
   void Dos(Registers& r);
   uint16_t RunProgram(const std::string& name, const std::string& tail);
 };

@@ -1,8 +1,9 @@
 // The emulated PC: everything above this header sees a real-mode PC and nothing of Linux.
 //
 // Programs address the 1 MiB memory with segment:offset, call services through Interrupt(n, regs)
-// and read the CRT controller through In/Out. Host files, the terminal and child processes are
-// reached only through the services of this machine (and the few host calls in files.h).
+// and read the CRT controller through In/Out. The terminal (Front), the time (Clock) and the rest
+// of the host (Host: files, child processes, printer sinks, the environment) are the machine's
+// three seams; programs reach files by DOS path through files() (pc/files.h).
 #pragma once
 
 #include <chrono>
@@ -15,7 +16,11 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/host.h"
+
 namespace pc {
+
+class DosFiles;
 
 struct FarPtr {
   uint16_t segment = 0;
@@ -115,7 +120,7 @@ struct HardwareProfile {
   char currentDrive = 'C';             // the drive of the current directory, the hard disk
 
   // The profile of this Linux host: DOBRANA_LPTn, DOBRANA_DRIVE_x, DOBRANA_XMS_KB.
-  static HardwareProfile FromHost();
+  static HardwareProfile FromHost(Host& host);
 };
 
 // ---- The front end seam: the PC presents the active page and asks for input.
@@ -191,7 +196,7 @@ class Machine {
  public:
   using Handler = std::function<void(Registers&)>;
 
-  Machine(HardwareProfile profile, Front& front, Clock& clock);
+  Machine(HardwareProfile profile, Front& front, Clock& clock, Host& host);
   ~Machine();
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
@@ -201,6 +206,10 @@ class Machine {
   const HardwareProfile& profile() const;
   Clock& clock();
   Front& front();
+  Host& host();
+  // The drive table and the files on it: the one way above the PC to a file.
+  DosFiles& files();
+  const DosFiles& files() const;
 
   // Calls the handler the vector of n points at; a vector of 0 is "not in use" and does nothing.
   // Keyboard service 01h and mouse service 03h with nothing pending present the screen and poll
@@ -224,10 +233,6 @@ class Machine {
   // without a screen (no terminal) writes it out at once instead.
   void WriteStandardOutput(std::string_view cp437);
   std::string TakeStandardOutput();
-
-  // The host path of a DOS path ("A:\\ADRESSEN.DAT", "SUB\\X.TXT", "..\\Y"): the drive's directory
-  // and the existing entries whose names differ only in letter case; nothing for an absent drive.
-  std::optional<std::string> HostPath(std::string_view dosPath) const;
 
   // Bytes a printer port with an empty destination has received.
   const std::string& PrinterCapture(int port) const;

@@ -1,26 +1,14 @@
 // The hardware profile of this Linux host, from the few environment variables that configure it.
-#include <unistd.h>
+#include <strings.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "pc/files.h"
 #include "pc/pc.h"
 
 namespace pc {
 namespace {
-
-std::string Environment(const std::string& name) {
-  const char* value = std::getenv(name.c_str());
-  return value ? value : "";
-}
-
-std::string WorkingDirectoryPath() {
-  std::vector<char> buffer(4096);
-  if (::getcwd(buffer.data(), buffer.size()) == nullptr) return ".";
-  return buffer.data();
-}
 
 std::string Absolute(const std::string& path, const std::string& cwd) {
   if (path.empty() || path[0] == '/') return path;
@@ -32,11 +20,22 @@ bool Below(const std::string& path, std::string root) {
   return path == root || root == "/" || path.rfind(root + "/", 0) == 0;
 }
 
+// The entry of `directory` named `name` in any letter case (an exact match wins), else `name` in it.
+std::string EntryIn(Host& host, const std::string& directory, const std::string& name) {
+  std::string found = name;
+  for (const std::string& entry : host.List(directory)) {
+    if (entry == name) return JoinHostPath(directory, name);
+    if (found == name && ::strcasecmp(entry.c_str(), name.c_str()) == 0) found = entry;
+  }
+  return JoinHostPath(directory, found);
+}
+
 }  // namespace
 
-HardwareProfile HardwareProfile::FromHost() {
+HardwareProfile HardwareProfile::FromHost(Host& host) {
   HardwareProfile profile;
-  const std::string cwd = WorkingDirectoryPath();
+  const std::string cwd = host.WorkingDirectory();
+  auto Environment = [&host](const std::string& name) { return host.Environment(name).value_or(""); };
 
   // Only the configured printer ports exist; one configured above an unconfigured one leaves a
   // gap in the BIOS port table, as a machine with its card at the second address.
@@ -51,7 +50,7 @@ HardwareProfile HardwareProfile::FromHost() {
     }
   }
   while (!profile.printers.empty() && !profile.printers.back().present) profile.printers.pop_back();
-  if (profile.printers.empty()) profile.printers.push_back(PrinterPort{ResolveFileName("LPT1.PRN", cwd), true});
+  if (profile.printers.empty()) profile.printers.push_back(PrinterPort{EntryIn(host, cwd, "LPT1.PRN"), true});
 
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     std::string value = Environment(std::string("DOBRANA_DRIVE_") + letter);

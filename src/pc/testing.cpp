@@ -11,7 +11,10 @@ HardwareProfile TestProfile() {
 }
 
 ScriptedPc::ScriptedPc(HardwareProfile profile, CalendarDate today)
-    : clock(today), front(&clock), machine(std::move(profile), front, clock) {}
+    : clock(today), front(&clock), machine(std::move(profile), front, clock, posixHost_) {}
+
+ScriptedPc::ScriptedPc(HardwareProfile profile, Host& host, CalendarDate today)
+    : clock(today), front(&clock), machine(std::move(profile), front, clock, host) {}
 
 void ScriptedPc::Type(std::string_view cp437) {
   for (char c : cp437) Key(uint8_t(c));

@@ -18,8 +18,14 @@ HardwareProfile TestProfile();
 
 class ScriptedPc {
  public:
+  // On this Linux host's files, or on those of `host` (a MemoryHost, say).
   explicit ScriptedPc(HardwareProfile profile = TestProfile(), CalendarDate today = CalendarDate{1997, 3, 5});
+  ScriptedPc(HardwareProfile profile, Host& host, CalendarDate today = CalendarDate{1997, 3, 5});
 
+ private:
+  PosixHost posixHost_;
+
+ public:
   VirtualClock clock;
   ScriptedFront front;
   Machine machine;

@@ -33,9 +33,9 @@ void RunDriver(toolkit::Toolkit& tk, const PrinterDriverLayer& layer, pc::Regist
 int LoadDriverCode(toolkit::Toolkit& tk, PrinterDriverLayer& layer, std::string_view fileName, uint8_t interrupt) {
   pc::Memory& memory = tk.machine.memory();
   if (!memory.Vector(interrupt).IsNull()) return kDriverVectorInUse;
-  std::string path = pc::ResolveFileName(fileName);
-  pc::File file;
-  if (!file.Open(path, pc::File::Mode::Read)) return kDriverFileMissing;
+  pc::File file = tk.machine.files().Open(fileName, pc::File::Mode::Read);
+  if (!file.IsOpen()) return kDriverFileMissing;
+  const std::string& path = file.path();
   std::optional<uint64_t> size = file.Size();
   if (!size) pc::RuntimeError(file.error(), "read", path);
   if (*size < 2) return kDriverFileTooShort;

@@ -44,14 +44,14 @@ void GraphicCutNotice(Toolkit& tk, std::string_view stem) {
   CloseWindow(tk);
 }
 
-std::optional<std::string> ReadDriverFile(const std::string& path) {
-  pc::File file;
-  if (!file.Open(path, pc::File::Mode::Read)) return std::nullopt;
-  std::optional<uint64_t> size = file.Size();
-  if (!size) pc::RuntimeError(file.error(), "read", path);
-  std::string bytes(*size, '\0');
-  if (!file.ReadExactAt(0, bytes.data(), bytes.size())) pc::RuntimeError(file.error(), "read", path);
-  return bytes;
+// The whole file; nothing when it cannot be opened. A failing read ends the program.
+std::optional<std::string> ReadDriverFile(pc::DosFiles& files, const std::string& name) {
+  std::string bytes;
+  std::string_view operation;
+  int error = files.TryRead(name, bytes, &operation);
+  if (error == 0) return bytes;
+  if (operation == "open") return std::nullopt;
+  pc::RuntimeError(error, operation, files.NameForMessages(name));
 }
 
 }  // namespace
@@ -125,11 +125,11 @@ uint16_t PrintTif(GraphicsPrinter& g, const formats::PrinterDriverDescription& d
 bool PrintGraphic(GraphicsPrinter& g, std::string_view stem, uint16_t leftOffset, uint16_t linesBefore,
                   uint8_t graphicsType, uint8_t pageLength) {
   Toolkit& tk = g.tk;
-  if (!pc::FileExists(pc::ResolveFileName(std::string(stem) + ".TIF")) || graphicsType == 0) return false;
+  if (!tk.machine.files().Exists(std::string(stem) + ".TIF") || graphicsType == 0) return false;
   if (graphicsType > kHighestGraphicsType)
     EndOnPageZero(tk, 3, "Error: Printer type is set to " + std::to_string(graphicsType) + ": unknown type !");
   const std::string driverStem(*DriverStem(graphicsType));
-  std::optional<std::string> description = ReadDriverFile(pc::ResolveFileName(driverStem + ".DRV"));
+  std::optional<std::string> description = ReadDriverFile(tk.machine.files(), driverStem + ".DRV");
   if (!description)
     EndOnPageZero(tk, 4, "Error: Printer-driver " + std::to_string(graphicsType) + " (\"" + driverStem +
                              ".DRV\") not detected !");

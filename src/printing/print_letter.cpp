@@ -30,19 +30,16 @@ void PutSheetBackNotice(Toolkit& tk) {
 
 }  // namespace
 
-void EnsurePrinterConfiguration() {
-  std::string path = pc::ResolveFileName(letters::kPrinterConfigurationFile);
-  if (pc::FileExists(path)) return;
-  int error = 0;
-  if (!pc::ReplaceFileContents(path, formats::EncodePrinterConfiguration(formats::DefaultPrinterConfiguration()),
-                               &error))
-    pc::RuntimeError(error, "write", path);
+void EnsurePrinterConfiguration(pc::DosFiles& files) {
+  if (files.Exists(letters::kPrinterConfigurationFile)) return;
+  files.Replace(letters::kPrinterConfigurationFile,
+                formats::EncodePrinterConfiguration(formats::DefaultPrinterConfiguration()));
 }
 
 bool PrintLetter(GraphicsPrinter& g, addresses::AddressFile& addressFile, std::string_view stem,
                  const reservations::ReservationRecord& reservation, int kindIndex) {
-  EnsurePrinterConfiguration();
-  const formats::PrinterConfiguration configuration = letters::ReadPrinterConfiguration();
+  EnsurePrinterConfiguration(g.tk.machine.files());
+  const formats::PrinterConfiguration configuration = letters::ReadPrinterConfiguration(g.tk.machine.files());
   const formats::GraphicPosition& position = configuration.graphicPositions.at(size_t(kindIndex));
   const formats::PrinterProfile& profile = formats::ActiveProfile(configuration);
   if (PrintGraphic(g, stem, position.leftOffset, position.linesBefore, profile.graphicsType, profile.pageLength))

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "pc/files.h"
+
 #include "addresses/address_file.h"
 #include "printing/letterhead.h"
 #include "reservations/reservation_record.h"
@@ -12,7 +14,7 @@ namespace printing {
 
 // Writes the default DRUCKER.KNF into the current directory when there is none; a write that fails
 // ends the program with its run-time error.
-void EnsurePrinterConfiguration();
+void EnsurePrinterConfiguration(pc::DosFiles& files);
 
 // kindIndex 0..2: reservation letter, confirmation, invoice (the graphic position used). False when
 // the printout was aborted.

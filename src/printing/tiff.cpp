@@ -328,8 +328,9 @@ void ParseTiff(toolkit::Toolkit& tk, TiffImage& image) {
 
 void OpenTiff(toolkit::Toolkit& tk, std::string_view stem, TiffImage& image) {
   image = TiffImage{};
-  image.file.name = pc::ResolveFileName(std::string(stem) + ".TIF");
-  if (!image.file.host.Open(image.file.name, pc::File::Mode::Read)) return;
+  image.file.host = tk.machine.files().Open(std::string(stem) + ".TIF", pc::File::Mode::Read);
+  image.file.name = image.file.host.path();
+  if (!image.file.host.IsOpen()) return;
   const auto size = image.file.host.Size();
   if (!size) {
     image.file.host.Close();

@@ -1,5 +1,6 @@
 #include "reservations/reservation_list.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -35,35 +36,27 @@ ReservationList& ReservationList::operator=(ReservationList&& other) noexcept {
 
 ReservationList::~ReservationList() { ReleaseChain(std::move(head)); }
 
-ReservationList LoadReservations(std::string_view fileName) {
+ReservationList LoadReservations(pc::DosFiles& files, std::string_view fileName) {
   ReservationList list;
-  std::string path = pc::ResolveFileName(fileName);
-  pc::File file;
-  if (!file.Open(path, pc::File::Mode::Read)) {
-    if (file.error() == pc::kFileNotFound || file.error() == pc::kPathNotFound) return list;
-    pc::RuntimeError(file.error(), "open", path);
-  }
-  std::optional<uint64_t> size = file.Size();
-  if (!size) pc::RuntimeError(file.error(), "read", path);
+  std::optional<std::string> contents = files.ReadIfPresent(fileName);
+  if (!contents) return list;
   std::unique_ptr<ReservationRecord>* tail = &list.head;
   formats::ReservationBytes bytes;
-  for (uint64_t offset = 0; offset + bytes.size() <= *size; offset += bytes.size()) {
-    if (!file.ReadExactAt(offset, bytes.data(), bytes.size())) pc::RuntimeError(file.error(), "read", path);
+  for (size_t offset = 0; offset + bytes.size() <= contents->size(); offset += bytes.size()) {
+    std::copy_n(contents->data() + offset, bytes.size(), reinterpret_cast<char*>(bytes.data()));
     *tail = std::make_unique<ReservationRecord>(formats::DecodeReservation(bytes));
     tail = &(*tail)->next.owned;
   }
   return list;
 }
 
-void SaveReservations(const ReservationList& list, std::string_view fileName) {
-  std::string path = pc::ResolveFileName(fileName);
+void SaveReservations(pc::DosFiles& files, const ReservationList& list, std::string_view fileName) {
   std::string contents;
   for (const ReservationRecord& record : list) {
     formats::ReservationBytes bytes = formats::EncodeReservation(record);
     contents.append(bytes.begin(), bytes.end());
   }
-  int error = 0;
-  if (!pc::ReplaceFileContents(path, contents, &error)) pc::RuntimeError(error, "write", path);
+  files.Replace(fileName, contents);
 }
 
 ReservationRecord& InsertSorted(ReservationList& list, std::unique_ptr<ReservationRecord> record,

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "pc/files.h"
 #include "reservations/reservation_record.h"
 #include "toolkit/toolkit.h"
 
@@ -57,12 +58,12 @@ struct ReservationList {
 // The list of the file in file order; a missing file gives an empty list. A trailing piece shorter
 // than a record is no record and is left out. A failing read ends the program with the run-time
 // error of the failure.
-ReservationList LoadReservations(std::string_view fileName);
+ReservationList LoadReservations(pc::DosFiles& files, std::string_view fileName);
 
 // Replaces the file by the records in list order. The new contents are written beside the old
 // file and reach the disk before they take its place, so a full disk or a crash leaves the old
 // file as it was; a failure ends the program with the run-time error of the failed write.
-void SaveReservations(const ReservationList& list, std::string_view fileName);
+void SaveReservations(pc::DosFiles& files, const ReservationList& list, std::string_view fileName);
 
 // Links the record in before the first record whose arrival is not earlier, so it stands before
 // the records of the same arrival day. Returns the record in its place.

@@ -1,8 +1,8 @@
 // The toolkit's initialisation and the end of its run.
 #include "toolkit/toolkit.h"
 
-#include <filesystem>
 
+#include "pc/files.h"
 #include "toolkit/printer.h"
 #include "toolkit/screen.h"
 #include "toolkit/video.h"
@@ -17,10 +17,10 @@ Toolkit::~Toolkit() {
 
   // Copies never restored (the program ended inside an outside program's run) are not left behind.
   if (scratchDirectory.empty()) return;
-  std::error_code ignored;
+  pc::DosFiles& files = machine.files();
   for (int number = 0; number < bufferCounter; ++number)
-    std::filesystem::remove(std::filesystem::path(scratchDirectory) / ScreenBufferFileName(uint8_t(number)), ignored);
-  if (ownsScratchDirectory) std::filesystem::remove(scratchDirectory, ignored);
+    files.RemoveScratch(pc::JoinHostPath(scratchDirectory, ScreenBufferFileName(uint8_t(number))));
+  if (ownsScratchDirectory) files.RemoveScratch(scratchDirectory);
 }
 
 void InitialiseToolkit(Toolkit& tk) {

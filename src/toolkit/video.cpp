@@ -3,10 +3,9 @@
 
 #include <bit>
 #include <cstdio>
-#include <filesystem>
-#include <random>
 #include <utility>
 
+#include "pc/files.h"
 #include "toolkit/mouse.h"
 #include "toolkit/screen.h"
 
@@ -62,30 +61,14 @@ uint32_t PageAddress(const Toolkit& tk, uint8_t page) {
   return (uint32_t(kind.segment) << 4) + uint32_t(page) * kind.pageSize;
 }
 
-// A directory that this run alone has made: its files are then this run's alone, even when the
-// same user runs the program twice at once.
-std::string MakeRunDirectory() {
-  const std::string privateDirectory = pc::PrivateScratchDirectory();
-  if (privateDirectory.empty()) return {};
-  std::random_device random;
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    char name[32];
-    std::snprintf(name, sizeof name, "screens-%08x%08x", random(), random());
-    std::filesystem::path directory = std::filesystem::path(privateDirectory) / name;
-    std::error_code error;
-    if (std::filesystem::create_directory(directory, error)) return directory.string();
-    if (error) return {};
-  }
-  return {};
-}
-
-std::string ScreenBufferPath(Toolkit& tk, uint8_t number) {
+// The directory of this toolkit's copies, made on first use: a directory that this run alone has
+// made, so its files are this run's alone, even when the same user runs the program twice at once.
+const std::string& ScratchDirectory(Toolkit& tk) {
   if (tk.scratchDirectory.empty()) {
-    tk.scratchDirectory = MakeRunDirectory();
+    tk.scratchDirectory = tk.machine.files().NewScratchDirectory();
     tk.ownsScratchDirectory = !tk.scratchDirectory.empty();
   }
-  if (tk.scratchDirectory.empty()) return {};
-  return (std::filesystem::path(tk.scratchDirectory) / ScreenBufferFileName(number)).string();
+  return tk.scratchDirectory;
 }
 
 // Free space of the current drive in units of 512 bytes, through DOS; nothing for a bad drive.
@@ -180,9 +163,10 @@ std::optional<pc::File> SaveScreenPages(Toolkit& tk, uint8_t pageMask) {
   std::optional<uint64_t> available = FreeHalfKilobytes(tk);
   if (!available || *available < needed) return std::nullopt;
 
-  std::string path = ScreenBufferPath(tk, tk.bufferCounter);
-  pc::File file;
-  if (path.empty() || !file.Open(path, pc::File::Mode::Create)) return std::nullopt;
+  const std::string& directory = ScratchDirectory(tk);
+  if (directory.empty()) return std::nullopt;
+  pc::File file = tk.machine.files().CreateScratchFile(directory, ScreenBufferFileName(tk.bufferCounter));
+  if (!file.IsOpen()) return std::nullopt;
 
   formats::ScreenBuffer buffer;
   buffer.pageMask = pageMask;
@@ -208,8 +192,7 @@ std::optional<pc::File> SaveScreenPages(Toolkit& tk, uint8_t pageMask) {
   if (!written) {
     // A half-written copy is no copy: the caller runs without one.
     file.Close();
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    tk.machine.files().RemoveScratch(file.path());
     return std::nullopt;
   }
   ++tk.bufferCounter;
@@ -236,11 +219,9 @@ void RestoreScreenPages(Toolkit& tk, pc::File& file) {
       std::copy(buffer->pages[page].begin(), buffer->pages[page].end(),
                 tk.machine.memory().Linear(PageAddress(tk, page)));
   }
-  std::string path = file.path();
   file.Close();
   if (tk.bufferCounter > 0) --tk.bufferCounter;
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
+  tk.machine.files().RemoveScratch(file.path());
 }
 
 }  // namespace toolkit

@@ -16,6 +16,7 @@
 #include "addresses/address_file.h"
 #include "pc/files.h"
 #include "pc/pc.h"
+#include "test_support.h"
 
 namespace addresses {
 namespace {
@@ -23,18 +24,18 @@ namespace {
 using testing::BuildAddressFile;
 using testing::CheckInvariants;
 using testing::EntriesOf;
-using testing::ReadBytes;
-using testing::WriteBytes;
 using Entries = std::map<CustomerNumber, std::string>;
 
 // After an interrupted change: refused with 13, or consistent and one of the allowed contents.
-void ExpectRecoverable(const std::string& path, const std::vector<Entries>& allowed, const std::string& what) {
-  AddressFile reopened(path);
+void ExpectRecoverable(testing_support::TestDisk& disk, const std::string& name, const std::vector<Entries>& allowed,
+                       const std::string& what) {
+  disk.faults().NoFault();
+  AddressFile reopened(disk.Files(), name);
   if (!reopened.Init()) {
     EXPECT_EQ(reopened.LastError(), kFileInconsistency) << what;
     return;
   }
-  const std::string bytes = ReadBytes(path);
+  const std::string bytes = disk.Read(name);
   ASSERT_EQ(CheckInvariants(bytes), "") << what;
   Entries found = EntriesOf(bytes);
   EXPECT_NE(std::find(allowed.begin(), allowed.end(), found), allowed.end()) << what;
@@ -57,9 +58,19 @@ void Add(AddressFile& f, std::string text) {
   ASSERT_TRUE(f.AddEntry(entry));
 }
 
-TEST(AddressFileFaultTest, AFailingWriteOrAFullDiskAtEveryWriteOfEveryChange) {
-  testing::TemporaryDirectory directory;
-  const std::string path = directory.File("ADRESSE.DAT");
+// A failing write, a full disk and a kill at every write of every change, on the disk in memory
+// and on the real one.
+class AddressFileFaultTest : public ::testing::TestWithParam<testing_support::DiskKind> {};
+
+INSTANTIATE_TEST_SUITE_P(Disks, AddressFileFaultTest,
+                         ::testing::Values(testing_support::DiskKind::Memory, testing_support::DiskKind::Real),
+                         [](const auto& test) { return testing_support::NameOf(test.param); });
+
+constexpr int kKill = -1;
+
+TEST_P(AddressFileFaultTest, AFailingWriteAFullDiskOrAKillAtEveryWriteOfEveryChange) {
+  testing_support::TestDisk disk(GetParam());
+  const std::string name = "ADRESSE.DAT";
   const std::vector<Change> changes = {
       {"add, growing the index", Fixture(), [](AddressFile& f) { Add(f, "Mitte, "); }},
       {"add into a free identifier", Fixture(),
@@ -76,17 +87,17 @@ TEST(AddressFileFaultTest, AFailingWriteOrAFullDiskAtEveryWriteOfEveryChange) {
   for (const Change& change : changes) {
     const std::string fixture = BuildAddressFile(change.fixture);
     // The change without a fault: its result and the number of writes and flushes it makes.
-    WriteBytes(path, fixture);
+    disk.Write(name, fixture);
     Entries before = EntriesOf(fixture);
     int writes = 0;
     {
-      AddressFile f(path);
+      AddressFile f(disk.Files(), name);
       ASSERT_TRUE(f.Init());
-      const int start = pc::WritesSoFar();
+      const int start = disk.faults().Writes();
       change.run(f);
-      writes = pc::WritesSoFar() - start;
+      writes = disk.faults().Writes() - start;
     }
-    const Entries after = EntriesOf(ReadBytes(path));
+    const Entries after = EntriesOf(disk.Read(name));
     ASSERT_GT(writes, 0);
     std::vector<Entries> allowed = {before, after};
     if (std::string(change.name) == "add into a free identifier") {
@@ -95,25 +106,31 @@ TEST(AddressFileFaultTest, AFailingWriteOrAFullDiskAtEveryWriteOfEveryChange) {
       deleted.erase(7);
       allowed.push_back(deleted);
     }
-    for (int hostErrno : {EIO, ENOSPC}) {
+    for (int fault : {EIO, ENOSPC, kKill}) {
       for (int n = 1; n <= writes + 1; ++n) {
-        const std::string what = std::string(change.name) + ", " + (hostErrno == EIO ? "EIO" : "ENOSPC") +
-                                 " at write " + std::to_string(n) + " of " + std::to_string(writes);
-        WriteBytes(path, fixture);
-        AddressFile f(path);
+        const std::string what = std::string(change.name) + ", " +
+                                 (fault == EIO ? "EIO" : fault == ENOSPC ? "ENOSPC" : "kill") + " at write " +
+                                 std::to_string(n) + " of " + std::to_string(writes);
+        disk.Write(name, fixture);
+        AddressFile f(disk.Files(), name);
         ASSERT_TRUE(f.Init());
-        pc::InjectWriteFault(n, hostErrno);
+        if (fault == kKill) disk.faults().KillAtWrite(n);
+        else disk.faults().FailWrite(n, fault);
         bool returned = true;
         try {
           change.run(f);
         } catch (const pc::ProgramExit& exit) {
           returned = false;
+          EXPECT_NE(fault, kKill) << what;
           EXPECT_EQ(exit.code, pc::kDiskWriteError) << what;
           EXPECT_EQ(exit.message.substr(0, 17), "Runtime error 101") << what;
+        } catch (const pc::testing::Killed&) {
+          returned = false;
+          EXPECT_EQ(fault, kKill) << what;
         }
-        pc::InjectWriteFault(0, 0);
+        disk.faults().NoFault();
         EXPECT_EQ(returned, n > writes) << what;
-        ExpectRecoverable(path, returned ? std::vector<Entries>{after} : allowed, what);
+        ExpectRecoverable(disk, name, returned ? std::vector<Entries>{after} : allowed, what);
       }
     }
   }
@@ -121,14 +138,14 @@ TEST(AddressFileFaultTest, AFailingWriteOrAFullDiskAtEveryWriteOfEveryChange) {
 
 // The child makes changes and reports on the pipe each one it is about to make ("P") and each one
 // that returned ("D"), so the parent knows what the file must hold when it kills the child.
-void RunChanges(const std::string& path, int pipe, unsigned seed) {
-  AddressFile f(path);
+void RunChanges(testing_support::TestDisk& disk, const std::string& name, int pipe, unsigned seed) {
+  AddressFile f(disk.Files(), name);
   if (!f.Init()) _exit(3);
   std::mt19937 random(seed);
   auto report = [&](const std::string& line) {
     if (::write(pipe, line.data(), line.size()) != ssize_t(line.size())) _exit(4);
   };
-  Entries entries = EntriesOf(ReadBytes(path));
+  Entries entries = EntriesOf(disk.Read(name));
   for (int step = 0; step < 100000; ++step) {
     std::string text = std::string(1, char('A' + random() % 26)) + "kill" + std::to_string(random() % 1000) + ", " +
                        std::string(random() % 80, 'x') + ", ";
@@ -164,22 +181,23 @@ CustomerNumber NextIdentifier(const Entries& entries) {
   return top + 1;
 }
 
-TEST(AddressFileFaultTest, KilledInTheMiddleOfALongRunOfChanges) {
-  testing::TemporaryDirectory directory;
-  const std::string path = directory.File("ADRESSEN.DAT");
+// A process killed at random moments: on the real disk only, where the process is real.
+TEST(AddressFileKillTest, KilledInTheMiddleOfALongRunOfChanges) {
+  testing_support::TestDisk disk(testing_support::DiskKind::Real);
+  const std::string name = "ADRESSEN.DAT";
   std::mt19937 random(4711);
   std::vector<std::string> texts;
   for (int i = 0; i < 300; ++i) texts.push_back(std::string(1, char('A' + i % 26)) + "start" + std::to_string(i) + ", ");
   int refused = 0, opened = 0;
   for (int round = 0; round < 40; ++round) {
-    WriteBytes(path, BuildAddressFile(texts));
+    disk.Write(name, BuildAddressFile(texts));
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::close(fds[0]);
-      RunChanges(path, fds[1], unsigned(round));
+      RunChanges(disk, name, fds[1], unsigned(round));
     }
     ::close(fds[1]);
     ::usleep(useconds_t(2000 + random() % 60000));
@@ -224,10 +242,10 @@ TEST(AddressFileFaultTest, KilledInTheMiddleOfALongRunOfChanges) {
       else next.erase(pendingId);
       allowed.push_back(next);
     }
-    AddressFile reopened(path);
+    AddressFile reopened(disk.Files(), name);
     if (reopened.Init()) ++opened;
     else ++refused;
-    ExpectRecoverable(path, allowed, "round " + std::to_string(round));
+    ExpectRecoverable(disk, name, allowed, "round " + std::to_string(round));
   }
   // Both outcomes should have been seen; a run that never cuts a change tests nothing.
   EXPECT_GT(refused, 0);

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "address_file_testing.h"
+#include "test_support.h"
 #include "pc/pc.h"
 
 namespace addresses {
@@ -33,7 +34,7 @@ class AddressFileTest : public ::testing::Test {
     }
   }
   AddressFile& Open() {
-    file = std::make_unique<AddressFile>(path);
+    file = std::make_unique<AddressFile>(disk.Files(), "ADRESSEN.DAT");
     EXPECT_TRUE(file->Init()) << file->LastError();
     return *file;
   }
@@ -53,8 +54,8 @@ class AddressFileTest : public ::testing::Test {
   }
   int StaticValue(uint8_t character) { return std::stoi(Bytes().substr(size_t(character - 65) * 6, 6)); }
 
-  testing::TemporaryDirectory directory;
-  std::string path = directory.File("ADRESSEN.DAT");
+  testing_support::TestDisk disk;
+  std::string path = disk.HostPath("ADRESSEN.DAT");
   std::unique_ptr<AddressFile> file;
 };
 
@@ -74,10 +75,10 @@ TEST_F(AddressFileTest, InitCreatesTheEmptyFile) {
 }
 
 TEST_F(AddressFileTest, InitFindsTheFileWhateverItsLetterCase) {
-  WriteBytes(directory.File("adressen.dat"), BuildAddressFile({"Meier, "}));
+  WriteBytes(disk.HostPath("adressen.dat"), BuildAddressFile({"Meier, "}));
   AddressFile& f = Open();
   EXPECT_EQ(f.EntryCount(), 1);
-  EXPECT_EQ(f.path(), directory.File("adressen.dat"));
+  EXPECT_EQ(f.path(), disk.HostPath("adressen.dat"));
   path = f.path();
 }
 
@@ -168,13 +169,13 @@ TEST_F(AddressFileTest, LongestEntriesReadBackWithSixDigitIdentifiers) {
   ASSERT_TRUE(f.LoadDynamic(entry));
   EXPECT_EQ(entry.text, longest);
 
-  AddressFile reopened(path);
+  AddressFile reopened(disk.Files(), "ADRESSEN.DAT");
   ASSERT_TRUE(reopened.Init());
   EXPECT_TRUE(reopened.DeleteEntry(121));
 
   // A 250-character entry with a six-digit identifier: the line is 256 characters long.
   WriteBytes(path, testing::BuildAddressFileWithIdentifiers({{100000, longest}}));
-  AddressFile sixDigits(path);
+  AddressFile sixDigits(disk.Files(), "ADRESSEN.DAT");
   ASSERT_TRUE(sixDigits.Init());
   entry = FileEntry{"", 100000};
   ASSERT_TRUE(sixDigits.LoadDynamic(entry));
@@ -366,7 +367,7 @@ TEST_F(AddressFileTest, InitRefusesFilesItCannotTrust) {
   };
   for (const Case& c : cases) {
     WriteBytes(path, c.bytes);
-    AddressFile f(path);
+    AddressFile f(disk.Files(), "ADRESSEN.DAT");
     EXPECT_FALSE(f.Init()) << c.what;
     EXPECT_EQ(f.LastError(), c.code) << c.what;
     EXPECT_EQ(ReadBytes(path), c.bytes) << c.what;
@@ -377,7 +378,7 @@ TEST_F(AddressFileTest, InitRefusesFilesItCannotTrust) {
 TEST_F(AddressFileTest, LinesTheReaderCannotTakeEndTheProgram) {
   std::string good = BuildAddressFile({"Anton, "});
   WriteBytes(path, good.substr(0, 562) + std::string(300, 'n') + "1\r\n");
-  AddressFile f(path);
+  AddressFile f(disk.Files(), "ADRESSEN.DAT");
   try {
     f.Init();
     FAIL() << "no exit";
@@ -544,7 +545,7 @@ TEST_F(AddressFileTest, RandomChangesGiveTheBytesOfTheModel) {
     }
     ASSERT_EQ(f.EntryCount(), int32_t(model.lines.size()));
   }
-  AddressFile reopened(path);
+  AddressFile reopened(disk.Files(), "ADRESSEN.DAT");
   ASSERT_TRUE(reopened.Init());
   ASSERT_EQ(reopened.EntryCount(), int32_t(model.lines.size()));
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "address_file_testing.h"
+#include "test_support.h"
 #include "addresses/address_file.h"
 #include "addresses/address_record.h"
 #include "pc/clock.h"
@@ -57,6 +58,7 @@ class DialogueFront : public pc::ScriptedFront {
  public:
   explicit DialogueFront(pc::VirtualClock* clock) : ScriptedFront(clock) {}
   void Then(std::function<void()> step) { steps_.push_back(std::move(step)); }
+  size_t StepsLeft() const { return steps_.size(); }
   std::optional<pc::InputEvent> Poll(std::chrono::milliseconds timeout) override {
     if (Pending() == 0 && timeout >= kWaiting && !steps_.empty()) {
       std::function<void()> step = std::move(steps_.front());
@@ -71,7 +73,7 @@ class DialogueFront : public pc::ScriptedFront {
 };
 
 struct DialoguePc {
-  DialoguePc() : clock(pc::CalendarDate{1997, 3, 5}), front(&clock), machine(pc::testing::TestProfile(), front, clock) {}
+  DialoguePc() : clock(pc::CalendarDate{1997, 3, 5}), front(&clock), machine(disk.Profile(), front, clock, disk.host()) {}
   void Key(uint8_t character) { front.QueueKey(pc::KeyPress{character, pc::keys::ScanCodeOf(character)}); }
   void Extended(uint8_t scan) { front.QueueKey(pc::KeyPress{0, scan}); }
   void Type(std::string_view cp437) {
@@ -97,6 +99,7 @@ struct DialoguePc {
   int CursorY() const { return machine.Screen().cursorY; }
   std::string Printed() const { return machine.PrinterCapture(0); }
 
+  testing_support::TestDisk disk;
   pc::VirtualClock clock;
   DialogueFront front;
   pc::Machine machine;
@@ -121,10 +124,10 @@ class AddressScreenFixture : public ::testing::Test {
     std::vector<std::string> texts;
     for (const AddressRecord& c : customers) texts.push_back(Packed(c));
     WriteBytes(AddressPath(), BuildAddressFile(texts));
-    file.emplace(AddressPath());
+    file.emplace(pc.machine.files(), "ADRESSEN.DAT");
     ASSERT_TRUE(file->Init());
   }
-  std::string AddressPath() const { return directory.File("ADRESSEN.DAT"); }
+  std::string AddressPath() const { return pc.disk.HostPath("ADRESSEN.DAT"); }
 
   // A click that the key-or-click reader sees held for one reading, then the release.
   void HeldClick(int x, int y, uint8_t buttons = 1) {
@@ -138,10 +141,13 @@ class AddressScreenFixture : public ::testing::Test {
   // What happens once the program waits for the keys typed so far.
   void Then(std::function<void()> step) { pc.front.Then(std::move(step)); }
 
-  // Runs `body` until it waits for input (true) or returns (false).
+  // Runs `body` until it waits for input (true) or returns (false); every step of the dialogue
+  // must have had its turn.
   template <typename Body>
   bool Run(Body body) {
-    return pc.RunUntilInputWait(body);
+    const bool waiting = pc.RunUntilInputWait(body);
+    EXPECT_EQ(pc.front.StepsLeft(), 0u) << "the dialogue ended early";
+    return waiting;
   }
   std::vector<std::string> Rows(int from, int to) const {
     std::vector<std::string> rows;
@@ -151,7 +157,6 @@ class AddressScreenFixture : public ::testing::Test {
 
   DialoguePc pc;
   toolkit::Toolkit tk;
-  TemporaryDirectory directory;
   std::optional<AddressFile> file;
 };
 

@@ -45,7 +45,8 @@ class AnsweringFront : public pc::ScriptedFront {
 // The PC of the letter tests: the test profile, today 5 March 1997.
 struct LetterPc {
   explicit LetterPc(pc::HardwareProfile profile = pc::testing::TestProfile())
-      : clock(pc::CalendarDate{1997, 3, 5}), front(&clock), machine(std::move(profile), front, clock) {}
+      : clock(pc::CalendarDate{1997, 3, 5}), front(&clock), machine(std::move(profile), front, clock, host) {}
+  pc::PosixHost host;
   pc::VirtualClock clock;
   AnsweringFront front;
   pc::Machine machine;
@@ -75,6 +76,8 @@ class LetterTest : public ::testing::Test {
     directory_ = mkdtemp(pattern);
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(directory_);
+    // The PC was started before; its current directory moves there too.
+    EXPECT_EQ(pc.machine.files().ChangeDirectory(directory_), 0);
     customer.firstName = "Anna";
     customer.surname = "Berg";
     customer.salutationCode = '2';
@@ -104,7 +107,7 @@ class LetterTest : public ::testing::Test {
 
   // Writes the customer into a new address file (the stay points at it) and DRUCKER.KNF.
   void WriteFiles() {
-    addressFile.emplace("ADRESSEN.DAT");
+    addressFile.emplace(pc.machine.files(), "ADRESSEN.DAT");
     ASSERT_TRUE(addressFile->Init());
     addresses::FileEntry entry;
     ASSERT_TRUE(addresses::PackAddress(customer, entry));

@@ -15,6 +15,7 @@
 #include "formats/fields.h"
 #include "pc/files.h"
 #include "pc/pc.h"
+#include "test_support.h"
 
 namespace dobrana {
 namespace {
@@ -23,21 +24,13 @@ std::string Bytes(std::span<const uint8_t> bytes) { return std::string(bytes.beg
 
 class ConfigurationFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/dobrana-knf-XXXXXX";
-    directory_ = mkdtemp(pattern);
-    path_ = directory_ + "/DOBRANA.KNF";
-  }
-  void TearDown() override {
-    pc::InjectWriteFault(0, 0);
-    std::filesystem::remove_all(directory_);
-  }
-  void Write(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
-  std::string Read() const {
-    std::ifstream in(path_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::string directory_, path_;
+  void Write(const std::string& bytes) { disk_->Write(path_, bytes); }
+  std::string Read() const { return disk_->Read(path_); }
+  pc::DosFiles& Files() { return disk_->Files(); }
+  void RemoveFile() { std::filesystem::remove(disk_->HostPath(path_)); }
+
+  std::unique_ptr<testing_support::TestDisk> disk_ = std::make_unique<testing_support::TestDisk>();
+  const std::string path_ = "DOBRANA.KNF";  // by DOS name on the test's disk
 };
 
 // A file put together byte by byte: every field at its offset.
@@ -60,7 +53,7 @@ std::string SampleFile() {
 
 TEST_F(ConfigurationFile, ReadsTheFile) {
   Write(SampleFile());
-  ConfigurationRecord record = ReadConfiguration(path_);
+  ConfigurationRecord record = ReadConfiguration(Files(), path_);
   Configuration configuration = ConfigurationFromRecord(record);
   EXPECT_EQ(configuration.codeword, "Geheim");
   EXPECT_EQ(configuration.houseName, "Haus S\x81" "dhang");
@@ -79,10 +72,10 @@ TEST_F(ConfigurationFile, UnreadableFilesEndWithTheirRuntimeError) {
       {"short by one byte", SampleFile().substr(0, 106), true, pc::kDiskReadError},
   };
   for (const Case& c : cases) {
-    std::filesystem::remove(path_);
+    RemoveFile();
     if (c.create) Write(c.contents);
     try {
-      ReadConfiguration(path_);
+      ReadConfiguration(Files(), path_);
       ADD_FAILURE() << c.what;
     } catch (const pc::ProgramExit& exit) {
       EXPECT_EQ(exit.code, c.code) << c.what;
@@ -95,48 +88,66 @@ TEST_F(ConfigurationFile, FieldWritesChangeOnlyTheirBytes) {
   Write(SampleFile());
   std::array<uint8_t, knf::kHouseNameSize> name{};
   formats::PutText(name, "Villa");
-  WriteConfigurationField(path_, knf::kHouseNameOffset, name);
+  WriteConfigurationField(Files(), path_, knf::kHouseNameOffset, name);
   std::string expected = SampleFile();
   expected.replace(30, 30, Bytes(name));
   EXPECT_EQ(Read(), expected);
 
   // Bits nobody handles here (6 and 7) keep what the file holds.
-  ChangeConfigurationFlags(path_, flag::kPrintModes | flag::kMouseModeMask, 0x02 | 0x04);
+  ChangeConfigurationFlags(Files(), path_, flag::kPrintModes | flag::kMouseModeMask, 0x02 | 0x04);
   expected[63] = char((0x6D & ~0x0F) | 0x06);
   EXPECT_EQ(Read(), expected);
-  EXPECT_EQ(ReadConfigurationByte(path_, knf::kFlagsOffset), 0x66);
+  EXPECT_EQ(ReadConfigurationByte(Files(), path_, knf::kFlagsOffset), 0x66);
 }
 
 TEST_F(ConfigurationFile, FailingFieldWriteEndsWithARuntimeError) {
-  Write(SampleFile());
-  pc::InjectWriteFault(1, ENOSPC);
-  const uint8_t year[] = {0xCF, 0x07};
-  try {
-    WriteConfigurationField(path_, knf::kAccountingYearOffset, year);
-    ADD_FAILURE();
-  } catch (const pc::ProgramExit& exit) {
-    EXPECT_EQ(exit.code, pc::kDiskWriteError);
+  for (testing_support::DiskKind kind : {testing_support::DiskKind::Memory, testing_support::DiskKind::Real}) {
+    SCOPED_TRACE(testing_support::NameOf(kind));
+    disk_ = std::make_unique<testing_support::TestDisk>(kind);
+    Write(SampleFile());
+    disk_->faults().FailWrite(1, ENOSPC);
+    const uint8_t year[] = {0xCF, 0x07};
+    try {
+      WriteConfigurationField(Files(), path_, knf::kAccountingYearOffset, year);
+      ADD_FAILURE();
+    } catch (const pc::ProgramExit& exit) {
+      EXPECT_EQ(exit.code, pc::kDiskWriteError);
+    }
+    disk_->faults().NoFault();
+    if (kind == testing_support::DiskKind::Real) RemoveFile();
+    else disk_ = std::make_unique<testing_support::TestDisk>(kind);
+    try {
+      WriteConfigurationField(Files(), path_, knf::kAccountingYearOffset, year);
+      ADD_FAILURE();
+    } catch (const pc::ProgramExit& exit) {
+      EXPECT_EQ(exit.code, pc::kFileNotFound);
+    }
+    EXPECT_FALSE(disk_->Has(path_)) << "a field write never creates the file";
   }
-  std::filesystem::remove(path_);
-  try {
-    WriteConfigurationField(path_, knf::kAccountingYearOffset, year);
-    ADD_FAILURE();
-  } catch (const pc::ProgramExit& exit) {
-    EXPECT_EQ(exit.code, pc::kFileNotFound);
-  }
-  EXPECT_FALSE(std::filesystem::exists(path_)) << "a field write never creates the file";
 }
 
 TEST_F(ConfigurationFile, CriticalSectionLeavesTheMarkerWhenItDoesNotReturn) {
   Write(SampleFile());
   uint8_t during = 0;
-  RunCriticalSection(path_, [&] { during = uint8_t(Read()[66]); });
+  RunCriticalSection(Files(), path_, [&] { during = uint8_t(Read()[66]); });
   EXPECT_EQ(during, 255);
   EXPECT_EQ(Read(), SampleFile());
 
-  EXPECT_THROW(RunCriticalSection(path_, [] { throw std::runtime_error("killed"); }), std::runtime_error);
+  EXPECT_THROW(RunCriticalSection(Files(), path_, [] { throw std::runtime_error("killed"); }), std::runtime_error);
   EXPECT_EQ(uint8_t(Read()[66]), 255);
-  EXPECT_EQ(ReadConfiguration(path_).terminationCode, kEndedInCriticalSection);
+  EXPECT_EQ(ReadConfiguration(Files(), path_).terminationCode, kEndedInCriticalSection);
+}
+
+TEST_F(ConfigurationFile, RunKilledInsideTheCriticalSectionLeavesTheMarkerOnTheDiskInMemory) {
+  disk_ = std::make_unique<testing_support::TestDisk>(testing_support::DiskKind::Memory);
+  Write(SampleFile());
+  // The marker's write and flush, then the change is killed at its first write.
+  disk_->faults().KillAtWrite(3);
+  EXPECT_THROW(RunCriticalSection(Files(), path_, [&] { Files().Replace("LISTEN.DAT", "x"); }), pc::testing::Killed);
+  EXPECT_EQ(ReadConfiguration(Files(), path_).terminationCode, kEndedInCriticalSection);
+  std::string expected = SampleFile();
+  expected[66] = char(255);
+  EXPECT_EQ(Read(), expected) << "nothing but the marker changed";
 }
 
 TEST_F(ConfigurationFile, RunKilledInsideTheCriticalSectionLeavesTheMarker) {
@@ -144,7 +155,7 @@ TEST_F(ConfigurationFile, RunKilledInsideTheCriticalSectionLeavesTheMarker) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    RunCriticalSection(path_, [] {
+    RunCriticalSection(Files(), path_, [] {
       for (;;) pause();
     });
     _exit(0);
@@ -154,7 +165,7 @@ TEST_F(ConfigurationFile, RunKilledInsideTheCriticalSectionLeavesTheMarker) {
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(ReadConfiguration(path_).terminationCode, kEndedInCriticalSection);
+  EXPECT_EQ(ReadConfiguration(Files(), path_).terminationCode, kEndedInCriticalSection);
   std::string expected = SampleFile();
   expected[66] = char(255);
   EXPECT_EQ(Read(), expected) << "nothing but the marker changed";
@@ -162,11 +173,11 @@ TEST_F(ConfigurationFile, RunKilledInsideTheCriticalSectionLeavesTheMarker) {
 
 TEST_F(ConfigurationFile, WholeFileWrittenByTheInstallerReadsBack) {
   Configuration configuration{"Haus am See", "S\x94nne", 1999, 9, 0x03, 999, "C:\\WINWORD\\WINWORD.EXE"};
-  WriteConfiguration(path_, RecordFromConfiguration(configuration));
+  WriteConfiguration(Files(), path_, RecordFromConfiguration(configuration));
   std::string bytes = Read();
   ASSERT_EQ(bytes.size(), knf::kFileSize);
   EXPECT_EQ(bytes[66], 0);
-  Configuration back = ConfigurationFromRecord(ReadConfiguration(path_));
+  Configuration back = ConfigurationFromRecord(ReadConfiguration(Files(), path_));
   EXPECT_EQ(back.houseName, configuration.houseName);
   EXPECT_EQ(back.codeword, configuration.codeword);
   EXPECT_EQ(back.accountingYear, 1999);

@@ -18,10 +18,12 @@
 #include "main/configuration.h"
 #include "main/dobrana.h"
 #include "pc/clock.h"
+#include "pc/files.h"
 #include "pc/front/scripted.h"
 #include "pc/keys.h"
 #include "pc/pc.h"
 #include "pc/testing.h"
+#include "pc/testing_host.h"
 
 namespace dobrana::testing {
 
@@ -70,8 +72,8 @@ class StagedFront : public pc::ScriptedFront {
 };
 
 struct TestPc {
-  TestPc(pc::HardwareProfile profile, pc::CalendarDate today)
-      : clock(today), front(&clock), machine(std::move(profile), front, clock) {}
+  TestPc(pc::HardwareProfile profile, pc::CalendarDate today, pc::Host& host)
+      : clock(today), front(&clock), machine(std::move(profile), front, clock, host) {}
 
   void Key(uint8_t character, uint8_t scan) {
     pc::InputEvent event;
@@ -133,21 +135,20 @@ class DobranaTest : public ::testing::Test {
 
   void SetUp() override {
     char pattern[] = "/tmp/dobrana-main-XXXXXX";
-    directory_ = mkdtemp(pattern);
+    directory_ = std::filesystem::canonical(mkdtemp(pattern)).string();
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(directory_);
   }
 
   void TearDown() override {
     pc_.reset();
-    pc::InjectWriteFault(0, 0);
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(directory_);
   }
 
   // The PC is made on first use, in the data directory.
   TestPc& Pc() {
-    if (!pc_) pc_ = std::make_unique<TestPc>(profile_, today_);
+    if (!pc_) pc_ = std::make_unique<TestPc>(profile_, today_, disk_);
     return *pc_;
   }
 
@@ -163,7 +164,7 @@ class DobranaTest : public ::testing::Test {
   }
 
   void WriteConfigurationFile(const Configuration& c = House(), uint8_t terminationCode = kEndedNormally) {
-    WriteConfiguration(Path(kConfigurationFileName), RecordFromConfiguration(c, terminationCode));
+    WriteConfiguration(Files(), kConfigurationFileName, RecordFromConfiguration(c, terminationCode));
   }
 
   void WriteFile(const std::string& name, const std::string& bytes) {
@@ -176,6 +177,13 @@ class DobranaTest : public ::testing::Test {
   }
 
   std::string Path(const std::string& name) const { return directory_ + "/" + name; }
+
+  // The files of the data directory by DOS name, as the program will see them, for what a test
+  // puts there before the program starts.
+  pc::DosFiles& Files() {
+    files_ = std::make_unique<pc::DosFiles>(host_, profile_);
+    return *files_;
+  }
 
   // Runs the whole program with the keys queued so far.
   Outcome Run() {
@@ -208,6 +216,9 @@ class DobranaTest : public ::testing::Test {
   std::string directory_;
   std::filesystem::path previous_;
   std::unique_ptr<TestPc> pc_;
+  pc::PosixHost host_;
+  pc::testing::FaultyHost disk_{host_};  // the data directory's disk, with its faults
+  std::unique_ptr<pc::DosFiles> files_;
 };
 
 }  // namespace dobrana::testing

@@ -56,7 +56,7 @@ std::vector<std::string> ExpectedMenu(const std::string& house) {
 class MainMenuTest : public DobranaTest {
  protected:
   void AddAddress() {
-    addresses::AddressFile file(Path("ADRESSE.DAT"));
+    addresses::AddressFile file(Files(), "ADRESSE.DAT");
     ASSERT_TRUE(file.Init());
     addresses::FileEntry entry{"Mustermann,Hans", 0};
     ASSERT_TRUE(file.AddEntry(entry));
@@ -69,7 +69,7 @@ class MainMenuTest : public DobranaTest {
     record->arrival = toolkit::DateRecord{1, 7, 0, 1997};
     record->departure = toolkit::DateRecord{8, 7, 0, 1997};
     reservations::InsertSorted(list, std::move(record), 1997);
-    reservations::SaveReservations(list, Path("LISTE.DAT"));
+    reservations::SaveReservations(Files(), list, "LISTE.DAT");
   }
   // Starts with an empty codeword (the public set) and the keys given, and runs to the next wait.
   // A "|" in the keys waits for the screen before the rest is typed. The mouse rests in the top
@@ -348,14 +348,14 @@ TEST_F(MainMenuTest, SaveCutOffLeavesTheMarkerForTheNextStart) {
 
   // An orderly end ends in six writes: marker and flush, the list and flush, marker and flush.
   Pc().Type("\r0j");
-  int start = pc::WritesSoFar();
+  int start = disk_.Writes();
   ASSERT_FALSE(Run().waiting);
-  int writes = pc::WritesSoFar() - start;
+  int writes = disk_.Writes() - start;
   ASSERT_EQ(ReadFile("LISTE.DAT"), before);
 
   pc_.reset();
   Pc().Type("\r0j");
-  pc::InjectWriteFault(writes - 3, EIO);
+  disk_.FailWrite(writes - 3, EIO);
   Outcome outcome = Run();
   ASSERT_TRUE(outcome.exit);
   EXPECT_EQ(outcome.exit->code, pc::kDiskWriteError);

@@ -152,7 +152,7 @@ TEST_F(StartUpTest, PrinterOfTheConfigurationIsSelected) {
 TEST_F(StartUpTest, AddressFileWithTheInconsistencyMarkerEndsTheStart) {
   WriteConfigurationFile();
   {
-    addresses::AddressFile file(Path("ADRESSE.DAT"));
+    addresses::AddressFile file(Files(), "ADRESSE.DAT");
     ASSERT_TRUE(file.Init());
   }
   std::string bytes = ReadFile("ADRESSE.DAT");
@@ -269,11 +269,11 @@ TEST_F(StartUpTest, ConfigurationFlagsAreTakenOverAtTheStart) {
   EXPECT_EQ(d.configuration.flags, flag::kPrintModes);
   EXPECT_EQ(d.currentYear, 1997);
   EXPECT_EQ(d.todayKey, 3 * 31 + 5);
-  EXPECT_EQ(d.workingDirectory, std::filesystem::canonical(directory_).string() + "/");
+  EXPECT_EQ(d.machine.files().CurrentDirectory(), std::filesystem::canonical(directory_).string() + "/");
 }
 
 TEST_F(StartUpTest, DemoDirectoryOpensWithItsGuestsInBothSets) {
-  ASSERT_TRUE(WriteDemoData(directory_, 1997));
+  ASSERT_TRUE(WriteDemoData(Files(), 1997));
   for (std::string codeword : {std::string(kDemoCodeword), std::string()}) {
     pc_.reset();  // the last case's run is over with its Dobrana
     Pc().Type(codeword + "\r");
@@ -288,9 +288,9 @@ TEST_F(StartUpTest, DemoDirectoryOpensWithItsGuestsInBothSets) {
   }
   pc_.reset();
   std::string before = ReadFile("ADRESSE.DAT");
-  EXPECT_FALSE(WriteDemoData(directory_, 1997)) << "a directory with data is left alone";
+  EXPECT_FALSE(WriteDemoData(Files(), 1997)) << "a directory with data is left alone";
   std::filesystem::remove(Path("DOBRANA.KNF"));
-  EXPECT_FALSE(WriteDemoData(directory_, 1997)) << "so are data files without a configuration";
+  EXPECT_FALSE(WriteDemoData(Files(), 1997)) << "so are data files without a configuration";
   EXPECT_EQ(ReadFile("ADRESSE.DAT"), before);
   EXPECT_FALSE(std::filesystem::exists(Path("DOBRANA.KNF")));
 }

@@ -10,6 +10,7 @@
 
 #include "pc/files.h"
 #include "pc/testing.h"
+#include "pc/testing_host.h"
 
 namespace pc {
 namespace {
@@ -279,7 +280,8 @@ TEST(Dos, DrivesDirectoriesAndFreeSpace) {
   r.set_ah(0x3B);
   r.ds = 0x2000;
   EXPECT_FALSE(pc.Call(0x21, r).carry());
-  EXPECT_EQ(Cwd(), c / "Daten");
+  EXPECT_EQ(pc.machine.files().CurrentDirectory(), c / "Daten/");
+  EXPECT_EQ(Cwd(), c.path());  // the process stays where it was started
   PutAsciiz(m, 0x2000, 0, "NEU");
   r.set_ah(0x39);
   EXPECT_FALSE(pc.Call(0x21, r).carry());
@@ -300,9 +302,10 @@ TEST(Dos, DrivesDirectoriesAndFreeSpace) {
   r.set_ah(0x0E);
   r.set_dl(0);
   EXPECT_EQ(pc.Call(0x21, r).al(), 5);
-  EXPECT_EQ(Cwd(), a.path());
-  EXPECT_EQ(*pc.machine.HostPath("C:\\DATEN\\NEU"), c / "Daten/NEU");
-  EXPECT_FALSE(pc.machine.HostPath("Q:\\X").has_value());
+  EXPECT_EQ(pc.machine.files().CurrentDirectory(), a.path() + "/");
+  EXPECT_EQ(Cwd(), c.path());
+  EXPECT_EQ(*pc.machine.files().HostPath("C:\\DATEN\\NEU"), c / "Daten/NEU");
+  EXPECT_FALSE(pc.machine.files().HostPath("Q:\\X").has_value());
 }
 
 TEST(Files, AnExistingFileIsFoundInAnotherLetterCase) {
@@ -310,9 +313,13 @@ TEST(Files, AnExistingFileIsFoundInAnotherLetterCase) {
   {
     std::ofstream(dir / "adressen.dat") << "x";
   }
-  EXPECT_EQ(ResolveFileName("ADRESSEN.DAT", dir.path()), dir / "adressen.dat");
-  EXPECT_EQ(ResolveFileName("LISTEN.DAT", dir.path()), dir / "LISTEN.DAT");
-  EXPECT_TRUE(FileExists(ResolveFileName("Adressen.Dat", dir.path())));
+  PosixHost host;
+  HardwareProfile profile;
+  profile.drives['C'] = dir.path();
+  DosFiles files(host, profile);
+  EXPECT_EQ(files.HostPath("ADRESSEN.DAT"), dir / "adressen.dat");
+  EXPECT_EQ(files.HostPath("LISTEN.DAT"), dir / "LISTEN.DAT");
+  EXPECT_TRUE(files.Exists("Adressen.Dat"));
 }
 
 TEST(Files, ARuntimeErrorNamesTheFileInTheCodePage) {
@@ -326,7 +333,7 @@ TEST(Files, ARuntimeErrorNamesTheFileInTheCodePage) {
 }
 
 TEST(Files, PrivateScratchDirectoryIsTheUsersAlone) {
-  std::string dir = PrivateScratchDirectory();
+  std::string dir = PosixHost().PrivateDirectory();
   ASSERT_FALSE(dir.empty());
   struct stat st {};
   ASSERT_EQ(::lstat(dir.c_str(), &st), 0);
@@ -545,30 +552,24 @@ TEST(InterruptVectors, ProgramHandlersAndTheVectorBefore) {
 }
 
 TEST(Profile, FromHostReadsTheEnvironment) {
-  WorkingDirectory keep;
-  TempDir dir, stick;
-  (void)!::chdir(dir.path().c_str());
-  for (int n = 1; n <= 4; ++n) ::unsetenv(("DOBRANA_LPT" + std::to_string(n)).c_str());
-  ::unsetenv("DOBRANA_XMS_KB");
-  ::unsetenv("DOBRANA_DRIVE_C");
-  ::setenv("DOBRANA_DRIVE_A", stick.path().c_str(), 1);
-  HardwareProfile p = HardwareProfile::FromHost();
+  testing::MemoryHost host;
+  host.MakeDirectories("/home/anna");
+  host.SetWorkingDirectory("/home/anna");
+  host.SetEnvironment("DOBRANA_DRIVE_A", "/media/stick");
+  HardwareProfile p = HardwareProfile::FromHost(host);
   ASSERT_EQ(p.printers.size(), 1u);
-  EXPECT_EQ(p.printers[0].destination, dir / "LPT1.PRN");
+  EXPECT_EQ(p.printers[0].destination, "/home/anna/LPT1.PRN");
   EXPECT_EQ(p.xmsKilobytes, 16384u);
-  EXPECT_EQ(p.drives.at('A'), stick.path());
+  EXPECT_EQ(p.drives.at('A'), "/media/stick");
   EXPECT_EQ(p.currentDrive, 'C');
 
-  ::setenv("DOBRANA_LPT2", "|lp -d office -o raw", 1);
-  ::setenv("DOBRANA_XMS_KB", "0", 1);
-  p = HardwareProfile::FromHost();
+  host.SetEnvironment("DOBRANA_LPT2", "|lp -d office -o raw");
+  host.SetEnvironment("DOBRANA_XMS_KB", "0");
+  p = HardwareProfile::FromHost(host);
   ASSERT_EQ(p.printers.size(), 2u);
   EXPECT_FALSE(p.printers[0].present);
   EXPECT_EQ(p.printers[1].destination, "|lp -d office -o raw");
   EXPECT_EQ(p.xmsKilobytes, 0u);
-  ::unsetenv("DOBRANA_LPT2");
-  ::unsetenv("DOBRANA_XMS_KB");
-  ::unsetenv("DOBRANA_DRIVE_A");
 }
 
 }  // namespace

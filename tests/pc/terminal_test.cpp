@@ -93,7 +93,8 @@ TEST(TerminalFront, ASignalStillWritesTheStandardOutputAfterTheTerminalIsRestore
   if (child == 0) {
     VirtualClock clock;
     TerminalFront front(pty.slave, pty.slave);
-    Machine machine(HardwareProfile{}, front, clock);
+    PosixHost host;
+    Machine machine(HardwareProfile{}, front, clock, host);
     machine.WriteStandardOutput("Sicherung unterbrochen: \x84\r\n");
     ::raise(SIGTERM);
     ::_exit(0);

@@ -16,6 +16,7 @@
 #include "pc/files.h"
 #include "pc/pc.h"
 #include "reservation_testing.h"
+#include "test_support.h"
 
 namespace reservations {
 namespace {
@@ -38,25 +39,11 @@ std::string Bytes(const ReservationRecord& r) {
 
 class ReservationListTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "reservations-XXXXXX").string();
-    directory_ = mkdtemp(pattern.data());
-    ASSERT_FALSE(directory_.empty());
-  }
-  void TearDown() override {
-    pc::InjectWriteFault(0, 0);
-    std::filesystem::remove_all(directory_);
-  }
-
-  std::string Path(std::string_view name) const { return directory_ + "/" + std::string(name); }
-
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  static void Write(const std::string& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-  }
+  // Files by DOS name on the test's disk; Read and Write look at the disk directly.
+  static std::string Path(std::string_view name) { return std::string(name); }
+  std::string Read(const std::string& name) const { return disk_->Read(name); }
+  void Write(const std::string& name, std::string_view bytes) { disk_->Write(name, bytes); }
+  pc::DosFiles& Files() { return disk_->Files(); }
 
   // Flat 1: 1.7.-8.7. (customer 10), 20.7.-27.7. (12); flat 2: 5.7.-9.7. (11).
   ReservationList Season() const {
@@ -67,7 +54,7 @@ class ReservationListTest : public ::testing::Test {
     return list;
   }
 
-  std::string directory_;
+  std::unique_ptr<testing_support::TestDisk> disk_ = std::make_unique<testing_support::TestDisk>();
 };
 
 TEST_F(ReservationListTest, InsertSortedOrdersByArrivalOverAllFlats) {
@@ -165,11 +152,11 @@ TEST_F(ReservationListTest, LoadKeepsTheFileOrderAndSaveGivesTheSameBytes) {
   std::string file = Bytes(*late) + Bytes(*early);
   Write(Path("LISTEN.DAT"), file);
 
-  ReservationList list = LoadReservations(Path("LISTEN.DAT"));
+  ReservationList list = LoadReservations(Files(), Path("LISTEN.DAT"));
   EXPECT_EQ(Order(list), (std::vector<std::string>{"12:1", "10:2"}));
   EXPECT_EQ(list.head->price, 300);
 
-  SaveReservations(list, Path("LISTEN.DAT"));
+  SaveReservations(Files(), list, Path("LISTEN.DAT"));
   EXPECT_EQ(Read(Path("LISTEN.DAT")), file);
 }
 
@@ -177,46 +164,46 @@ TEST_F(ReservationListTest, LoadsTheOlderDateLayout) {
   std::string old = Bytes(*Stay(1, "1.7.2027", "8.7.2027"));
   old.replace(42, 5, std::string("\0\x01\x07\xEB\x07", 5));  // 1.7.2027 one byte on
   Write(Path("LISTE.DAT"), old);
-  ReservationList list = LoadReservations(Path("LISTE.DAT"));
+  ReservationList list = LoadReservations(Files(), Path("LISTE.DAT"));
   ASSERT_FALSE(list.empty());
   EXPECT_TRUE(toolkit::DatesEqual(list.head->arrival, fixtures::Date("1.7.2027")));
   // Saved again it is in the current layout.
-  SaveReservations(list, Path("LISTE.DAT"));
+  SaveReservations(Files(), list, Path("LISTE.DAT"));
   EXPECT_EQ(Read(Path("LISTE.DAT")), Bytes(*Stay(1, "1.7.2027", "8.7.2027")));
 }
 
 TEST_F(ReservationListTest, MissingEmptyAndTruncatedFiles) {
-  EXPECT_TRUE(LoadReservations(Path("LISTEN.DAT")).empty());
-  EXPECT_TRUE(LoadReservations(Path("NOWHERE/LISTEN.DAT")).empty());
+  EXPECT_TRUE(LoadReservations(Files(), Path("LISTEN.DAT")).empty());
+  EXPECT_TRUE(LoadReservations(Files(), Path("NOWHERE/LISTEN.DAT")).empty());
 
   Write(Path("LISTEN.DAT"), "");
-  EXPECT_TRUE(LoadReservations(Path("LISTEN.DAT")).empty());
+  EXPECT_TRUE(LoadReservations(Files(), Path("LISTEN.DAT")).empty());
 
   // A record cut short by a torn write is no record: the whole ones are read, the rest stays in
   // the file until the next save.
   std::string whole = Bytes(*Stay(1, "1.7.2027", "8.7.2027", "10")) + Bytes(*Stay(1, "9.7.2027", "10.7.2027", "11"));
   Write(Path("LISTEN.DAT"), whole + whole.substr(0, 40));
-  ReservationList list = LoadReservations(Path("LISTEN.DAT"));
+  ReservationList list = LoadReservations(Files(), Path("LISTEN.DAT"));
   EXPECT_EQ(Order(list), (std::vector<std::string>{"10:1", "11:1"}));
-  SaveReservations(list, Path("LISTEN.DAT"));
+  SaveReservations(Files(), list, Path("LISTEN.DAT"));
   EXPECT_EQ(Read(Path("LISTEN.DAT")), whole);
 }
 
 TEST_F(ReservationListTest, FindsTheFileWhateverItsLetterCase) {
   std::string bytes = Bytes(*Stay(1, "1.7.2027", "8.7.2027", "10"));
   Write(Path("listen.dat"), bytes);
-  ReservationList list = LoadReservations(Path("LISTEN.DAT"));
+  ReservationList list = LoadReservations(Files(), Path("LISTEN.DAT"));
   ASSERT_FALSE(list.empty());
   list.head->price = 7;
-  SaveReservations(list, Path("LISTEN.DAT"));
+  SaveReservations(Files(), list, Path("LISTEN.DAT"));
   EXPECT_EQ(Read(Path("listen.dat")), Bytes(*list.head));
-  EXPECT_FALSE(std::filesystem::exists(Path("LISTEN.DAT")));
+  EXPECT_FALSE(disk_->Has("LISTEN.DAT"));
 }
 
 TEST_F(ReservationListTest, AnUnreadableFileIsARunTimeError) {
-  std::filesystem::create_directory(Path("LISTEN.DAT"));
+  std::filesystem::create_directory(disk_->HostPath("LISTEN.DAT"));
   try {
-    LoadReservations(Path("LISTEN.DAT"));
+    LoadReservations(Files(), Path("LISTEN.DAT"));
     FAIL() << "a directory was read as a reservation file";
   } catch (const pc::ProgramExit& exit) {
     EXPECT_EQ(exit.code, pc::kDiskReadError);
@@ -224,53 +211,75 @@ TEST_F(ReservationListTest, AnUnreadableFileIsARunTimeError) {
   }
 }
 
-TEST_F(ReservationListTest, AFailedSaveLeavesTheOldFileAndIsReported) {
+// The fault tests run on the disk in memory and on the real one.
+class ReservationFaultTest : public ReservationListTest, public ::testing::WithParamInterface<testing_support::DiskKind> {
+ protected:
+  ReservationFaultTest() { disk_ = std::make_unique<testing_support::TestDisk>(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Disks, ReservationFaultTest,
+                         ::testing::Values(testing_support::DiskKind::Memory, testing_support::DiskKind::Real),
+                         [](const auto& test) { return testing_support::NameOf(test.param); });
+
+TEST_P(ReservationFaultTest, AFailedSaveLeavesTheOldFileAndIsReported) {
   ReservationList old = Season();
-  SaveReservations(old, Path("LISTEN.DAT"));
+  SaveReservations(Files(), old, Path("LISTEN.DAT"));
   const std::string before = Read(Path("LISTEN.DAT"));
 
   ReservationList changed = Season();
   for (int i = 0; i < 50; ++i) InsertSorted(changed, Stay(3, "1.8.2027", "2.8.2027"), kBaseYear);
 
   // Count the writes of one save, then fail each of them in turn, as a full disk and as an I/O error.
-  int start = pc::WritesSoFar();
-  SaveReservations(changed, Path("COUNT.DAT"));
-  int writes = pc::WritesSoFar() - start;
+  int start = disk_->faults().Writes();
+  SaveReservations(Files(), changed, Path("COUNT.DAT"));
+  int writes = disk_->faults().Writes() - start;
   ASSERT_GT(writes, 0);
   for (int hostError : {ENOSPC, EIO}) {
     for (int n = 1; n <= writes; ++n) {
       SCOPED_TRACE(testing::Message() << "errno " << hostError << ", write " << n);
-      pc::InjectWriteFault(n, hostError);
+      disk_->faults().FailWrite(n, hostError);
       try {
-        SaveReservations(changed, Path("LISTEN.DAT"));
+        SaveReservations(Files(), changed, Path("LISTEN.DAT"));
         ADD_FAILURE() << "the failed save was not reported";
       } catch (const pc::ProgramExit& exit) {
         EXPECT_EQ(exit.code, pc::kDiskWriteError);
         EXPECT_NE(exit.message.find("Runtime error 101"), std::string::npos);
       }
       EXPECT_EQ(Read(Path("LISTEN.DAT")), before);
-      EXPECT_EQ(Order(LoadReservations(Path("LISTEN.DAT"))), Order(old));
+      EXPECT_EQ(Order(LoadReservations(Files(), Path("LISTEN.DAT"))), Order(old));
     }
   }
 }
 
-TEST_F(ReservationListTest, ASaveKilledMidwayLeavesTheOldOrTheNewFile) {
+TEST_P(ReservationFaultTest, ASaveKilledMidwayLeavesTheOldOrTheNewFile) {
   ReservationList small = Season();
   ReservationList big = Season();
   for (int i = 0; i < 20000; ++i) InsertSorted(big, Stay(3, "1.8.2027", "2.8.2027"), kBaseYear);
-  SaveReservations(small, Path("LISTEN.DAT"));
+  SaveReservations(Files(), small, Path("LISTEN.DAT"));
   const std::string smallBytes = Read(Path("LISTEN.DAT"));
-  SaveReservations(big, Path("BIG.DAT"));
+  SaveReservations(Files(), big, Path("BIG.DAT"));
   const std::string bigBytes = Read(Path("BIG.DAT"));
 
+  if (GetParam() == testing_support::DiskKind::Memory) {
+    // Killed at each write and flush of a save in turn.
+    int start = disk_->faults().Writes();
+    SaveReservations(Files(), big, Path("COUNT.DAT"));
+    int writes = disk_->faults().Writes() - start;
+    for (int n = 1; n <= writes; ++n) {
+      disk_->faults().KillAtWrite(n);
+      EXPECT_THROW(SaveReservations(Files(), big, Path("LISTEN.DAT")), pc::testing::Killed);
+      EXPECT_EQ(Read(Path("LISTEN.DAT")), smallBytes) << "killed at write " << n;
+    }
+    return;
+  }
   for (int attempt = 0; attempt < 12; ++attempt) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       // Save one list after the other until killed.
       for (;;) {
-        SaveReservations(big, Path("LISTEN.DAT"));
-        SaveReservations(small, Path("LISTEN.DAT"));
+        SaveReservations(Files(), big, Path("LISTEN.DAT"));
+        SaveReservations(Files(), small, Path("LISTEN.DAT"));
       }
     }
     usleep(useconds_t(500 + attempt * 1700));

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "fixture.h"
+#include "pc/testing_host.h"
 #include "toolkit/mouse.h"
 #include "toolkit/screen.h"
 
@@ -286,17 +287,23 @@ TEST_F(ScreenBufferTest, NoCopyWithoutRoomOrDirectory) {
 }
 
 TEST_F(ScreenBufferTest, AFailingWriteLeavesNoFile) {
-  const int before = pc::WritesSoFar();
-  std::optional<pc::File> saved = SaveScreenPages(tk, 0b11);
+  pc::PosixHost real;
+  pc::testing::FaultyHost disk(real);
+  pc::testing::ScriptedPc faulty(pc::testing::TestProfile(), disk);
+  Toolkit other(faulty.machine);
+  InitialiseToolkit(other);
+  other.scratchDirectory = directory.string();
+  const int before = disk.Writes();
+  std::optional<pc::File> saved = SaveScreenPages(other, 0b11);
   ASSERT_TRUE(saved);
-  RestoreScreenPages(tk, *saved);
-  const int writes = pc::WritesSoFar() - before;
+  RestoreScreenPages(other, *saved);
+  const int writes = disk.Writes() - before;
   ASSERT_GT(writes, 0);
   for (int n = 1; n <= writes; ++n) {
-    pc::InjectWriteFault(n, ENOSPC);
-    EXPECT_FALSE(SaveScreenPages(tk, 0b11)) << n;
-    pc::InjectWriteFault(0, 0);
-    EXPECT_EQ(0, tk.bufferCounter) << n;
+    disk.FailWrite(n, ENOSPC);
+    EXPECT_FALSE(SaveScreenPages(other, 0b11)) << n;
+    disk.NoFault();
+    EXPECT_EQ(0, other.bufferCounter) << n;
     EXPECT_TRUE(std::filesystem::is_empty(directory)) << n;
   }
 }
@@ -324,7 +331,7 @@ TEST(ScreenBufferDirectoryTest, EachRunHasAPrivateDirectoryOfItsOwn) {
     ASSERT_TRUE(a && b);
     runDirectory = first.scratchDirectory;
     EXPECT_NE(first.scratchDirectory, second.scratchDirectory);
-    EXPECT_EQ(std::filesystem::path(pc::PrivateScratchDirectory()), runDirectory.parent_path());
+    EXPECT_EQ(std::filesystem::path(pc::PosixHost().PrivateDirectory()), runDirectory.parent_path());
     auto permissions = std::filesystem::status(runDirectory.parent_path()).permissions();
     EXPECT_EQ(std::filesystem::perms::owner_all, permissions & std::filesystem::perms::all);
     EXPECT_TRUE(std::filesystem::exists(runDirectory / "#SCRBUF#.0"));

@@ -13,7 +13,8 @@
 namespace pc {
 
 int RunProgram(const ProgramOptions& options, const std::function<void(Machine&)>& body) {
-  HardwareProfile profile = options.profile ? *options.profile : HardwareProfile::FromHost();
+  PosixHost host;
+  HardwareProfile profile = options.profile ? *options.profile : HardwareProfile::FromHost(host);
   RealClock clock;
   std::unique_ptr<TerminalFront> terminal;
   std::unique_ptr<StreamFront> stream;
@@ -33,7 +34,7 @@ int RunProgram(const ProgramOptions& options, const std::function<void(Machine&)
   int code = 0;
   std::string output;
   {
-    Machine machine(profile, front, clock);
+    Machine machine(profile, front, clock, host);
     try {
       body(machine);
     } catch (const ProgramExit& exit) {

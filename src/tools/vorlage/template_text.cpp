@@ -183,7 +183,8 @@ std::variant<LetterTemplate, Refusal> ReadTemplateText(std::string_view text) {
     }
     for (++i; i < lines.size() && lines[i] != kRestSection; ++i) {
       int shown = int(i + 1);
-      if (SkipBlanks(lines[i]).empty()) continue;
+      std::string_view content = SkipBlanks(lines[i]);
+      if (content.empty() || content.front() == '#') continue;
       if (t.formulaLines.size() == formats::kMaxFormulas) {
         return Refusal{shown, "Mehr als 28 Formeln: eine Vorlage hat höchstens 28."};
       }

@@ -4,7 +4,8 @@
 //
 //   {Formel 1} Breite 5, Höchstlänge 0: {Preis}*{Nächte}
 //
-// so the line numbers of the letter are the line numbers of the text. What a file holds beyond that
+// so the line numbers of the letter are the line numbers of the text. Among the formulas, empty lines
+// and lines starting with "#" are comments; writing the template does not keep them. What a file holds beyond that
 // is shown as stored, so that writing the text back gives the same bytes: a formula count line
 // that is not the plain number ("{Formeln} Anzahlzeile: 3 "), a formula line that is not laid out
 // as the editor writes it ("{Formel 1} wörtlich:   5   0  {Preis}x"), and bytes behind the last

@@ -71,13 +71,16 @@ TEST(TemplateText, EveryValidTemplateSurvivesShowAndRead) {
   };
   for (const auto& [what, bytes] : fixtures) ExpectRoundTrip(bytes, what);
 
-  int seeds = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(DOBRANA_SEED_DIR)) {
-    if (entry.path().extension() != ".APT") continue;
-    ExpectRoundTrip(ReadBytes(entry.path()), entry.path().string());
-    ++seeds;
+  // The fuzz seeds of the template reader and the sample letters of the diskette.
+  for (const char* dir : {DOBRANA_SEED_DIR, DOBRANA_DIST_DIR}) {
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      if (entry.path().extension() != ".APT") continue;
+      ExpectRoundTrip(ReadBytes(entry.path()), entry.path().string());
+      ++files;
+    }
+    EXPECT_GE(files, 3) << dir;
   }
-  EXPECT_GT(seeds, 0);
 }
 
 TEST(TemplateText, LayoutOfTheText) {

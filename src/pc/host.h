@@ -1,0 +1,129 @@
+// The host seam: everything of Linux the PC needs besides the terminal (Front) and the time
+// (Clock). Files and directories, free space, child processes, printer sinks and the environment
+// are reached only through a Host; PosixHost is the real one, the tests also have one that keeps
+// its disk in memory (pc/testing_host.h).
+//
+// Paths here are host paths ("/home/anna/dobrana/ADRESSEN.DAT"). Nothing above src/pc sees them
+// except in messages: programs name files by DOS path through Machine::files() (pc/dos_files.h).
+// Every failure is a host errno value; the PC turns it into the DOS code.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc {
+
+enum class OpenMode {
+  Read,
+  ReadWrite,
+  Create,     // truncated or made, read-write
+  CreateNew,  // made, and refused (EEXIST) when anything of that name exists; read-write
+  Append,     // made when missing, every write at the end
+};
+
+// An open file of the host.
+class HostFile {
+ public:
+  virtual ~HostFile() = default;
+  // Reads up to `count` bytes at `offset`; the number read (short at the end), or -errno.
+  virtual long ReadAt(uint64_t offset, void* buffer, size_t count) = 0;
+  // Writes all `count` bytes at `offset` (at the end for OpenMode::Append); 0 or errno. A write
+  // that fails may have written a part.
+  virtual int WriteAt(uint64_t offset, const void* buffer, size_t count) = 0;
+  virtual int Truncate(uint64_t size) = 0;
+  virtual int Flush() = 0;  // to the disk
+  virtual std::optional<uint64_t> Size() = 0;
+};
+
+struct HostEntry {
+  bool directory = false;
+  bool regular = false;
+  uint64_t size = 0;
+};
+
+struct DiskSpace {
+  uint64_t totalBytes = 0;
+  uint64_t freeBytes = 0;
+};
+
+// How a child program ended: started (startError 0) and its exit code, and what it wrote to
+// standard error.
+struct ChildOutcome {
+  int startError = 0;  // errno of a start that failed
+  int exitCode = 0;    // 128 + the signal for a child a signal ended
+  std::string errors;
+};
+
+// Where a printer port's bytes go: a file or device (appended) or a shell command (piped).
+class PrinterSink {
+ public:
+  virtual ~PrinterSink() = default;
+  // Writes all bytes; 0 or errno.
+  virtual int Write(std::string_view bytes) = 0;
+  // A command that has ended by itself takes no more bytes: true once it has, with `failed` set
+  // when it ended with an error. A file never ends.
+  virtual bool Ended(bool& failed) = 0;
+  // Closes the file or the pipe and waits for the command.
+  virtual void Close() = 0;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // ---- Files and directories
+  virtual std::unique_ptr<HostFile> Open(const std::string& path, OpenMode mode, int& error) = 0;
+  // The entry a path names (links followed); nothing when there is none.
+  virtual std::optional<HostEntry> Stat(const std::string& path) = 0;
+  // The names in a directory, without "." and ".."; empty when it cannot be read.
+  virtual std::vector<std::string> List(const std::string& directory) = 0;
+  virtual int MakeDirectory(const std::string& path, bool privateToUser = false) = 0;  // 0 or errno
+  // Replaces `to` by `from` in one step; 0 or errno. The rename reaches the disk with the
+  // directory (SyncDirectory).
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  virtual int Remove(const std::string& path) = 0;  // a file or an empty directory
+  virtual void SyncDirectory(const std::string& directory) = 0;
+  virtual std::optional<DiskSpace> Space(const std::string& path) = 0;
+
+  // ---- The process: read once at the start, never changed by the PC
+  virtual std::string WorkingDirectory() = 0;  // absolute, without "/" at the end (except "/")
+  virtual std::optional<std::string> Environment(const std::string& name) = 0;
+  // A directory of this user alone (mode 0700, owned by the user, not a link), made when
+  // missing; empty when none can be made safely.
+  virtual std::string PrivateDirectory() = 0;
+
+  // ---- Child processes and printer sinks
+  // Runs argv[0] (a path) with the arguments and waits; it inherits the terminal.
+  virtual ChildOutcome RunChild(const std::vector<std::string>& argv) = 0;
+  // Opens a printer destination: "|command" or a path; nothing (with errno) when it cannot.
+  virtual std::unique_ptr<PrinterSink> OpenPrinter(const std::string& destination, int& error) = 0;
+};
+
+// The host of this Linux process.
+class PosixHost final : public Host {
+ public:
+  std::unique_ptr<HostFile> Open(const std::string& path, OpenMode mode, int& error) override;
+  std::optional<HostEntry> Stat(const std::string& path) override;
+  std::vector<std::string> List(const std::string& directory) override;
+  int MakeDirectory(const std::string& path, bool privateToUser) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int Remove(const std::string& path) override;
+  void SyncDirectory(const std::string& directory) override;
+  std::optional<DiskSpace> Space(const std::string& path) override;
+  std::string WorkingDirectory() override;
+  std::optional<std::string> Environment(const std::string& name) override;
+  std::string PrivateDirectory() override;
+  ChildOutcome RunChild(const std::vector<std::string>& argv) override;
+  std::unique_ptr<PrinterSink> OpenPrinter(const std::string& destination, int& error) override;
+};
+
+// "dir" + "/" + "name", without a doubled "/".
+std::string JoinHostPath(std::string_view directory, std::string_view name);
+// The directory part of a host path ("/" for "/x", "" for "x").
+std::string HostDirectoryOf(std::string_view path);
+
+}  // namespace pc

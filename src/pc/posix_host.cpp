@@ -1,0 +1,349 @@
+// The host of this Linux process: files through file descriptors, children through posix_spawn.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "pc/host.h"
+
+extern char** environ;
+
+namespace pc {
+
+std::string JoinHostPath(std::string_view directory, std::string_view name) {
+  if (directory.empty()) return std::string(name);
+  std::string path(directory);
+  if (path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+std::string HostDirectoryOf(std::string_view path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return "";
+  return slash == 0 ? "/" : std::string(path.substr(0, slash));
+}
+
+namespace {
+
+class PosixFile final : public HostFile {
+ public:
+  PosixFile(int fd, bool append) : fd_(fd), append_(append) {}
+  ~PosixFile() override { ::close(fd_); }
+
+  long ReadAt(uint64_t offset, void* buffer, size_t count) override {
+    size_t done = 0;
+    while (done < count) {
+      ssize_t n = ::pread(fd_, static_cast<char*>(buffer) + done, count - done, off_t(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return -errno;
+      }
+      if (n == 0) break;
+      done += size_t(n);
+    }
+    return long(done);
+  }
+
+  int WriteAt(uint64_t offset, const void* buffer, size_t count) override {
+    size_t done = 0;
+    while (done < count) {
+      const char* from = static_cast<const char*>(buffer) + done;
+      ssize_t n = append_ ? ::write(fd_, from, count - done) : ::pwrite(fd_, from, count - done, off_t(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      done += size_t(n);
+    }
+    return 0;
+  }
+
+  int Truncate(uint64_t size) override { return ::ftruncate(fd_, off_t(size)) == 0 ? 0 : errno; }
+  int Flush() override { return ::fdatasync(fd_) == 0 ? 0 : errno; }
+
+  std::optional<uint64_t> Size() override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return std::nullopt;
+    return uint64_t(st.st_size);
+  }
+
+ private:
+  int fd_;
+  bool append_;
+};
+
+// True when `path` is a directory of this user that nobody else may enter.
+bool IsPrivateDirectory(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+         (st.st_mode & 077) == 0;
+}
+
+// A file or device the bytes are appended to.
+class FileSink final : public PrinterSink {
+ public:
+  explicit FileSink(int fd) : fd_(fd) {}
+  ~FileSink() override { Close(); }
+  int Write(std::string_view bytes) override { return WriteAll(fd_, bytes); }
+  bool Ended(bool& failed) override {
+    failed = false;
+    return false;
+  }
+  void Close() override {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  static int WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+      ssize_t n = ::write(fd, bytes.data(), bytes.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      bytes.remove_prefix(size_t(n));
+    }
+    return 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// A shell command the bytes are piped to.
+class CommandSink final : public PrinterSink {
+ public:
+  CommandSink(int fd, pid_t pid) : fd_(fd), pid_(pid) {}
+  ~CommandSink() override { Close(); }
+  int Write(std::string_view bytes) override { return fd_ < 0 ? EPIPE : FileSink::WriteAll(fd_, bytes); }
+  bool Ended(bool& failed) override {
+    failed = false;
+    if (pid_ <= 0) return true;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    pid_ = -1;
+    Close();
+    failed = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    return true;
+  }
+  void Close() override {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (pid_ > 0) {
+      int status = 0;
+      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    pid_ = -1;
+  }
+
+ private:
+  int fd_;
+  pid_t pid_;
+};
+
+}  // namespace
+
+std::unique_ptr<HostFile> PosixHost::Open(const std::string& path, OpenMode mode, int& error) {
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case OpenMode::Read: flags |= O_RDONLY; break;
+    case OpenMode::ReadWrite: flags |= O_RDWR; break;
+    case OpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case OpenMode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
+    case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+  }
+  int fd = ::open(path.c_str(), flags, 0644);
+  if (fd < 0) {
+    error = errno;
+    return nullptr;
+  }
+  error = 0;
+  return std::make_unique<PosixFile>(fd, mode == OpenMode::Append);
+}
+
+std::optional<HostEntry> PosixHost::Stat(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return HostEntry{S_ISDIR(st.st_mode), S_ISREG(st.st_mode), uint64_t(st.st_size)};
+}
+
+std::vector<std::string> PosixHost::List(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (d == nullptr) return names;
+  while (dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  return names;
+}
+
+int PosixHost::MakeDirectory(const std::string& path, bool privateToUser) {
+  return ::mkdir(path.c_str(), privateToUser ? 0700 : 0755) == 0 ? 0 : errno;
+}
+
+int PosixHost::Rename(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int PosixHost::Remove(const std::string& path) { return ::remove(path.c_str()) == 0 ? 0 : errno; }
+
+void PosixHost::SyncDirectory(const std::string& directory) {
+  int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+std::optional<DiskSpace> PosixHost::Space(const std::string& path) {
+  struct statvfs fs {};
+  if (::statvfs(path.c_str(), &fs) != 0) return std::nullopt;
+  return DiskSpace{uint64_t(fs.f_blocks) * fs.f_frsize, uint64_t(fs.f_bavail) * fs.f_frsize};
+}
+
+std::string PosixHost::WorkingDirectory() {
+  char buffer[4096];
+  if (::getcwd(buffer, sizeof buffer) == nullptr) return "/";
+  return buffer;
+}
+
+std::optional<std::string> PosixHost::Environment(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+std::string PosixHost::PrivateDirectory() {
+  std::vector<std::string> candidates;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
+    candidates.push_back(std::string(runtime) + "/dobrana");
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = tmp && *tmp == '/' ? tmp : "/tmp";
+  candidates.push_back(base + "/dobrana-" + std::to_string(::getuid()));
+  for (const std::string& path : candidates) {
+    ::mkdir(path.c_str(), 0700);  // an existing one is checked below like a new one
+    if (IsPrivateDirectory(path)) return path;
+  }
+  // Somebody else holds the usual name: a fresh directory under an unguessable one.
+  std::string pattern = base + "/dobrana-" + std::string(6, 'X');  // mkdtemp's template
+  if (::mkdtemp(pattern.data()) != nullptr && IsPrivateDirectory(pattern)) return pattern;
+  return "";
+}
+
+ChildOutcome PosixHost::RunChild(const std::vector<std::string>& arguments) {
+  ChildOutcome outcome;
+  std::vector<std::string> copy = arguments;
+  std::vector<char*> argv;
+  for (std::string& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  std::string errorsName = "/tmp/dobrana-stderr-" + std::string(6, 'X');  // mkostemp's template
+  int errors = ::mkostemp(errorsName.data(), O_CLOEXEC);
+  if (errors < 0) {
+    outcome.startError = ENOMEM;
+    return outcome;
+  }
+  ::unlink(errorsName.c_str());
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, errors, 2);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults, none;
+  sigfillset(&defaults);
+  sigdelset(&defaults, SIGKILL);
+  sigdelset(&defaults, SIGSTOP);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  // While the child owns the terminal, Ctrl+C is its business, as with system().
+  struct sigaction ignore {}, oldInt {}, oldQuit {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGINT, &ignore, &oldInt);
+  ::sigaction(SIGQUIT, &ignore, &oldQuit);
+  pid_t pid = -1;
+  int error = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  int status = 0;
+  if (error == 0)
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  ::sigaction(SIGINT, &oldInt, nullptr);
+  ::sigaction(SIGQUIT, &oldQuit, nullptr);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+
+  if (error != 0) {
+    ::close(errors);
+    outcome.startError = error;
+    return outcome;
+  }
+  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::pread(errors, buffer, sizeof buffer, off_t(outcome.errors.size()))) > 0)
+    outcome.errors.append(buffer, size_t(n));
+  ::close(errors);
+  return outcome;
+}
+
+std::unique_ptr<PrinterSink> PosixHost::OpenPrinter(const std::string& destination, int& error) {
+  error = 0;
+  if (destination.empty() || destination[0] != '|') {
+    int fd = ::open(destination.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      error = errno;
+      return nullptr;
+    }
+    return std::make_unique<FileSink>(fd);
+  }
+  // A command that has gone away must not kill the program; the write reports it instead.
+  ::signal(SIGPIPE, SIG_IGN);
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    error = errno;
+    return nullptr;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+  // The command's own chatter ("request id is ...") would scribble over the screen.
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGQUIT);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  std::string command = destination.substr(1);
+  char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), command.data(), nullptr};
+  pid_t pid = -1;
+  int spawnError = ::posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  ::close(fds[0]);
+  if (spawnError != 0) {
+    ::close(fds[1]);
+    error = spawnError;
+    return nullptr;
+  }
+  return std::make_unique<CommandSink>(fds[1], pid);
+}
+
+}  // namespace pc

@@ -1,0 +1,114 @@
+// Hosts for the tests: a disk kept in memory, and faults of a disk (a failing write, a full disk,
+// a program killed in the middle of a write) as a property of the disk under test, for the
+// in-memory disk and the real one alike.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pc/host.h"
+
+namespace pc::testing {
+
+// Thrown by a disk whose program is killed in the middle of a write: what reached the disk stays,
+// nothing after it happens. Not a std::exception, so that no handler of the programs takes it.
+struct Killed {};
+
+// Files and directories in memory, with absolute paths; "/" exists. A free-space limit makes it a
+// full disk: a write takes what fits and fails with ENOSPC.
+class MemoryHost final : public Host {
+ public:
+  MemoryHost();
+
+  void SetFreeBytes(std::optional<uint64_t> bytes) { freeBytes_ = bytes; }
+  void MakeDirectories(const std::string& path);  // with every directory above it
+  void PutFile(const std::string& path, std::string_view bytes);
+  std::optional<std::string> FileContents(const std::string& path) const;
+  std::vector<std::string> Paths() const;  // every file and directory, sorted
+
+  void SetWorkingDirectory(std::string path) { workingDirectory_ = std::move(path); }
+  void SetEnvironment(const std::string& name, std::string value) { environment_[name] = std::move(value); }
+  // What a child program does; without it every start fails with ENOENT.
+  std::function<ChildOutcome(const std::vector<std::string>&)> runChild;
+  // Commands a printer port piped to, with the bytes each job received, in order.
+  std::vector<std::pair<std::string, std::string>> printedToCommands;
+
+  std::unique_ptr<HostFile> Open(const std::string& path, OpenMode mode, int& error) override;
+  std::optional<HostEntry> Stat(const std::string& path) override;
+  std::vector<std::string> List(const std::string& directory) override;
+  int MakeDirectory(const std::string& path, bool privateToUser) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int Remove(const std::string& path) override;
+  void SyncDirectory(const std::string& directory) override {}
+  std::optional<DiskSpace> Space(const std::string& path) override;
+  std::string WorkingDirectory() override { return workingDirectory_; }
+  std::optional<std::string> Environment(const std::string& name) override;
+  std::string PrivateDirectory() override;
+  ChildOutcome RunChild(const std::vector<std::string>& argv) override;
+  std::unique_ptr<PrinterSink> OpenPrinter(const std::string& destination, int& error) override;
+
+ private:
+  friend class MemoryFile;
+  struct Node {
+    bool directory = false;
+    std::shared_ptr<std::string> bytes;  // shared with the open files
+  };
+  static std::string Normal(const std::string& path);
+  bool ParentIsDirectory(const std::string& path) const;
+  uint64_t UsedBytes() const;
+
+  std::map<std::string, Node> nodes_;
+  std::optional<uint64_t> freeBytes_;
+  std::string workingDirectory_ = "/";
+  std::map<std::string, std::string> environment_;
+};
+
+// Another host with faults. Every file write and every flush counts; the n-th from the moment a
+// fault is set is the one it hits. A failing write (EIO) or a full disk (ENOSPC) lets half the
+// bytes of a write reach the disk and reports the error; the writes after it succeed again. A
+// kill ends the program before that write (a process dies between two system calls) by throwing
+// Killed.
+class FaultyHost final : public Host {
+ public:
+  explicit FaultyHost(Host& disk) : disk_(disk) {}
+
+  void FailWrite(int nth, int hostErrno);
+  void KillAtWrite(int nth);
+  void NoFault() { faultAt_ = 0; }
+  int Writes() const { return writes_; }
+
+  std::unique_ptr<HostFile> Open(const std::string& path, OpenMode mode, int& error) override;
+  std::optional<HostEntry> Stat(const std::string& path) override { return disk_.Stat(path); }
+  std::vector<std::string> List(const std::string& directory) override { return disk_.List(directory); }
+  int MakeDirectory(const std::string& path, bool privateToUser) override {
+    return disk_.MakeDirectory(path, privateToUser);
+  }
+  int Rename(const std::string& from, const std::string& to) override { return disk_.Rename(from, to); }
+  int Remove(const std::string& path) override { return disk_.Remove(path); }
+  void SyncDirectory(const std::string& directory) override { disk_.SyncDirectory(directory); }
+  std::optional<DiskSpace> Space(const std::string& path) override { return disk_.Space(path); }
+  std::string WorkingDirectory() override { return disk_.WorkingDirectory(); }
+  std::optional<std::string> Environment(const std::string& name) override { return disk_.Environment(name); }
+  std::string PrivateDirectory() override { return disk_.PrivateDirectory(); }
+  ChildOutcome RunChild(const std::vector<std::string>& argv) override { return disk_.RunChild(argv); }
+  std::unique_ptr<PrinterSink> OpenPrinter(const std::string& destination, int& error) override {
+    return disk_.OpenPrinter(destination, error);
+  }
+
+ private:
+  friend class FaultyFile;
+  // 0, or the errno of the fault this write meets (-1 for a kill).
+  int Count();
+
+  Host& disk_;
+  int writes_ = 0;
+  int faultAt_ = 0;
+  int faultErrno_ = 0;
+};
+
+}  // namespace pc::testing
