@@ -532,7 +532,8 @@ class Interpreter {
       size_t digits = pos_;
       while (pos_ < in_.size() && (IsDigit(At(0)) || At(0) == '.')) ++pos_;
       std::string number(in_.substr(digits, pos_ - digits));
-      value.number = number.empty() ? 0 : std::strtod(number.c_str(), nullptr);
+      // PCL values have at most 5 digits before the point; a longer one is taken at that limit.
+      value.number = number.empty() ? 0 : std::min(std::strtod(number.c_str(), nullptr), 32767.0);
       if (numberStart < digits && in_[numberStart] == '-') value.number = -value.number;
       if (pos_ >= in_.size() || At(0) < 0x40 || At(0) > 0x7E) {
         pos_ = start;
@@ -1001,7 +1002,8 @@ class Interpreter {
             if (!src[b]) continue;
             int column = dx + int(b) * 8;
             out[size_t(column / 8)] |= uint8_t(src[b] >> (column % 8));
-            if (column % 8) out[size_t(column / 8) + 1] |= uint8_t(src[b] << (8 - column % 8));
+            uint8_t spill = uint8_t(src[b] << (8 - column % 8));
+            if (column % 8 && spill) out[size_t(column / 8) + 1] |= spill;  // dots inside the width only
           }
         }
       }
