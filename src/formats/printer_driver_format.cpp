@@ -133,47 +133,6 @@ std::optional<DriverModule> StandardDriverModule(std::string_view stem) {
 namespace formats {
 namespace {
 
-// Which of the band's 8 bit rows each dot row of the band shows, as a mask.
-std::vector<uint8_t> RowMasks(const DriverModule& m) {
-  std::vector<uint8_t> masks(m.RowsPerBand());
-  for (size_t r = 0; r < masks.size(); ++r) masks[r] = uint8_t(0x80 >> (r * 8 / masks.size()));
-  return masks;
-}
-
-void EscPBand(const DriverModule& m, std::string_view band, std::string& out) {
-  const std::vector<uint8_t> masks = RowMasks(m);
-  const size_t columnBytes = m.passRows / 8, dots = m.DotsPerColumn();
-  for (size_t first = 0; first < masks.size(); first += m.passRows) {
-    size_t rows = std::min<size_t>(m.passRows, masks.size() - first);
-    // The head's bytes for every value a band byte can have.
-    std::vector<uint8_t> pins(256 * columnBytes, 0);
-    for (unsigned value = 0; value < 256; ++value)
-      for (size_t k = 0; k < rows; ++k)
-        if (value & masks[first + k]) pins[value * columnBytes + k / 8] |= uint8_t(0x80 >> (k % 8));
-    size_t used = band.size();
-    while (used > 0 && std::all_of(&pins[uint8_t(band[used - 1]) * columnBytes],
-                                   &pins[uint8_t(band[used - 1]) * columnBytes] + columnBytes,
-                                   [](uint8_t b) { return b == 0; }))
-      --used;
-    if (used > 0) {
-      size_t n = used * dots;
-      out += kEsc;
-      out += '*';
-      out += char(m.density);
-      out += char(n & 0xFF);
-      out += char(n >> 8);
-      for (size_t i = 0; i < used; ++i) {
-        const char* column = reinterpret_cast<const char*>(&pins[uint8_t(band[i]) * columnBytes]);
-        for (size_t d = 0; d < dots; ++d) out.append(column, columnBytes);
-      }
-    }
-    out += '\r';
-    out += kEsc;
-    out += 'J';
-    out += char(rows * m.feedUnits / m.dotsDown);
-  }
-}
-
 // Delta row compression of `row` against `seed` (both of the same length).
 void DeltaRow(const std::vector<uint8_t>& seed, const std::vector<uint8_t>& row, std::string& out) {
   std::string data;
@@ -200,9 +159,56 @@ void DeltaRow(const std::vector<uint8_t>& seed, const std::vector<uint8_t>& row,
   out += data;
 }
 
-void PclBand(const DriverModule& m, std::string_view band, std::string& out) {
-  const std::vector<uint8_t> masks = RowMasks(m);
-  const size_t dots = m.DotsPerColumn();
+}  // namespace
+
+BandEncoder::BandEncoder(const DriverModule& m) : module_(m), masks_(m.RowsPerBand()) {
+  for (size_t r = 0; r < masks_.size(); ++r) masks_[r] = uint8_t(0x80 >> (r * 8 / masks_.size()));
+  if (m.language != GraphicsLanguage::kEscP) return;
+  const size_t columnBytes = m.passRows / 8;
+  for (size_t first = 0; first < masks_.size(); first += m.passRows) {
+    size_t rows = std::min<size_t>(m.passRows, masks_.size() - first);
+    std::vector<uint8_t> pins(256 * columnBytes, 0);
+    for (unsigned value = 0; value < 256; ++value)
+      for (size_t k = 0; k < rows; ++k)
+        if (value & masks_[first + k]) pins[value * columnBytes + k / 8] |= uint8_t(0x80 >> (k % 8));
+    passColumns_.push_back(std::move(pins));
+  }
+}
+
+void BandEncoder::Encode(std::string_view band, std::string& out) const {
+  if (module_.language == GraphicsLanguage::kEscP)
+    EscP(band, out);
+  else
+    Pcl(band, out);
+}
+
+void BandEncoder::EscP(std::string_view band, std::string& out) const {
+  const DriverModule& m = module_;
+  const size_t columnBytes = m.passRows / 8, dots = m.DotsPerColumn();
+  for (size_t pass = 0; pass < passColumns_.size(); ++pass) {
+    const std::vector<uint8_t>& pins = passColumns_[pass];
+    const size_t rows = std::min<size_t>(m.passRows, masks_.size() - pass * m.passRows);
+    auto blank = [&](uint8_t value) {
+      for (size_t b = 0; b < columnBytes; ++b)
+        if (pins[value * columnBytes + b]) return false;
+      return true;
+    };
+    size_t used = band.size();
+    while (used > 0 && blank(uint8_t(band[used - 1]))) --used;
+    if (used > 0) {
+      const size_t n = used * dots;
+      out += {kEsc, '*', char(m.density), char(n & 0xFF), char(n >> 8)};
+      for (size_t i = 0; i < used; ++i) {
+        const char* column = reinterpret_cast<const char*>(&pins[uint8_t(band[i]) * columnBytes]);
+        for (size_t d = 0; d < dots; ++d) out.append(column, columnBytes);
+      }
+    }
+    out += {'\r', kEsc, 'J', char(rows * m.feedUnits / m.dotsDown)};
+  }
+}
+
+void BandEncoder::Pcl(std::string_view band, std::string& out) const {
+  const size_t dots = module_.DotsPerColumn();
   const size_t rowBytes = (band.size() * dots + 7) / 8;
   out += kEsc;
   out += "*r1A";
@@ -210,30 +216,28 @@ void PclBand(const DriverModule& m, std::string_view band, std::string& out) {
   out += "*b3M";
   std::vector<uint8_t> seed(rowBytes, 0), row(rowBytes);
   uint8_t previousMask = 0;
-  for (uint8_t mask : masks) {
-    if (mask != previousMask) {
-      std::fill(row.begin(), row.end(), 0);
-      for (size_t i = 0; i < band.size(); ++i) {
-        if (!(uint8_t(band[i]) & mask)) continue;
-        for (size_t d = i * dots; d < (i + 1) * dots; ++d) row[d / 8] |= uint8_t(0x80 >> (d % 8));
-      }
-      previousMask = mask;
+  for (uint8_t mask : masks_) {
+    if (mask == previousMask) {
+      out += kEsc;
+      out += "*b0W";  // the row before again
+      continue;
     }
+    std::fill(row.begin(), row.end(), 0);
+    for (size_t i = 0; i < band.size(); ++i) {
+      if (!(uint8_t(band[i]) & mask)) continue;
+      for (size_t d = i * dots; d < (i + 1) * dots; ++d) row[d / 8] |= uint8_t(0x80 >> (d % 8));
+    }
+    previousMask = mask;
     DeltaRow(seed, row, out);
-    seed = row;
+    seed.swap(row);
   }
   out += kEsc;
   out += "*rB";
 }
 
-}  // namespace
-
-std::string EncodeBand(const DriverModule& m, std::string_view band) {
+std::string EncodeBand(const DriverModule& module, std::string_view band) {
   std::string out;
-  if (m.language == GraphicsLanguage::kEscP)
-    EscPBand(m, band, out);
-  else
-    PclBand(m, band, out);
+  BandEncoder(module).Encode(band, out);
   return out;
 }
 

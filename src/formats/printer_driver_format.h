@@ -113,7 +113,24 @@ std::optional<DriverModule> DecodeDriverModule(std::string_view module);
 std::string EncodeDriverModule(const DriverModule& module);
 
 // The bytes the driver code sends for one band (the bytes behind the band buffer's first two, as
-// many as DI says), as laid out above.
+// many as DI says), as laid out above. Made once per module: the dots every band byte value gives
+// are worked out in advance.
+class BandEncoder {
+ public:
+  explicit BandEncoder(const DriverModule& module);
+  // Appends the band's bytes to `out`.
+  void Encode(std::string_view band, std::string& out) const;
+  const DriverModule& module() const { return module_; }
+
+ private:
+  void EscP(std::string_view band, std::string& out) const;
+  void Pcl(std::string_view band, std::string& out) const;
+
+  DriverModule module_;
+  std::vector<uint8_t> masks_;  // per dot row of the band: the bit of the band byte it shows
+  // ESC/P: per head pass, the pass's bytes of one column for each band byte value.
+  std::vector<std::vector<uint8_t>> passColumns_;
+};
 std::string EncodeBand(const DriverModule& module, std::string_view band);
 
 // The drivers of the installation diskette by driver stem: EPSON8 (9-pin, 60 × 72 dpi), EPSON24

@@ -51,6 +51,7 @@ struct Dobrana {
   std::array<bool, 3> exportedLetters{};
   std::optional<addresses::AddressFile> addressFile;  // open from the start to the end
   reservations::ReservationList reservations;
+  bool reservationsLoaded = false;  // the list stands for the file of the set and is saved at the end
   // What the letters add to the reservation table ("B", the letter question, line printing).
   reservations::TablePlugs tablePlugs;
 };
@@ -66,7 +67,7 @@ void OpenDataFiles(Dobrana& d);  // address file and reservation list of the set
 void DrawMainMenu(Dobrana& d);
 void RunMainMenu(Dobrana& d);  // until the exit is confirmed
 bool ConfirmExit(Dobrana& d);
-void EndProgram(Dobrana& d);
+void EndProgram(Dobrana& d);  // saves the list once the data files are open, resets the screen
 
 // Writes the reservation list to the file of the data-file set as a critical section: a run that
 // stops inside leaves the crash marker for the next start.

@@ -191,12 +191,13 @@ void OpenDataFiles(Dobrana& d) {
   // From now on every prompt that reads with search can look customers up.
   d.tk.customerSearch = [&d](Toolkit& tk) { addresses::SearchCustomer(tk, *d.addressFile); };
   if (d.reservationFilePresent) d.reservations = reservations::LoadReservations(files, d.files.reservationFile);
+  d.reservationsLoaded = true;
   d.exportedLetters = {};
 }
 
 void EndProgram(Dobrana& d) {
   Toolkit& tk = d.tk;
-  SaveReservationList(d);
+  if (d.reservationsLoaded) SaveReservationList(d);
   HideMouse(tk);
   SetPage(tk, 0);
   SetBorderColour(tk, 0);
@@ -223,6 +224,11 @@ void RunDobrana(pc::Machine& machine) {
     DrawMainMenu(d);
     RunMainMenu(d);
     EndProgram(d);
+  } catch (const pc::EndRequested&) {
+    // A hang-up, a termination signal or Ctrl+C: the same end as after the exit question, so
+    // nothing entered since the last save is lost.
+    EndProgram(d);
+    throw;
   } catch (...) {
     // However the run ends, the printer-not-ready vector is the one found at the start.
     if (d.ownPrinterDialogInstalled) RestorePrinterNotReadyVector(d.tk);

@@ -232,10 +232,12 @@ milliseconds Machine::State::IdleTimeout() const {
 }
 
 void Machine::State::WaitForInput(milliseconds timeout) {
+  if (int signal = front.EndRequest()) throw EndRequested{signal};
   // A print job ends when the program waits for a key with nothing left to print.
   if (timeout >= Front::kWaiting) EndPrinterJobs();
   machine.Present();
   std::optional<InputEvent> event = front.Poll(timeout);
+  if (int signal = front.EndRequest()) throw EndRequested{signal};
   if (event) {
     idlePolls = 0;
     Apply(*event);

@@ -166,6 +166,9 @@ class Front {
   // A front end without a screen in use takes standard output at once (true); the others leave
   // it to the machine, which keeps it for after the terminal is restored.
   virtual bool TakeStandardOutputNow(std::string_view cp437) { return false; }
+  // The signal number of a request to end the program (Ctrl+C, a hang-up, a termination
+  // signal), 0 while there is none.
+  virtual int EndRequest() const { return 0; }
 };
 
 // ---- One clock for dates, delays and timeouts.
@@ -188,6 +191,13 @@ class Clock {
 struct ProgramExit {
   int code = 0;
   std::string message;  // code page 437 lines for standard output, each ending in "\r\n"
+};
+
+// The user or the system asked the program to end: thrown at the program's next wait for input,
+// so it ends in order (a program that keeps data saves it first). Not a std::exception, so that
+// no handler of the programs takes it by accident. The entry point ends with 128 + the signal.
+struct EndRequested {
+  int signal = 0;
 };
 
 // ---- The machine.
@@ -213,7 +223,7 @@ class Machine {
 
   // Calls the handler the vector of n points at; a vector of 0 is "not in use" and does nothing.
   // Keyboard service 01h and mouse service 03h with nothing pending present the screen and poll
-  // the front end: the first polls of a run return at once, a program that keeps polling is
+  // the front end (and throw EndRequested when the front end has a request to end): the first polls of a run return at once, a program that keeps polling is
   // waiting and the front end may block for up to Front::kWaiting. Any other service (except
   // the video BIOS's queries) ends such a run; keyboard service 00h blocks until a key comes.
   // A vector that points at no routine is a fault of the program (std::logic_error).

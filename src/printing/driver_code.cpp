@@ -11,12 +11,14 @@ namespace {
 constexpr size_t kPrintTextChunk = 255;  // what one PrintText sends
 
 // The interrupt 8Ch routine: DX the port, DS:SI the band buffer, DI the band length.
-void RunDriver(toolkit::Toolkit& tk, const PrinterDriverLayer& layer, pc::Registers& r) {
+void RunDriver(toolkit::Toolkit& tk, PrinterDriverLayer& layer, pc::Registers& r) {
   if (!layer.module) return;
   const pc::Memory& memory = tk.machine.memory();
   std::string band(r.di, '\0');
   for (uint16_t i = 0; i < r.di; ++i) band[i] = char(memory.Byte(r.ds, uint16_t(r.si + 2 + i)));
-  const std::string bytes = formats::EncodeBand(*layer.module, band);
+  std::string& bytes = layer.bytes;
+  bytes.clear();
+  layer.module->Encode(band, bytes);
 
   // The routine prints on the port it is given; the program's choice is as before afterwards.
   const uint8_t selected = tk.printer.current;
@@ -46,7 +48,7 @@ int LoadDriverCode(toolkit::Toolkit& tk, PrinterDriverLayer& layer, std::string_
   std::optional<formats::DriverModule> module = formats::DecodeDriverModule(std::string_view(bytes).substr(2));
   if (!module) return kDriverLengthMismatch;
 
-  layer.module = module;
+  layer.module.emplace(*module);
   if (layer.entry.IsNull())
     layer.entry = tk.machine.InstallHandler([&tk, &layer](pc::Registers& r) { RunDriver(tk, layer, r); });
   memory.SetVector(interrupt, layer.entry);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "formats/printer_driver_format.h"
@@ -27,8 +28,9 @@ enum DriverLoadResult : int {
 // The driver code block of the run: the module while it is loaded, and the entry of the routine
 // that carries it out (made once, so loading a driver for every letter uses up nothing).
 struct PrinterDriverLayer {
-  std::optional<formats::DriverModule> module;
+  std::optional<formats::BandEncoder> module;
   pc::FarPtr entry;
+  std::string bytes;  // of the band being sent
 };
 
 // Loads the file (in the current directory) and points the vector at the driver routine.

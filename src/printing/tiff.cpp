@@ -91,306 +91,59 @@ void Read(TiffImage& image, uint64_t offset, void* buffer, size_t count) {
   if (!ReadTiffBytes(image.file, offset, buffer, count)) ReadFailure(image);
 }
 
-// ---- Numbers in the file's byte order
+using namespace formats::tiff;
 
-uint16_t U16(const TiffImage& image, const uint8_t* p) {
-  return image.bigEndian ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]);
-}
+// ---- What the decoding of the directory noticed and why it stopped
 
-uint32_t U32(const TiffImage& image, const uint8_t* p) {
-  return image.bigEndian ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
-                         : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
-
-// ---- Tag rules
-
-enum Type : uint16_t { kByte = 1, kAscii = 2, kShort = 3, kLong = 4, kRational = 5 };
-constexpr std::array<uint8_t, 13> kTypeSize{0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
-constexpr uint16_t Allows(Type type) { return uint16_t(1u << (type - 1)); }
-
-enum class Count : uint8_t { NoRule, One, Any, AtLeastOne, Two, Six, Twenty };
-struct TagRule {
-  uint16_t types = 0;
-  Count count = Count::NoRule;
-};
-
-constexpr std::array<TagRule, kLastTiffTag - kFirstTiffTag + 1> MakeRules() {
-  std::array<TagRule, kLastTiffTag - kFirstTiffTag + 1> rules{};
-  auto set = [&rules](std::initializer_list<int> tags, uint16_t types, Count count) {
-    for (int tag : tags) rules[size_t(tag - kFirstTiffTag)] = {types, count};
-  };
-  const uint16_t shortOrLong = Allows(kShort) | Allows(kLong);
-  set({254, 256, 257, 278}, shortOrLong, Count::One);
-  set({255, 259, 262, 263, 264, 265, 266, 274, 277, 284, 290, 296, 317}, Allows(kShort), Count::One);
-  set({258, 280, 281, 291, 301, 320}, Allows(kShort), Count::Any);
-  set({269, 270, 271, 272, 285, 305, 315, 316, 400}, Allows(kAscii), Count::AtLeastOne);
-  set({273, 279}, shortOrLong, Count::Any);
-  set({282, 283, 286, 287}, Allows(kRational), Count::One);
-  set({288, 289}, Allows(kLong), Count::Any);
-  set({292, 293}, Allows(kLong), Count::One);
-  set({297}, Allows(kShort), Count::Two);
-  set({306}, Allows(kAscii), Count::Twenty);
-  set({318}, Allows(kRational), Count::Two);
-  set({319}, Allows(kRational), Count::Six);
-  set({401}, Allows(kByte), Count::Any);
-  return rules;
-}
-constexpr auto kRules = MakeRules();
-
-bool CountKeepsRule(Count rule, uint32_t count) {
-  switch (rule) {
-    case Count::One: return count == 1;
-    case Count::AtLeastOne: return count >= 1;
-    case Count::Two: return count == 2;
-    case Count::Six: return count == 6;
-    case Count::Twenty: return count == 20;
-    default: return true;
+void ShowWarning(toolkit::Toolkit& tk, const formats::TiffWarning& warning) {
+  using Kind = formats::TiffWarning::Kind;
+  switch (warning.kind) {
+    case Kind::kUnsupportedFeature: UnsupportedFeature(tk, warning.number); return;
+    case Kind::kSupport: SupportWarning(tk, warning.number); return;
+    case Kind::kUnknownTag:
+      Write(tk, Line("Warning: unknown tag (" + std::to_string(warning.number) + ") encountered !") +
+                    Line("Problems may arise."));
+      return;
+    case Kind::kTagOutOfRange: Write(tk, " >>unknown tag (" + std::to_string(warning.number) + ") out of range !<< "); return;
+    case Kind::kStripSizesGuessed:
+      Write(tk, Line("Undefined strip sizes, but only one strip in file: trying imagesize"));
+      for (int i = 0; i < 3; ++i) toolkit::Beep(tk);
+      return;
   }
 }
 
-// 2 to the power of `bits`, or nothing when no 32-bit count can equal it.
-std::optional<uint64_t> PowerOfTwo(uint64_t bits) { return bits < 32 ? std::optional(uint64_t(1) << bits) : std::nullopt; }
-
-// ---- Directory entries
-
-struct Entry {
-  int tag = 0;  // after the mapping of the large tag numbers
-  uint16_t type = 0;
-  uint32_t count = 0;
-  std::array<uint8_t, 4> field{};
-  std::vector<uint8_t> values;  // count values of the type, as stored
-};
-
-// The entry's values, from the entry itself or from the file; values outside the file are a count
-// that the file cannot hold.
-void LoadValues(TiffImage& image, Entry& entry) {
-  const uint64_t size = uint64_t(entry.count) * kTypeSize[entry.type];
-  if (size <= 4) {
-    entry.values.assign(entry.field.begin(), entry.field.begin() + size);
-    return;
+std::string_view CompressionLine(formats::TiffError::Detail detail) {
+  using Detail = formats::TiffError::Detail;
+  switch (detail) {
+    case Detail::kHuffman: return "Huffman compression: currently not supported";
+    case Detail::kCcitt3: return "CCITT 3 compression: not supported";
+    case Detail::kCcitt4: return "CCITT 4 compression: not supported";
+    case Detail::kLzwPlanar: return "LZW compression: not supported for planar formats";
+    case Detail::kPackBitsPlanar: return "PackBits compression: not supported for planar formats";
+    case Detail::kPlanarCompressed: return "LZW and PackBits compression not supported for planar formats";
+    case Detail::kNone: break;
   }
-  const uint32_t offset = U32(image, entry.field.data());
-  if (offset > image.file.size || size > image.file.size - offset) EntryError(entry.tag, kIllegalCount);
-  entry.values.resize(size);
-  Read(image, offset, entry.values.data(), size);
+  return {};
 }
 
-uint32_t Number(const TiffImage& image, const Entry& entry, size_t i) {
-  const uint8_t* p = entry.values.data() + i * kTypeSize[entry.type];
-  switch (entry.type) {
-    case kShort: return U16(image, p);
-    case kLong: return U32(image, p);
-    default: return *p;
-  }
-}
-
-template <typename T>
-std::vector<T> Numbers(const TiffImage& image, const Entry& entry) {
-  std::vector<T> numbers(entry.count);
-  for (size_t i = 0; i < numbers.size(); ++i) numbers[i] = T(Number(image, entry, i));
-  return numbers;
-}
-
-template <size_t N>
-void Rationals(const TiffImage& image, const Entry& entry, std::array<double, N>& out) {
-  for (size_t i = 0; i < N; ++i) {
-    const uint32_t numerator = U32(image, entry.values.data() + 8 * i);
-    const uint32_t denominator = U32(image, entry.values.data() + 8 * i + 4);
-    out[i] = denominator == 0 ? 0.0 : double(numerator) / denominator;
-  }
-}
-
-bool AcceptedAndNotUsed(int tag) {
-  return (tag >= 263 && tag <= 265) || (tag >= 269 && tag <= 272) || (tag >= 280 && tag <= 283) ||
-         (tag >= 285 && tag <= 289) || tag == 297 || tag == 305 || tag == 306 || tag == 315 || tag == 316 ||
-         tag == 400;
-}
-
-constexpr uint16_t kLzw = 5, kPackBits = 32773;
-
-struct ParseState {
-  bool stripCountSet = false;
-};
-
-void ApplyEntry(toolkit::Toolkit& tk, TiffImage& image, Entry& e, ParseState& state) {
-  const int tag = e.tag;
-  const uint32_t value = e.values.empty() ? 0 : Number(image, e, 0);
-  switch (tag) {
-    case 254:
-      if (value != 0) UnsupportedFeature(tk, tag);
-      return;
-    case 255:
-      if (value != 1) UnsupportedFeature(tk, tag);
-      return;
-    case 256: image.width = value; return;
-    case 257: image.length = value; return;
-    case 258:
-      if (image.samplesPerPixel >= 0 && e.count != uint32_t(image.samplesPerPixel)) EntryError(tag, kIllegalCount);
-      image.bitsPerSample = Numbers<uint16_t>(image, e);
-      return;
-    case 259:
-      switch (value) {
-        case 1: image.compression = 1; return;
-        case 2: SupportError(3, Line("Huffman compression: currently not supported"));
-        case 3: SupportError(3, Line("CCITT 3 compression: not supported"));
-        case 4: SupportError(3, Line("CCITT 4 compression: not supported"));
-        case kLzw:
-          if (image.planar == 2) SupportError(8, Line("LZW compression: not supported for planar formats"));
-          image.compression = kLzw;
-          return;
-        case kPackBits:
-          if (image.planar == 2) SupportError(8, Line("PackBits compression: not supported for planar formats"));
-          image.compression = kPackBits;
-          return;
-        default: EntryError(tag, kIllegalValue);
-      }
-    case 262:
-      if (value > 4) EntryError(tag, kIllegalValue);
-      image.photometric = int16_t(value);
-      return;
-    case 266:
-      if (value == 2) SupportError(4);
-      if (value != 1) EntryError(tag, kIllegalValue);
-      return;
-    case 273:
-    case 279: {
-      if (state.stripCountSet && e.count != image.stripCount) EntryError(tag, kIllegalCount);
-      image.stripCount = e.count;
-      state.stripCountSet = true;
-      (tag == 273 ? image.stripOffsets : image.stripByteCounts) = Numbers<uint32_t>(image, e);
-      return;
+[[noreturn]] void Refuse(const TiffImage& image, const formats::TiffError& error) {
+  using Kind = formats::TiffError::Kind;
+  using Entry = formats::TiffError::Entry;
+  switch (error.kind) {
+    case Kind::kStructure: StructureError(error.number);
+    case Kind::kEntry:
+      EntryError(error.number, error.entry == Entry::kWrongType      ? kWrongType
+                               : error.entry == Entry::kIllegalValue ? kIllegalValue
+                                                                     : kIllegalCount);
+    case Kind::kSupport: {
+      const std::string_view line = CompressionLine(error.detail);
+      SupportError(error.number, line.empty() ? std::string() : Line(line));
     }
-    case 274:
-      if (value < 1 || value > 8) EntryError(tag, kIllegalValue);
-      if (value != 1) SupportWarning(tk, 5);
-      return;
-    case 277:
-      // Every size computation divides by it or multiplies with it.
-      if (value < 1 || value > 32767) EntryError(tag, kIllegalValue);
-      image.samplesPerPixel = int16_t(value);
-      return;
-    case 278: image.rowsPerStrip = value; return;
-    case 284:
-      if (value != 1 && value != 2) EntryError(tag, kIllegalValue);
-      image.planar = int16_t(value);
-      if (value == 2 && (image.compression == kLzw || image.compression == kPackBits))
-        SupportError(8, Line("LZW and PackBits compression not supported for planar formats"));
-      return;
-    case 290:
-      if (value < 1 || value > 5) EntryError(tag, kIllegalValue);
-      image.responseUnit = uint16_t(value);
-      return;
-    case 296:
-      if (value < 1 || value > 3) EntryError(tag, kIllegalValue);
-      return;
-    case 291:
-    case 301: {
-      if (image.responseCurveGiven) StructureError(4);
-      if (!image.bitsPerSample.empty()) {
-        auto entries = PowerOfTwo(image.bitsPerSample[0]);
-        if (!entries || e.count != *entries * (tag == 301 ? 3 : 1)) EntryError(tag, kIllegalCount);
-      }
-      image.responseCurve = Numbers<uint16_t>(image, e);
-      image.responseCurveGiven = true;
-      return;
-    }
-    case 292:
-    case 293: SupportWarning(tk, 3); return;
-    case 317:
-      if (value != 1) SupportError(6);
-      return;
-    case 318: Rationals(image, e, image.whitePoint); return;
-    case 319: Rationals(image, e, image.primaries); return;
-    case 320: {
-      // A palette index has the bits of one sample, or with separate planes one bit of each plane;
-      // before the planar configuration is known there is nothing to count against.
-      if (!image.bitsPerSample.empty() && (image.planar == 1 || (image.planar == 2 && image.samplesPerPixel > 0))) {
-        const uint64_t indexBits =
-            uint64_t(image.bitsPerSample[0]) * uint64_t(image.planar == 2 ? image.samplesPerPixel : 1);
-        auto entries = PowerOfTwo(indexBits);
-        if (!entries || e.count != 3 * *entries) EntryError(tag, kIllegalCount);
-      }
-      image.colourMap = Numbers<uint16_t>(image, e);
-      return;
-    }
-    default:
-      if (AcceptedAndNotUsed(tag)) return;
-      Write(tk, Line("Warning: unknown tag (" + std::to_string(tag) + ") encountered !") + Line("Problems may arise."));
+    case Kind::kRead:
+    case Kind::kNone: break;
   }
+  ReadFailure(image);
 }
-
-bool UsesValues(int tag) { return !AcceptedAndNotUsed(tag) && tag != 401 && tag != 292 && tag != 293; }
-
-void ParseEntry(toolkit::Toolkit& tk, TiffImage& image, const uint8_t* bytes, ParseState& state) {
-  Entry e;
-  const uint16_t tagAsRead = U16(image, bytes);
-  e.type = U16(image, bytes + 2);
-  e.count = U32(image, bytes + 4);
-  std::copy(bytes + 8, bytes + 12, e.field.begin());
-  e.tag = tagAsRead == 33432 ? 400 : tagAsRead == 34377 ? 401 : tagAsRead;
-  if (e.tag > kLastTiffTag) {
-    Write(tk, " >>unknown tag (" + std::to_string(tagAsRead) + ") out of range !<< ");
-    e.tag = kLastTiffTag;
-  }
-  const bool inTable = e.tag >= kFirstTiffTag && e.tag <= kLastTiffTag;
-  if (inTable) image.entryTypes[size_t(e.tag - kFirstTiffTag)] = uint8_t(std::min<uint16_t>(e.type, 255));
-  const TagRule rule = inTable ? kRules[size_t(e.tag - kFirstTiffTag)] : TagRule{};
-  if (rule.count != Count::NoRule) {
-    if (e.type < 1 || e.type > 12 || !(rule.types & (1u << (e.type - 1)))) EntryError(e.tag, kWrongType);
-    if (!CountKeepsRule(rule.count, e.count)) EntryError(e.tag, kIllegalCount);
-    if (UsesValues(e.tag)) {
-      LoadValues(image, e);
-    } else {
-      const uint64_t size = uint64_t(e.count) * kTypeSize[e.type];
-      const uint32_t offset = U32(image, e.field.data());
-      if (size > 4 && (offset > image.file.size || size > image.file.size - offset)) EntryError(e.tag, kIllegalCount);
-    }
-  }
-  ApplyEntry(tk, image, e, state);
-}
-
-void CheckLayout(toolkit::Toolkit& tk, TiffImage& image) {
-  if (image.samplesPerPixel < 0) image.samplesPerPixel = 1;
-  if (image.planar < 0) image.planar = 1;
-  if (image.bitsPerSample.empty()) image.bitsPerSample = {1};
-  const uint16_t firstBits = image.bitsPerSample[0];
-
-  if (image.stripCount == 0) StructureError(5);
-  if (image.rowsPerStrip == kRowsPerStripNotGiven) {
-    if (image.stripCount != 1) StructureError(6);
-    image.rowsPerStrip = image.length;
-  }
-  if (image.stripOffsets.empty()) StructureError(7);
-  if (image.stripByteCounts.empty()) {
-    if (image.stripCount > 1) StructureError(8);
-    Write(tk, Line("Undefined strip sizes, but only one strip in file: trying imagesize"));
-    for (int i = 0; i < 3; ++i) toolkit::Beep(tk);
-    const uint64_t pixels = uint64_t(image.width) * image.length;
-    const uint64_t size = firstBits != 0 && pixels > UINT64_MAX / firstBits ? UINT64_MAX : pixels * firstBits / 8;
-    image.stripByteCounts = {uint32_t(std::min<uint64_t>(size, UINT32_MAX))};
-  }
-
-  image.stripsPerImage = image.planar == 2 ? image.stripCount / uint32_t(image.samplesPerPixel) : image.stripCount;
-  const uint64_t strips = image.stripsPerImage, rows = image.rowsPerStrip;
-  if (strips == 0 || !((strips - 1) * rows < image.length && image.length <= strips * rows)) StructureError(9);
-
-  if (image.photometric < 0) StructureError(10);
-  if (image.photometric == 3) {
-    if (image.colourMap.empty()) StructureError(11);
-    if (image.planar == 2 && image.samplesPerPixel == 1) image.planar = 1;
-    if ((image.planar == 1 && image.samplesPerPixel > 1) || (image.planar == 2 && firstBits != 1)) StructureError(11);
-  }
-
-  for (uint16_t bits : image.bitsPerSample)
-    if (bits != firstBits) SupportError(10);
-  const uint32_t bitsPerPixel = uint32_t(firstBits) * uint32_t(image.samplesPerPixel);
-  // The printer rows are made from these depths only.
-  if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 24) SupportError(7);
-  image.bitsPerPixel = uint16_t(bitsPerPixel);
-  const uint64_t rowBits = uint64_t(image.planar == 1 ? bitsPerPixel : firstBits) * image.width;
-  image.rowBytes = (rowBits + 7) / 8;
-}
-
 
 // ---- Reading a rectangle
 
@@ -564,28 +317,13 @@ void DecodeCompressedRows(toolkit::Toolkit& tk, TiffImage& image, uint32_t y1, u
 }  // namespace
 
 void ParseTiff(toolkit::Toolkit& tk, TiffImage& image) {
-  uint8_t header[8] = {};
-  if (!ReadTiffBytes(image.file, 0, header, sizeof header)) StructureError(1);
-  const bool little = header[0] == 'I' && header[1] == 'I';
-  image.bigEndian = header[0] == 'M' && header[1] == 'M';
-  if (U16(image, header + 2) != 42) StructureError(1);
-  if (!little && !image.bigEndian) StructureError(2);
-
-  const uint32_t directory = U32(image, header + 4);
-  uint8_t countBytes[2];
-  Read(image, directory, countBytes, 2);
-  const uint16_t entries = U16(image, countBytes);
-  // A table that does not lie in the file is refused before room is taken for it.
-  if (uint64_t(directory) + 2 + uint64_t(entries) * 12 > image.file.size) ReadFailure(image);
-  std::vector<uint8_t> table(size_t(entries) * 12);
-  Read(image, uint64_t(directory) + 2, table.data(), table.size());
-  ParseState state;
-  for (size_t i = 0; i < entries; ++i) ParseEntry(tk, image, table.data() + 12 * i, state);
-
-  uint8_t next[4];
-  Read(image, uint64_t(directory) + 2 + table.size(), next, 4);
-  if (U32(image, next) != 0) SupportWarning(tk, 2);
-  CheckLayout(tk, image);
+  formats::TiffReading reading = formats::DecodeTiff(formats::TiffSource{
+      image.file.size, [&image](uint64_t offset, std::span<uint8_t> out) {
+        return ReadTiffBytes(image.file, offset, out.data(), out.size());
+      }});
+  static_cast<formats::TiffDirectory&>(image) = std::move(reading.directory);
+  for (const formats::TiffWarning& warning : reading.warnings) ShowWarning(tk, warning);
+  if (reading.error) Refuse(image, reading.error);
 }
 
 void OpenTiff(toolkit::Toolkit& tk, std::string_view stem, TiffImage& image) {

@@ -1,6 +1,7 @@
-// The TIFF letterhead reader: parses the first image file directory, checks every entry against
-// the rules of its tag, refuses what it cannot print with numbered messages, and reads a rectangle
-// of the image, decompressed and aligned to its first pixel, into one block of extended memory.
+// The TIFF letterhead reader: has the first image file directory decoded (formats/tiff_format.h),
+// shows what the decoding noticed, refuses what it cannot print with numbered messages, and reads a
+// rectangle of the image, decompressed and aligned to its first pixel, into one block of extended
+// memory.
 //
 // Messages go to standard output as lines; errors end the program (pc::ProgramExit) with their
 // exit codes: structure errors 1..11, entry errors tag + 100, support errors number + 200.
@@ -11,39 +12,19 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/tiff_format.h"
 #include "printing/tiff_data.h"
 #include "printing/xms.h"
 #include "toolkit/toolkit.h"
 
 namespace printing {
 
-inline constexpr uint16_t kFirstTiffTag = 254, kLastTiffTag = 402;
-inline constexpr uint32_t kRowsPerStripNotGiven = 2147483647;
+inline constexpr uint16_t kFirstTiffTag = formats::tiff::kFirstTag, kLastTiffTag = formats::tiff::kLastTag;
+using formats::tiff::kRowsPerStripNotGiven;
 
-struct TiffImage {
+// The description of the first directory (formats/tiff_format.h) and the file it came from.
+struct TiffImage : formats::TiffDirectory {
   TiffFile file;
-  bool bigEndian = false;  // "MM"
-  uint32_t width = 0;
-  uint32_t length = 0;
-  int16_t samplesPerPixel = -1;  // -1: not given
-  std::vector<uint16_t> bitsPerSample;
-  uint16_t bitsPerPixel = 0;
-  uint32_t stripCount = 0;
-  std::vector<uint32_t> stripOffsets;
-  std::vector<uint32_t> stripByteCounts;
-  uint32_t stripsPerImage = 0;  // strips of one plane
-  uint64_t rowBytes = 0;
-  uint32_t rowsPerStrip = kRowsPerStripNotGiven;
-  int16_t photometric = -1;  // -1: not given
-  int16_t planar = -1;       // -1: not given
-  uint16_t compression = 1;
-  std::vector<uint16_t> colourMap;      // red, green, blue tables one after the other
-  std::vector<uint16_t> responseCurve;  // grey or colour response curve
-  bool responseCurveGiven = false;
-  uint16_t responseUnit = 2;
-  std::array<double, 2> whitePoint{0.3127, 0.3290};
-  std::array<double, 6> primaries{0.640, 0.330, 0.300, 0.600, 0.150, 0.060};
-  std::array<uint8_t, kLastTiffTag - kFirstTiffTag + 1> entryTypes{};  // 0: not found
 };
 
 // Opens stem + ".TIF" and parses it into the image; a file that cannot be opened leaves width and

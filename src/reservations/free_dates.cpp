@@ -75,7 +75,8 @@ class FreePeriodWindow {
   void Write(const DateRecord& start, char flat, const ReservationRecord* to) {
     if (line_ > 14) {
       WaitForKey(tk_);
-      ScrollRegion(tk_, 11, 5, 49, 19, 1);
+      // The whole interior: the closing bracket of a day count stands in its last column.
+      ScrollRegion(tk_, 11, 5, 50, 19, 1);
       --line_;
     }
     const uint8_t row = uint8_t(5 + line_);

@@ -45,11 +45,13 @@ class StagedFront : public pc::ScriptedFront {
   explicit StagedFront(pc::VirtualClock* clock) : ScriptedFront(clock), clock_(clock) {}
 
   void Later() { stages_.emplace_back(); }
+  // A stage that does something else than typing: keys straight into the BIOS ring, a signal.
+  void LaterDo(std::function<void()> action) { stages_.push_back(Stage{{}, std::move(action)}); }
   void Add(const pc::InputEvent& event) {
     if (stages_.empty()) {
       event.kind == pc::InputEvent::Kind::Key ? QueueKey(event.key) : QueueMouse(event.mouse);
     } else {
-      stages_.back().push_back(event);
+      stages_.back().events.push_back(event);
     }
   }
 
@@ -57,9 +59,13 @@ class StagedFront : public pc::ScriptedFront {
     bool patienceOver = clock_->Now() - stageStart_ >= std::chrono::seconds(1);
     if (Pending() == 0 && (timeout >= kWaiting || patienceOver) && !stages_.empty()) {
       stageStart_ = clock_->Now();
-      std::vector<pc::InputEvent> stage = std::move(stages_.front());
+      Stage stage = std::move(stages_.front());
       stages_.pop_front();
-      for (const pc::InputEvent& event : stage)
+      if (stage.action) {
+        stage.action();
+        if (stage.events.empty()) return std::nullopt;
+      }
+      for (const pc::InputEvent& event : stage.events)
         event.kind == pc::InputEvent::Kind::Key ? QueueKey(event.key) : QueueMouse(event.mouse);
     }
     return ScriptedFront::Poll(timeout);
@@ -68,7 +74,11 @@ class StagedFront : public pc::ScriptedFront {
  private:
   pc::VirtualClock* clock_;
   std::chrono::milliseconds stageStart_{0};
-  std::deque<std::vector<pc::InputEvent>> stages_;
+  struct Stage {
+    std::vector<pc::InputEvent> events;
+    std::function<void()> action;
+  };
+  std::deque<Stage> stages_;
 };
 
 struct TestPc {
@@ -99,6 +109,8 @@ struct TestPc {
   }
   // What follows is typed once the program waits.
   void Later() { front.Later(); }
+  // Once the program waits: the action instead of typing.
+  void LaterDo(std::function<void()> action) { front.LaterDo(std::move(action)); }
 
   bool RunUntilInputWait(const std::function<void()>& body) {
     try {
@@ -130,6 +142,7 @@ class DobranaTest : public ::testing::Test {
   struct Outcome {
     bool waiting = false;                // stopped waiting for input
     std::optional<pc::ProgramExit> exit;  // ended through an exit code
+    int endSignal = 0;                    // ended on a request to end (a signal)
     std::string standardOutput;
   };
 
@@ -192,6 +205,8 @@ class DobranaTest : public ::testing::Test {
       outcome.waiting = Pc().RunUntilInputWait([&] { RunDobrana(Pc().machine); });
     } catch (const pc::ProgramExit& exit) {
       outcome.exit = exit;
+    } catch (const pc::EndRequested& end) {
+      outcome.endSignal = end.signal;
     }
     outcome.standardOutput = Pc().machine.TakeStandardOutput();
     return outcome;

@@ -86,7 +86,9 @@ TEST(TerminalFront, TakesOverAndGivesBackTheTerminal) {
   EXPECT_TRUE(settings.c_lflag & ICANON);  // cooked again
 }
 
-TEST(TerminalFront, ASignalStillWritesTheStandardOutputAfterTheTerminalIsRestored) {
+// The first signal asks the program to end at its next wait for input; a second one, for a program
+// that does not get there, ends it at once, still with its standard output after the terminal.
+TEST(TerminalFront, ASignalEndsTheProgramAtItsNextWaitASecondOneAtOnce) {
   Pty pty;
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -96,6 +98,16 @@ TEST(TerminalFront, ASignalStillWritesTheStandardOutputAfterTheTerminalIsRestore
     PosixHost host;
     Machine machine(HardwareProfile{}, front, clock, host);
     machine.WriteStandardOutput("Sicherung unterbrochen: \x84\r\n");
+    ::raise(SIGTERM);
+    if (front.EndRequest() != SIGTERM) ::_exit(2);
+    try {
+      Registers r;
+      r.set_ah(0x01);  // is a key waiting?
+      machine.Interrupt(0x16, r);
+      ::_exit(3);
+    } catch (const EndRequested& end) {
+      if (end.signal != SIGTERM) ::_exit(4);
+    }
     ::raise(SIGTERM);
     ::_exit(0);
   }

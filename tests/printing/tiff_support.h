@@ -11,10 +11,18 @@
 
 #include "pc/testing.h"
 #include "printing/tiff.h"
+#include "tiff_builder.h"
 #include "printing/xms.h"
 #include "toolkit/toolkit.h"
 
 namespace printing::testing {
+
+using formats::testing::EntryOf;
+using formats::testing::kImageDataOffset;
+using formats::testing::RemoveEntry;
+using formats::testing::SmallBilevel;
+using formats::testing::TestEntry;
+using formats::testing::TestTiff;
 
 inline std::string Fixture(const std::string& name) { return std::string(TIFF_FIXTURES) + "/" + name; }
 

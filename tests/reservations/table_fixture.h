@@ -42,7 +42,13 @@ class TableFixture : public addresses::testing::AddressScreenFixture {
   bool RunTable(std::string currency = "DM") {
     desk.emplace(ReservationDesk{list, toolkit::DateRecord{5, 3, 0, 1997}, kBaseYear, 4, std::move(currency),
                                  askLetters, *file, [this] { ++saves; }, plugs});
-    bool waited = Run([&] { ReservationScreen(tk, *desk); });
+    return RunSteps([&] { ReservationScreen(tk, *desk); });
+  }
+
+  // Runs `body` until it waits (true) or returns (false); every step of the test must have run.
+  template <typename Body>
+  bool RunSteps(Body body) {
+    bool waited = Run(body);
     EXPECT_EQ(stepsDone_, stepsQueued_) << "the screen ended before every step of the test ran";
     stepsDone_ = stepsQueued_ = 0;
     return waited;

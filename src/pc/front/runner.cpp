@@ -40,6 +40,9 @@ int RunProgram(const ProgramOptions& options, const std::function<void(Machine&)
     } catch (const ProgramExit& exit) {
       code = exit.code;
       output = machine.TakeStandardOutput() + exit.message;
+    } catch (const EndRequested& end) {
+      code = 128 + end.signal;  // as a shell reports a program a signal ended
+      output = machine.TakeStandardOutput();
     } catch (const std::exception& error) {
       code = 1;
       output = machine.TakeStandardOutput() + "Internal error: " + Utf8ToCp437(error.what()) + "\r\n";

@@ -28,7 +28,8 @@ std::optional<InputEvent> ScriptedFront::Poll(std::chrono::milliseconds timeout)
     return e;
   }
   if (clock_) clock_->Advance(timeout);
-  if (timeout >= kWaiting) throw InputExhausted{};
+  // With a request to end, the machine ends the program itself.
+  if (timeout >= kWaiting && endRequest_ == 0) throw InputExhausted{};
   return std::nullopt;
 }
 

@@ -30,6 +30,9 @@ class ScriptedFront : public Front {
 
   void QueueKey(KeyPress key);
   void QueueMouse(MouseReport report);
+  // As a signal would: the program ends at its next wait for input.
+  void RequestEnd(int signal) { endRequest_ = signal; }
+  int EndRequest() const override { return endRequest_; }
   size_t Pending() const { return queue_.size(); }
 
   void Present(const ScreenImage& screen) override;
@@ -50,6 +53,7 @@ class ScriptedFront : public Front {
   std::vector<ToneRecord> tones_;
   ScreenImage last_;
   int presents_ = 0, suspensions_ = 0, resumptions_ = 0;
+  int endRequest_ = 0;
 };
 
 }  // namespace pc

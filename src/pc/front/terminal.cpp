@@ -29,6 +29,7 @@ struct SignalRestore {
 };
 SignalRestore g_restore;
 std::atomic<bool> g_restoreArmed{false};
+volatile sig_atomic_t g_endSignal = 0;  // the first request to end, for the program's next wait
 int g_wakePipe[2] = {-1, -1};  // the window size changed
 // The program's standard output so far (UTF-8), for the handlers to write after the terminal is
 // put back; changed only with the fatal signals blocked, so a handler never sees it half done.
@@ -44,6 +45,13 @@ sigset_t FatalSignals() {
 }
 
 void OnFatalSignal(int signal) {
+  if (signal != SIGQUIT && g_endSignal == 0) {
+    g_endSignal = signal;
+    int saved = errno;
+    if (g_wakePipe[1] >= 0) (void)!::write(g_wakePipe[1], "e", 1);
+    errno = saved;
+    return;
+  }
   if (g_restoreArmed.exchange(false)) {
     (void)!::write(g_restore.fd, g_restore.leave, g_restore.leaveLength);
     ::tcsetattr(g_restore.fd, TCSAFLUSH, &g_restore.saved);
@@ -110,6 +118,8 @@ TerminalFront::~TerminalFront() {
   Restore();
   SetDeferredOutput([](std::string& output) { output.clear(); });  // the runner has written it
 }
+
+int TerminalFront::EndRequest() const { return g_endSignal; }
 
 bool TerminalFront::TakeStandardOutputNow(std::string_view cp437) {
   std::string utf8 = Cp437ToUtf8(cp437);
@@ -208,6 +218,7 @@ std::optional<InputEvent> TerminalFront::Poll(std::chrono::milliseconds timeout)
   using std::chrono::steady_clock;
   const auto deadline = steady_clock::now() + timeout;
   for (;;) {
+    if (g_endSignal != 0) return std::nullopt;
     if (decoder_.HasEvent()) {
       InputEvent e = decoder_.Take();
       if (!noticeShown_) return e;  // what is typed at a screen nobody sees is dropped

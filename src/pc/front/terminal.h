@@ -30,6 +30,9 @@ class TerminalFront : public Front {
   // Standard output stays with the machine; a copy is written when a signal ends the program
   // before the runner can.
   bool TakeStandardOutputNow(std::string_view cp437) override;
+  // Ctrl+C, a hang-up and a termination signal ask the program to end at its next wait for
+  // input; a second one, or a quit signal, ends it at once.
+  int EndRequest() const override;
 
   // Puts the terminal back now (the destructor does it too; twice does no harm).
   void Restore();

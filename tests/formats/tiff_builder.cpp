@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace printing::testing {
+namespace formats::testing {
 namespace {
 
 size_t TypeSize(uint16_t type) {
@@ -93,4 +93,4 @@ void RemoveEntry(TestTiff& tiff, uint16_t tag) {
   std::erase_if(tiff.entries, [tag](const TestEntry& e) { return e.tag == tag; });
 }
 
-}  // namespace printing::testing
+}  // namespace formats::testing

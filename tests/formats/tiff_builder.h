@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace printing::testing {
+namespace formats::testing {
 
 struct TestEntry {
   uint16_t tag = 0;
@@ -33,4 +33,4 @@ inline constexpr uint32_t kImageDataOffset = 0xD47A;  // placeholder replaced by
 TestEntry& EntryOf(TestTiff& tiff, uint16_t tag);
 void RemoveEntry(TestTiff& tiff, uint16_t tag);
 
-}  // namespace printing::testing
+}  // namespace formats::testing
