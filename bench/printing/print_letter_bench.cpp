@@ -137,13 +137,17 @@ void PrintLetterWithLetterhead(benchmark::State& state, uint8_t type, bool fileP
   LetterRun run(type, filePort);
   std::filesystem::copy_file("LOGO.TIF", "RECHNUNG.TIF", std::filesystem::copy_options::overwrite_existing);
   printing::GraphicsPrinter g{run.tk, run.xms, run.drivers};
+  int64_t letters = 0;
   for (auto _ : state) {
     bool done = printing::PrintLetter(g, *run.addressFile, "RECHNUNG", run.stay, 2);
     benchmark::DoNotOptimize(done);
+    ++letters;
     state.PauseTiming();
     if (filePort) std::filesystem::resize_file("LPT1.PRN", 0);
     state.ResumeTiming();
   }
+  // The bytes one letter sends to the printer.
+  if (!filePort && letters > 0) state.counters["printer_kb"] = double(run.pc.Printed().size()) / 1024 / double(letters);
 }
 
 void PrintLetterWithoutGraphic(benchmark::State& state, bool filePort) {

@@ -1,4 +1,5 @@
-// Whole-image reads of the letterhead (2400 × 800, 1 bit) and of a 1000 × 1000 8-bit photo:
+// Whole-image reads of the letterhead (2400 × 800, 1 bit), a 1000 × 1000 8-bit photo and an
+// 800 × 600 24-bit colour one:
 // OpenTiff + ReadTiffRegion of the whole image + release, against libtiff's open + strip loop +
 // close, in the same run. The counter peak_kb is the most heap one read had in use at a time;
 // malloc itself is counted here, so libtiff's own buffers are in it too.
@@ -8,8 +9,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pc/testing.h"
 #include "printing/tiff.h"
@@ -99,9 +102,9 @@ void Dobrana(benchmark::State& state, const std::string& name) {
   state.counters["peak_kb"] = double(peak) / 1024;
 }
 
-void Libtiff(benchmark::State& state, const std::string& name) {
+void Libtiff(benchmark::State& state, const std::string& file) {
   TIFFSetWarningHandler(nullptr);
-  const std::string path = Fixture(name + ".TIF");
+  const std::string path = Fixture(file);
   int64_t peak = 0;
   for (auto _ : state) {
     PeakMeter meter;
@@ -122,14 +125,25 @@ void Libtiff(benchmark::State& state, const std::string& name) {
   state.counters["peak_kb"] = double(peak) / 1024;
 }
 
+// The benchmark's images, and every LZW fixture of the tests: small strips with many clear codes.
 const bool registered = [] {
+  std::vector<std::string> files;
   for (const char* file : {"bench-letterhead-none-0", "bench-letterhead-none-8", "bench-letterhead-packbits-0",
                            "bench-letterhead-packbits-8", "bench-letterhead-lzw-0", "bench-letterhead-lzw-8",
-                           "bench-photo-lzw-0"}) {
-    const std::string name = file;
+                           "bench-photo-lzw-0", "bench-colour-lzw-0", "bench-colour-lzw-8"})
+    files.push_back(std::string(file) + ".TIF");
+  std::vector<std::string> small;
+  for (const auto& entry : std::filesystem::directory_iterator(TIFF_FIXTURES)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find("-lzw-") != std::string::npos && name.ends_with(".tif")) small.push_back(name);
+  }
+  std::sort(small.begin(), small.end());
+  files.insert(files.end(), small.begin(), small.end());
+  for (const std::string& file : files) {
+    const std::string name = file.substr(0, file.size() - 4);
     benchmark::RegisterBenchmark(("Dobrana/" + name).c_str(), [name](benchmark::State& s) { Dobrana(s, name); })
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("Libtiff/" + name).c_str(), [name](benchmark::State& s) { Libtiff(s, name); })
+    benchmark::RegisterBenchmark(("Libtiff/" + name).c_str(), [file](benchmark::State& s) { Libtiff(s, file); })
         ->Unit(benchmark::kMicrosecond);
   }
   return true;

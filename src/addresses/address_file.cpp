@@ -287,9 +287,8 @@ int32_t AddressFile::FindAddPosition(std::string_view newLine) const {
 }
 
 int32_t AddressFile::EntryCount() const {
-  int32_t free = 0;
-  for (int32_t i = 1; i < SlotCount(); ++i) free += dynamic_[size_t(i)] == 0;
-  return SlotCount() - free;
+  // Every identifier in use has its line and every line its identifier: the lines are counted.
+  return int32_t(lineStarts_.size());
 }
 
 int32_t AddressFile::EntryOrdinal(CustomerNumber identifier) const {

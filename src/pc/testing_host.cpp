@@ -27,8 +27,9 @@ class MemoryFile final : public HostFile {
     size_t growth = end > bytes_->size() ? end - bytes_->size() : 0;
     size_t fits = count;
     int error = 0;
-    if (host_.freeBytes_) {
-      uint64_t free = *host_.freeBytes_ > host_.UsedBytes() ? *host_.freeBytes_ - host_.UsedBytes() : 0;
+    if (host_.capacity_) {
+      uint64_t used = host_.UsedBytes();
+      uint64_t free = *host_.capacity_ > used ? *host_.capacity_ - used : 0;
       if (growth > free) {
         fits = count - size_t(growth - free);
         error = ENOSPC;
@@ -89,6 +90,10 @@ class FileAppender final : public PrinterSink {
 }  // namespace
 
 MemoryHost::MemoryHost() { nodes_["/"] = Node{true, nullptr}; }
+
+void MemoryHost::SetFreeBytes(std::optional<uint64_t> bytes) {
+  capacity_ = bytes ? std::optional<uint64_t>(UsedBytes() + *bytes) : std::nullopt;
+}
 
 std::string MemoryHost::Normal(const std::string& path) {
   std::string normal = path.empty() || path[0] != '/' ? "/" + path : path;
@@ -206,7 +211,7 @@ int MemoryHost::Remove(const std::string& path) {
 std::optional<DiskSpace> MemoryHost::Space(const std::string& path) {
   if (!Stat(path)) return std::nullopt;
   uint64_t used = UsedBytes();
-  uint64_t free = freeBytes_ ? (*freeBytes_ > used ? *freeBytes_ - used : 0) : (uint64_t(1) << 30);
+  uint64_t free = capacity_ ? (*capacity_ > used ? *capacity_ - used : 0) : (uint64_t(1) << 30);
   return DiskSpace{used + free, free};
 }
 

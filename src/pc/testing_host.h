@@ -19,13 +19,14 @@ namespace pc::testing {
 // nothing after it happens. Not a std::exception, so that no handler of the programs takes it.
 struct Killed {};
 
-// Files and directories in memory, with absolute paths; "/" exists. A free-space limit makes it a
-// full disk: a write takes what fits and fails with ENOSPC.
+// Files and directories in memory, with absolute paths; "/" exists. A limit on the free space makes
+// it a disk that fills up: a write takes what fits and fails with ENOSPC.
 class MemoryHost final : public Host {
  public:
   MemoryHost();
 
-  void SetFreeBytes(std::optional<uint64_t> bytes) { freeBytes_ = bytes; }
+  // From now on `bytes` are free (nothing: 1 GiB, never full).
+  void SetFreeBytes(std::optional<uint64_t> bytes);
   void MakeDirectories(const std::string& path);  // with every directory above it
   void PutFile(const std::string& path, std::string_view bytes);
   std::optional<std::string> FileContents(const std::string& path) const;
@@ -63,7 +64,7 @@ class MemoryHost final : public Host {
   uint64_t UsedBytes() const;
 
   std::map<std::string, Node> nodes_;
-  std::optional<uint64_t> freeBytes_;
+  std::optional<uint64_t> capacity_;
   std::string workingDirectory_ = "/";
   std::map<std::string, std::string> environment_;
 };

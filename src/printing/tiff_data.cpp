@@ -132,74 +132,7 @@ bool DecodePackBitsRow(StripReader& strip, std::span<uint8_t> row) {
   return true;
 }
 
-LzwDecoder::LzwDecoder() {
-  for (size_t i = 0; i < 256; ++i) {
-    TableEntry& entry = table_[i];
-    entry.length = 1;
-    entry.first = entry.last = uint8_t(i);
-    entry.bytes = uint64_t(i);
-    entry.repeated = true;
-  }
-}
-
-void LzwDecoder::Start() {
-  Reset();
-  bits_ = 0;
-  bitCount_ = 0;
-  ended_ = false;
-  pendingStart_ = pendingEnd_ = 0;
-}
-
-void LzwDecoder::Reset() {
-  nextFree_ = kFirstFree;
-  width_ = 9;
-  previous_ = -1;
-}
-
 namespace {
-
-// The next code of `width` bits from the bit buffer; -1 when the strip ends. The decoder keeps
-// the strip's position in `cursor` and `limit` while it decodes a row, since the bytes it writes
-// could otherwise be the reader's own as far as the compiler knows.
-struct CodeSource {
-  StripReader& strip;
-  const uint8_t* cursor;
-  const uint8_t* limit;
-
-  explicit CodeSource(StripReader& s) : strip(s), cursor(s.Cursor()), limit(s.Cursor() + s.Available()) {}
-  ~CodeSource() { strip.Skip(size_t(cursor - strip.Cursor())); }
-
-  int Next(uint32_t& bits, int& bitCount, int width) {
-    if (bitCount < width) {
-      if (limit - cursor >= 2) {
-        // Two bytes at once: with fewer than 12 bits left the buffer holds at most 27.
-        bits = (bits << 16) | uint32_t(cursor[0]) << 8 | cursor[1];
-        cursor += 2;
-        bitCount += 16;
-      } else if (!Refill(bits, bitCount, width)) {
-        return -1;
-      }
-    }
-    bitCount -= width;
-    return int(bits >> bitCount) & ((1 << width) - 1);
-  }
-
-  bool Refill(uint32_t& bits, int& bitCount, int width) {
-    strip.Skip(size_t(cursor - strip.Cursor()));
-    bool ok = true;
-    while (bitCount < width && ok) {
-      const int b = strip.Next();
-      ok = b >= 0;
-      if (ok) {
-        bits = (bits << 8) | uint32_t(b);
-        bitCount += 8;
-      }
-    }
-    cursor = strip.Cursor();
-    limit = cursor + strip.Available();
-    return ok;
-  }
-};
 
 // The first `count` bytes of a short string into `out`, byte i from bits 8i.
 inline void StoreBytes(uint8_t* out, uint64_t bytes, size_t count) {
@@ -210,113 +143,273 @@ inline void StoreBytes(uint8_t* out, uint64_t bytes, size_t count) {
   }
 }
 
-// Early change: the encoder widens its codes one entry before the table needs it, so the width
-// grows as soon as the next free entry is the last of the width.
-inline void Widen(int nextFree, int& width) {
-  if (nextFree + 1 == (1 << width) && width < 12) ++width;
+// Eight bytes of the strip as one number, the first byte on top.
+inline uint64_t LoadBigEndian64(const uint8_t* in) {
+  uint64_t word;
+  std::memcpy(&word, in, 8);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  return word;
 }
+
+constexpr uint64_t kEveryByte = 0x0101010101010101ull;
+
+// The next free entry at which the code width grows: early change, the encoder widens one entry
+// before the table needs it. At 12 bits the table is full one entry beyond the last.
+constexpr int WidenAt(int width) { return width < 12 ? (1 << width) - 1 : 4096 + 1; }
 
 }  // namespace
 
-int LzwDecoder::ReadCode(StripReader& strip) { return CodeSource(strip).Next(bits_, bitCount_, width_); }
+LzwDecoder::LzwDecoder() {
+  for (size_t i = 0; i < 256; ++i) table_[i] = TableEntry{uint64_t(i), 1, 0, uint8_t(i), true};
+  table_[kClear] = table_[kEnd] = TableEntry{0, kControlLength, 0, 0, false};
+}
 
-void LzwDecoder::SplitString(int code, std::span<uint8_t> row, size_t& filled) {
-  const size_t length = table_[size_t(code)].length;
-  if (table_[size_t(code)].repeated) {
-    std::memset(pending_.data(), table_[size_t(code)].last, length);
-  } else {
-    for (size_t i = length; i-- > 0;) {
-      pending_[i] = table_[size_t(code)].last;
-      code = table_[size_t(code)].prefix;
-    }
+void LzwDecoder::Start() {
+  Reset();
+  bits_ = Bits{};
+  ended_ = false;
+  pendingStart_ = pendingEnd_ = 0;
+}
+
+void LzwDecoder::Reset() {
+  nextFree_ = kFirstFree;
+  width_ = 9;
+  previous_ = -1;
+}
+
+LzwDecoder::Bits LzwDecoder::Refill(StripReader& strip, Bits bits, int width) {
+  while (bits.avail < width) {
+    const int b = strip.Next();
+    if (b < 0) break;
+    bits.buffer |= uint64_t(b) << (56 - bits.avail);
+    bits.avail += 8;
   }
-  const size_t room = row.size() - filled;
-  std::memcpy(row.data() + filled, pending_.data(), room);
-  filled = row.size();
+  return bits;
+}
+
+int LzwDecoder::ReadCode(StripReader& strip) {
+  if (bits_.avail < width_) bits_ = Refill(strip, bits_, width_);
+  if (bits_.avail < width_) return -1;
+  const int code = int(bits_.buffer >> (64 - width_));
+  bits_.buffer <<= width_;
+  bits_.avail -= width_;
+  return code;
+}
+
+// The previous string and the first byte of the code's (of the previous string itself when the
+// code is the next free entry, which is why the entry's first word is written before it is read).
+void LzwDecoder::AddEntry(int code) {
+  const TableEntry& before = table_[size_t(previous_)];
+  TableEntry& added = table_[size_t(nextFree_)];
+  const uint64_t bytes = before.bytes;
+  const size_t length = before.length;
+  added.bytes = bytes;
+  const uint8_t last = uint8_t(table_[size_t(code)].bytes);
+  added.length = uint16_t(length + 1);
+  if (length < kShortString) {
+    added.bytes = bytes | uint64_t(last) << (8 * length);
+  } else {
+    added.prefix = uint16_t(previous_);
+    added.last = last;
+    added.repeated = (length == kShortString ? bytes == (bytes & 0xFF) * kEveryByte && last == uint8_t(bytes >> 56)
+                                             : before.repeated && last == before.last);
+  }
+  if (++nextFree_ >= WidenAt(width_)) {
+    if (nextFree_ > kTableSize)
+      nextFree_ = kTableSize;
+    else
+      ++width_;
+  }
+}
+
+void LzwDecoder::WriteString(int code, uint8_t* out, size_t length) const {
+  const TableEntry& entry = table_[size_t(code)];
+  if (length <= kShortString) {
+    StoreBytes(out, entry.bytes, length);
+    return;
+  }
+  if (entry.repeated) {
+    std::memset(out, uint8_t(entry.bytes), length);
+    return;
+  }
+  StoreBytes(out, entry.bytes, kShortString);
+  for (size_t i = length; i-- > kShortString;) {
+    const TableEntry& e = table_[size_t(code)];
+    out[i] = e.last;
+    code = e.prefix;
+  }
+}
+
+void LzwDecoder::SplitString(int code, uint8_t* out, size_t room) {
+  const size_t length = table_[size_t(code)].length;
+  WriteString(code, pending_.data(), length);
+  std::memcpy(out, pending_.data(), room);
   pendingStart_ = room;
   pendingEnd_ = length;
 }
 
-LzwDecoder::Result LzwDecoder::DecodeRow(StripReader& strip, std::span<uint8_t> row) {
-  size_t filled = std::min(pendingEnd_ - pendingStart_, row.size());
-  std::memcpy(row.data(), pending_.data() + pendingStart_, filled);
-  pendingStart_ += filled;
-  // The decoder's state in locals for the loop over the codes of the row.
-  uint32_t bits = bits_;
-  int bitCount = bitCount_, width = width_, nextFree = nextFree_, previous = previous_;
-  bool ended = ended_;
-  Result result = Result::Row;
-  CodeSource source(strip);
-  while (filled < row.size()) {
-    int code = ended ? -1 : source.Next(bits, bitCount, width);
-    if (code == kClear) {
-      nextFree = kFirstFree;
-      width = 9;
-      previous = -1;
-      continue;
+uint8_t* LzwDecoder::SlowCode(StripReader& strip, uint8_t* out, uint8_t* end) {
+  if (ended_) return nullptr;
+  const int code = ReadCode(strip);
+  if (code == kClear) {
+    Reset();
+    return out;
+  }
+  if (code == kEnd) {
+    ended_ = true;  // before the row is complete
+    return nullptr;
+  }
+  // Outside the table: after a clear only the single bytes are in it.
+  if (code < 0 || code > (previous_ < 0 ? 255 : nextFree_)) return nullptr;
+  if (previous_ >= 0) AddEntry(code);
+  previous_ = code;
+  const size_t length = table_[size_t(code)].length;
+  const size_t room = size_t(end - out);
+  if (length > room) {
+    SplitString(code, out, room);
+    return end;
+  }
+  WriteString(code, out, length);
+  return out + length;
+}
+
+// The same steps as SlowCode and AddEntry with the state in locals, which the bytes written
+// through `out` cannot reach, and the width fixed.
+template <int kWidth>
+LzwDecoder::QuickStop LzwDecoder::QuickCodes(StripReader& strip, uint8_t* out, uint8_t* end) {
+  TableEntry* const table = table_.data();
+  uint64_t buffer = bits_.buffer;
+  int avail = bits_.avail;
+  const TableEntry* before = table + previous_;
+  TableEntry* added = table + nextFree_;
+  const TableEntry* const widen = table + WidenAt(kWidth);
+  const uint8_t* in = strip.Cursor();
+  const uint8_t* inEnd = in + strip.Available();
+  // Where eight bytes still fit into the row (none of them beyond it: the end of a short row).
+  const uint8_t* const quickEnd = end - std::min(kShortString, size_t(end - out));
+  Stop stop = Stop::Row;
+  while (out < end) {
+    if (avail < kWidth) {
+      if (inEnd - in >= 8) [[likely]] {
+        buffer |= LoadBigEndian64(in) >> avail;
+        in += (63 - avail) >> 3;
+        avail |= 56;
+      } else {
+        strip.Skip(size_t(in - strip.Cursor()));
+        const Bits bits = Refill(strip, Bits{buffer, avail}, kWidth);
+        buffer = bits.buffer;
+        avail = bits.avail;
+        in = strip.Cursor();
+        inEnd = in + strip.Available();
+        if (avail < kWidth) {
+          stop = Stop::Slow;
+          break;
+        }
+      }
     }
-    if (code == kEnd) {
-      ended = true;
-      continue;
-    }
-    // Outside the table: after a clear only the single bytes are in it.
-    if (code < 0 || code > (previous < 0 ? 255 : nextFree)) {
-      result = Result::Corrupt;
+    const TableEntry* const entry = table + (buffer >> (64 - kWidth));
+    if (entry > added) {  // not in the table: the slow path reports it
+      stop = Stop::Slow;
       break;
     }
-    if (previous >= 0 && nextFree < kTableSize) {
-      const TableEntry& before = table_[size_t(previous)];
-      TableEntry& added = table_[size_t(nextFree)];
-      added.prefix = uint16_t(previous);
-      added.length = uint16_t(before.length + 1);
-      added.first = before.first;
-      added.last = code == nextFree ? before.first : table_[size_t(code)].first;
-      added.repeated = before.repeated && added.last == before.first;
-      if (added.length <= kShortString) added.bytes = before.bytes | uint64_t(added.last) << (8 * before.length);
-      ++nextFree;
-      Widen(nextFree, width);
+    buffer <<= kWidth;
+    avail -= kWidth;
+
+    // The new entry, as AddEntry makes it; after a clear or end code it is never used.
+    const uint64_t bytes = before->bytes;
+    const size_t length = before->length;
+    added->bytes = bytes;
+    const uint8_t last = uint8_t(entry->bytes);
+    added->length = uint16_t(length + 1);
+    if (length < kShortString) [[likely]] {
+      added->bytes = bytes | uint64_t(last) << (8 * length);
+    } else {
+      added->prefix = uint16_t(before - table);
+      added->last = last;
+      added->repeated = (length == kShortString ? bytes == (bytes & 0xFF) * kEveryByte && last == uint8_t(bytes >> 56)
+                                                : before->repeated && last == before->last);
     }
-    previous = code;
-    const TableEntry& entry = table_[size_t(code)];
-    const size_t length = entry.length;
-    const size_t room = row.size() - filled;
-    uint8_t* out = row.data() + filled;
-    if (length <= kShortString) {
-      // Eight bytes at once where the row has room; the bytes after the string are written over
-      // by the strings that follow.
-      if (room >= kShortString) {
-        StoreBytes(out, entry.bytes, kShortString);
-      } else if (length <= room) {
-        StoreBytes(out, entry.bytes, length);
-      } else {
-        SplitString(code, row, filled);
+    before = entry;
+    ++added;
+
+    const size_t stringLength = entry->length;
+    const size_t room = size_t(end - out);
+    if (stringLength <= kShortString && out < quickEnd) [[likely]] {
+      // Eight bytes at once; the bytes after the string are written over by those that follow.
+      StoreBytes(out, entry->bytes, kShortString);
+      out += stringLength;
+    } else if (stringLength > room) {
+      if (stringLength == kControlLength) {
+        stop = entry - table == kClear ? Stop::Clear : Stop::End;
         break;
       }
-      filled += length;
-      continue;
-    }
-    if (length > room) {
-      SplitString(code, row, filled);
+      SplitString(int(entry - table), out, room);
+      out = end;
       break;
+    } else if (stringLength <= kShortString) {
+      for (size_t i = 0; i < stringLength; ++i) out[i] = uint8_t(entry->bytes >> (8 * i));
+      out += stringLength;
+    } else if (entry->repeated && stringLength + kShortString <= room) {
+      for (size_t i = 0; i < stringLength; i += kShortString) StoreBytes(out + i, entry->bytes, kShortString);
+      out += stringLength;
+    } else {
+      WriteString(int(entry - table), out, stringLength);
+      out += stringLength;
     }
-    filled += length;
-    if (entry.repeated && length >= 16) {  // shorter ones are quicker byte by byte
-      std::memset(out, entry.last, length);
-      continue;
-    }
-    for (size_t i = length; i-- > 0;) {
-      const TableEntry& e = table_[size_t(code)];
-      out[i] = e.last;
-      code = e.prefix;
+    if (added >= widen) [[unlikely]] {
+      if constexpr (kWidth == 12) {
+        added = table + kTableSize;  // full: the codes add nothing until the next clear
+      } else {
+        stop = Stop::Wider;
+        break;
+      }
     }
   }
-  ended_ = ended;
-  bits_ = bits;
-  bitCount_ = bitCount;
-  width_ = width;
-  nextFree_ = nextFree;
-  previous_ = previous;
-  return result;
+  // Also after a stop in the code that reached the next width.
+  if (added >= widen) {
+    if constexpr (kWidth == 12)
+      added = table + kTableSize;
+    else
+      width_ = kWidth + 1;
+  }
+  strip.Skip(size_t(in - strip.Cursor()));
+  bits_ = Bits{buffer, avail};
+  nextFree_ = int(added - table);
+  previous_ = int(before - table);
+  return {out, stop};
+}
+
+LzwDecoder::Result LzwDecoder::DecodeRow(StripReader& strip, std::span<uint8_t> row) {
+  uint8_t* out = row.data();
+  uint8_t* const end = out + row.size();
+  if (pendingStart_ < pendingEnd_) {
+    const size_t carried = std::min(pendingEnd_ - pendingStart_, row.size());
+    std::memcpy(out, pending_.data() + pendingStart_, carried);
+    pendingStart_ += carried;
+    out += carried;
+  }
+  while (out < end) {
+    if (previous_ >= 0 && !ended_) {
+      QuickStop quick{};
+      switch (width_) {
+        case 9: quick = QuickCodes<9>(strip, out, end); break;
+        case 10: quick = QuickCodes<10>(strip, out, end); break;
+        case 11: quick = QuickCodes<11>(strip, out, end); break;
+        default: quick = QuickCodes<12>(strip, out, end); break;
+      }
+      out = quick.out;
+      switch (quick.stop) {
+        case Stop::Row:
+        case Stop::Wider: continue;
+        case Stop::Clear: Reset(); continue;
+        case Stop::End: ended_ = true; return Result::Corrupt;
+        case Stop::Slow: break;
+      }
+    }
+    out = SlowCode(strip, out, end);
+    if (out == nullptr) return Result::Corrupt;
+  }
+  return Result::Row;
 }
 
 std::string LzwDecoder::FinishStrip(StripReader& strip) {
@@ -328,11 +421,13 @@ std::string LzwDecoder::FinishStrip(StripReader& strip) {
   }
   if (code != kEnd) return "";
   ended_ = true;
-  const uint32_t unused = bits_ & ((1u << bitCount_) - 1);  // the buffer keeps used bits above these
+  // The bits of the last byte behind the end code.
+  const int unusedBits = bits_.avail % 8;
+  const uint32_t unused = unusedBits == 0 ? 0 : uint32_t(bits_.buffer >> (64 - unusedBits));
   if (unused == 0) return "";
   char line[96];
   std::snprintf(line, sizeof line, "Warning: EoI and ShiftReg=$%08x (last %d bits not yet used)\r\n", unsigned(unused),
-                bitCount_);
+                unusedBits);
   return line;
 }
 

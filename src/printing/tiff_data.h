@@ -71,29 +71,58 @@ class LzwDecoder {
 
  private:
   static constexpr int kClear = 256, kEnd = 257, kFirstFree = 258, kTableSize = 4096;
+  static constexpr size_t kShortString = 8;
+  // The length of the clear and end codes: longer than any row, so they leave the quick path
+  // where a string does not fit.
+  static constexpr uint16_t kControlLength = 0xFFFF;
+
+  // A string is its prefix's string and one more byte. Most strings are short and written as one
+  // word; a long one keeps its first eight bytes and is followed back through its prefixes for
+  // the rest, one entry per byte. Entries are set when they are added (the table is not cleared:
+  // a decoder is made for every image).
+  struct TableEntry {
+    uint64_t bytes;   // the first eight bytes (all, when shorter), byte i at bits 8i
+    uint16_t length;  // kControlLength for the clear and end codes
+    // Only for strings longer than eight bytes:
+    uint16_t prefix;
+    uint8_t last;
+    bool repeated;  // one byte over and over (the white of a letterhead)
+  };
+
+  // The code bits not yet used, the next one at the top; `avail` of them are valid. The buffer
+  // is filled with whole bytes, so the bits of the byte in use are avail % 8.
+  struct Bits {
+    uint64_t buffer = 0;
+    int avail = 0;
+  };
+  static Bits Refill(StripReader& strip, Bits bits, int width);
   int ReadCode(StripReader& strip);
   void Reset();
-  // The string of a code that does not fit into the rest of the row: the rest of it is kept.
-  void SplitString(int code, std::span<uint8_t> row, size_t& filled);
-
-  // A string is its prefix's string and one more byte; all of an entry in one place, so that
-  // following a string back to its first byte touches one entry per byte.
-  struct TableEntry {
-    uint16_t prefix = 0;
-    uint16_t length = 0;
-    uint8_t first = 0;
-    uint8_t last = 0;
-    bool repeated = false;  // one byte over and over (the white of a letterhead): written at once
-    uint64_t bytes = 0;  // the whole string when it is this short, as most are: byte i at bits 8i
+  void AddEntry(int code);
+  // The codes of one width after a string, up to the end of the row, the next width, a clear or
+  // end code, or a code that is not in the table or not in the strip. Returns where the row goes
+  // on and why it stopped.
+  enum class Stop { Row, Wider, Clear, End, Slow };
+  struct QuickStop {
+    uint8_t* out;
+    Stop stop;
   };
-  static constexpr size_t kShortString = 8;
-  std::array<TableEntry, kTableSize> table_{};
+  template <int kWidth>
+  QuickStop QuickCodes(StripReader& strip, uint8_t* out, uint8_t* end);
+  // One code the careful way: the first after a clear, or one the quick path stopped at.
+  // Returns where the row goes on, nullptr when it cannot be completed.
+  uint8_t* SlowCode(StripReader& strip, uint8_t* out, uint8_t* end);
+  // The string of a code that does not fit into the rest of the row: the rest of it is kept.
+  void SplitString(int code, uint8_t* out, size_t room);
+  void WriteString(int code, uint8_t* out, size_t length) const;
+
+  // One more entry than codes: once the table is full, the entry a code would add goes there.
+  std::array<TableEntry, kTableSize + 1> table_;
   int nextFree_ = kFirstFree, width_ = 9, previous_ = -1;
-  uint32_t bits_ = 0;
-  int bitCount_ = 0;
+  Bits bits_;
   bool ended_ = false;
   // Bytes of the last string that did not fit into the previous row.
-  std::array<uint8_t, kTableSize> pending_{};
+  std::array<uint8_t, kTableSize> pending_;
   size_t pendingStart_ = 0, pendingEnd_ = 0;
 };
 

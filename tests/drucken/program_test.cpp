@@ -10,6 +10,8 @@
 #include "drucken/drucken.h"
 #include "pc/keys.h"
 #include "pc/testing.h"
+#include "pc/testing_host.h"
+#include "test_support.h"
 
 namespace drucken {
 namespace {
@@ -71,6 +73,25 @@ TEST_F(DruckenProgram, PrintsTheFileWithMarginAndPageFillingToLpt1) {
   EXPECT_FALSE(outcome.waitedForInput);
   EXPECT_EQ(outcome.standardOutput, "");
   EXPECT_EQ(pc.Printed(), "  Zeile 1\r\n  Zeile 2\r\n  Zeile 3\r\n\r\n\r\n   neue Seite\r\n");
+}
+
+TEST_F(DruckenProgram, FindsTheFileByDosPathThroughTheDriveTable) {
+  for (const testing_support::DosPathCase& c : testing_support::DosPathCases()) {
+    SCOPED_TRACE(std::string(c.dosPath) + (c.driveA ? " with" : " without") + " DOBRANA_DRIVE_A");
+    pc::testing::MemoryHost host;
+    testing_support::MakeDosPathDisk(host, c.driveA);
+    pc::HardwareProfile profile = pc::HardwareProfile::FromHost(host);
+    profile.printers = {pc::PrinterPort{""}};
+    pc::testing::ScriptedPc pc(profile, host);
+    Outcome outcome = Run(pc, {c.dosPath, "60", "0"});
+    if (c.found) {
+      EXPECT_EQ(outcome.exitCode, 0);
+      EXPECT_EQ(pc.Printed().substr(0, c.found->size() + 2), *c.found + "\r\n");
+    } else {
+      EXPECT_EQ(outcome.exitCode, kFileNotFound);
+      EXPECT_EQ(pc.Printed(), "");
+    }
+  }
 }
 
 TEST_F(DruckenProgram, AFileOfExactlyTheBufferSizeIsPrintedOneByteMoreIsRefused) {

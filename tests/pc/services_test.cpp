@@ -71,6 +71,41 @@ TEST(Printer, FileDestinationIsReadyAndAppends) {
   EXPECT_EQ(Slurp(dir / "LPT1.PRN"), "oldHallo\r\n");
 }
 
+TEST(Printer, AJobReachesTheFileInPiecesBeforeTheProgramWaitsForInput) {
+  testing::MemoryHost disk;
+  auto file = [&disk] { return disk.FileContents("/LPT1.PRN").value_or(""); };
+  std::string beforeTheEnd;
+  {
+    ScriptedPc pc(WithPrinter("/LPT1.PRN"), disk);
+    auto print = [&pc](std::string_view bytes) {
+      for (char c : bytes) ASSERT_TRUE(Printed(PrinterCall(pc, 0x00, uint8_t(c))));
+    };
+    ASSERT_TRUE(Ready(PrinterCall(pc, 0x02)));
+    print("Hallo\r\n");
+    EXPECT_TRUE(Ready(PrinterCall(pc, 0x02)));
+    EXPECT_EQ(file(), "") << "kept while the program goes on printing";
+    // Bytes that have waited as long as the screen waits between two presents are written.
+    pc.clock.Advance(std::chrono::milliseconds(50));
+    EXPECT_TRUE(Ready(PrinterCall(pc, 0x02)));
+    EXPECT_EQ(file(), "Hallo\r\n");
+    // So is a full piece, at once.
+    const std::string piece(64 * 1024, 'p');
+    print(piece);
+    EXPECT_TRUE(Ready(PrinterCall(pc, 0x02)));
+    EXPECT_EQ(file(), "Hallo\r\n" + piece);
+    // And whatever is left when the program waits for a key.
+    print("Welt");
+    EXPECT_TRUE(pc.RunUntilInputWait([&] {
+      Registers r;
+      pc.Call(0x16, r);
+    }));
+    EXPECT_EQ(file(), "Hallo\r\n" + piece + "Welt");
+    print("Ende");
+    beforeTheEnd = file();
+  }
+  EXPECT_EQ(file(), beforeTheEnd + "Ende") << "and at the end";
+}
+
 TEST(Printer, UnwritablePathIsNotReadyAndEveryPollTriesAgain) {
   TempDir dir;
   ScriptedPc pc(WithPrinter(dir / "missing/LPT1.PRN"));

@@ -31,12 +31,15 @@ for order in L B; do
   tiffcp -c none -$order -p separate -r 4 colour.tif colour-planar-$order-4.tif
 done
 
-# The benchmark's letterhead and photo, named as the program names its images.
+# The benchmark's letterhead, grey photo and colour photo, named as the program names its images.
 for compression in none packbits lzw; do
   tiffcp -c $compression -r 100000 letterhead.tif bench-letterhead-$compression-0.TIF
   tiffcp -c $compression -r 8 letterhead.tif bench-letterhead-$compression-8.TIF
 done
 tiffcp -c lzw -r 100000 photo.tif bench-photo-lzw-0.TIF
+ppm2tiff -c none colour-photo.ppm colour-photo.tif
+tiffcp -c lzw -r 100000 colour-photo.tif bench-colour-lzw-0.TIF
+tiffcp -c lzw -r 8 colour-photo.tif bench-colour-lzw-8.TIF
 
 # Files the reader has to warn about or refuse.
 tiffcp -c none logo.tif grey.tif two-directories.tif

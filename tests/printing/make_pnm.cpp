@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
   const std::string dir = argc > 1 ? argv[1] : ".";
   const bool ok = Pbm(dir + "/logo.pbm", 203, 61) && Pgm(dir + "/grey.pgm", 97, 40) && Ppm(dir + "/colour.ppm", 50, 30) &&
                   Grey4Tiff(dir + "/grey4.tif", 75, 33) && Pbm(dir + "/letterhead.pbm", 2400, 800) &&
-                  Pgm(dir + "/photo.pgm", 1000, 1000);
+                  Pgm(dir + "/photo.pgm", 1000, 1000) && Ppm(dir + "/colour-photo.ppm", 800, 600);
   if (!ok) std::perror("make_pnm");
   return ok ? 0 : 1;
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "printing/tiff_data.h"
@@ -105,6 +108,86 @@ TEST(Lzw, CodesThatNoTableCanHoldAreCorrupt) {
     lzw.Start();
     std::vector<uint8_t> row(4);
     EXPECT_EQ(lzw.DecodeRow(strip, row), LzwDecoder::Result::Corrupt);
+  }
+}
+
+// A TIFF LZW writer: early change, codes most significant bit first. With `clearAt` 0 it fills
+// the table and goes on without a clear; otherwise it clears when the next free entry reaches it.
+std::vector<uint8_t> EncodeLzw(const std::vector<uint8_t>& data, int clearAt) {
+  std::vector<uint8_t> out;
+  uint64_t bits = 0;
+  int count = 0, width = 9, nextFree = 258;
+  auto put = [&](int code) {
+    bits = bits << width | uint64_t(code);
+    count += width;
+    while (count >= 8) {
+      count -= 8;
+      out.push_back(uint8_t(bits >> count));
+    }
+  };
+  std::map<std::pair<int, uint8_t>, int> table;
+  put(256);
+  int string = data[0];
+  for (size_t i = 1; i < data.size(); ++i) {
+    if (auto it = table.find({string, data[i]}); it != table.end()) {
+      string = it->second;
+      continue;
+    }
+    put(string);
+    if (nextFree < 4096) table[{string, data[i]}] = nextFree++;
+    if (nextFree == 1 << width && width < 12) ++width;
+    if (nextFree == clearAt) {
+      put(256);
+      table.clear();
+      nextFree = 258;
+      width = 9;
+    }
+    string = data[i];
+  }
+  put(string);
+  put(257);
+  if (count > 0) out.push_back(uint8_t(bits << (8 - count)));
+  return out;
+}
+
+// Runs of one byte, noise, and copies of what came before: strings of every length.
+std::vector<uint8_t> Picture(size_t size) {
+  std::mt19937 random(7);
+  std::vector<uint8_t> data;
+  while (data.size() < size) {
+    const size_t kind = random() % 3, length = 1 + random() % 300;
+    if (kind == 0) {
+      data.insert(data.end(), length, uint8_t(random()));
+    } else if (kind == 1) {
+      for (size_t i = 0; i < length % 20; ++i) data.push_back(uint8_t(random() % 4));
+    } else if (data.size() > length) {
+      const size_t from = random() % (data.size() - length);
+      for (size_t i = 0; i < length; ++i) data.push_back(data[from + i]);
+    }
+  }
+  data.resize(size);
+  return data;
+}
+
+TEST(Lzw, AFullTableAndClearsAtEveryWidthDecodeInRowsOfAnySize) {
+  const std::vector<uint8_t> picture = Picture(60000);
+  for (int clearAt : {0, 4094, 1000, 600}) {
+    const std::vector<uint8_t> data = EncodeLzw(picture, clearAt);
+    for (size_t rowBytes : {size_t(1), size_t(5), size_t(8), size_t(12), size_t(300), picture.size()}) {
+      SCOPED_TRACE(std::to_string(clearAt) + " " + std::to_string(rowBytes));
+      TiffFile file = TiffFileInMemory(data);
+      StripReader strip(file, 0, data.size());
+      LzwDecoder lzw;
+      lzw.Start();
+      std::vector<uint8_t> decoded, row(rowBytes);
+      while (decoded.size() < picture.size()) {
+        ASSERT_EQ(lzw.DecodeRow(strip, row), LzwDecoder::Result::Row) << decoded.size();
+        decoded.insert(decoded.end(), row.begin(), row.end());
+      }
+      EXPECT_TRUE(decoded == picture);
+      EXPECT_EQ(lzw.FinishStrip(strip), "");
+      EXPECT_EQ(strip.Next(), -1);  // the end code was the last
+    }
   }
 }
 

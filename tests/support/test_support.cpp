@@ -72,4 +72,28 @@ pc::DosFiles& TestDisk::Files() {
   return *files_;
 }
 
+const std::vector<DosPathCase>& DosPathCases() {
+  static const std::vector<DosPathCase> cases = {
+      {"TEXT.TXT", false, "current directory"},
+      {"text.txt", false, "current directory"},  // any letter case finds it
+      {"C:\\TEXT.TXT", false, "root of C:"},
+      {"SUB\\TEXT.TXT", false, "below the current directory"},
+      {"..\\TEXT.TXT", false, "above the current directory"},
+      {"A:\\X", true, "stick"},
+      {"A:\\X", false, std::nullopt},  // no drive A:
+  };
+  return cases;
+}
+
+void MakeDosPathDisk(pc::testing::MemoryHost& host, bool driveA) {
+  host.PutFile("/c/TEXT.TXT", "root of C:");
+  host.PutFile("/c/haus/TEXT.TXT", "above the current directory");
+  host.PutFile("/c/haus/dobrana/TEXT.TXT", "current directory");
+  host.PutFile("/c/haus/dobrana/Sub/Text.Txt", "below the current directory");
+  host.PutFile("/stick/X", "stick");
+  host.SetWorkingDirectory("/c/haus/dobrana");
+  host.SetEnvironment("DOBRANA_DRIVE_C", "/c");
+  if (driveA) host.SetEnvironment("DOBRANA_DRIVE_A", "/stick");
+}
+
 }  // namespace testing_support

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/files.h"
 #include "pc/host.h"
@@ -70,5 +71,18 @@ class TestDisk {
   std::string root_;
   std::unique_ptr<pc::DosFiles> files_;
 };
+
+// DOS paths through the drive table: the cases every reader of a file by DOS path is tested with.
+// The disk in memory holds the hard disk C: (DOBRANA_DRIVE_C=/c) with the program started in
+// /c/haus/dobrana, and a stick for A: (/stick) that DOBRANA_DRIVE_A names or not. Each file holds
+// the text of its place.
+struct DosPathCase {
+  const char* dosPath;
+  bool driveA;                        // DOBRANA_DRIVE_A set
+  std::optional<std::string> found;   // the contents found, nothing for no file
+};
+const std::vector<DosPathCase>& DosPathCases();
+// The disk of those cases, and the profile of that host as the programs build it.
+void MakeDosPathDisk(pc::testing::MemoryHost& host, bool driveA);
 
 }  // namespace testing_support

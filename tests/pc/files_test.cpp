@@ -1,0 +1,78 @@
+// Files by DOS path: the drive table, the current drive and directory, the letter case.
+#include "pc/files.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "pc/pc.h"
+#include "pc/testing_host.h"
+#include "test_support.h"
+
+namespace pc {
+namespace {
+
+using testing::MemoryHost;
+
+// The lookup the programs' data files go through: size, existence and contents by DOS path.
+TEST(DosFilesTest, DosPathsThroughTheDriveTable) {
+  for (const testing_support::DosPathCase& c : testing_support::DosPathCases()) {
+    SCOPED_TRACE(std::string(c.dosPath) + (c.driveA ? " with" : " without") + " DOBRANA_DRIVE_A");
+    MemoryHost host;
+    testing_support::MakeDosPathDisk(host, c.driveA);
+    DosFiles files(host, HardwareProfile::FromHost(host));
+    EXPECT_EQ(files.Exists(c.dosPath), c.found.has_value());
+    EXPECT_EQ(files.Size(c.dosPath), c.found ? std::optional<uint64_t>(c.found->size()) : std::nullopt);
+    EXPECT_EQ(files.ReadIfPresent(c.dosPath), c.found);
+  }
+}
+
+TEST(DosFilesTest, WhereAmIHasOneAnswer) {
+  MemoryHost host;
+  testing_support::MakeDosPathDisk(host, true);
+  DosFiles files(host, HardwareProfile::FromHost(host));
+  EXPECT_EQ(files.CurrentDrive(), 'C');
+  EXPECT_EQ(files.CurrentDirectory(), "/c/haus/dobrana/");
+  EXPECT_EQ(files.CurrentDirectoryOf('C'), "haus\\dobrana");
+  EXPECT_EQ(files.ChangeDirectory("sub"), 0);
+  EXPECT_EQ(files.CurrentDirectory(), "/c/haus/dobrana/Sub/");
+  EXPECT_EQ(files.Read("TEXT.TXT"), "below the current directory");
+  EXPECT_EQ(files.ChangeDirectory("NICHT"), kPathNotFound);
+  EXPECT_TRUE(files.SelectDrive('A'));
+  EXPECT_EQ(files.Read("X"), "stick");
+  EXPECT_EQ(files.Read("C:TEXT.TXT"), "below the current directory");  // C: keeps its directory
+  EXPECT_FALSE(files.SelectDrive('B'));
+  EXPECT_EQ(host.WorkingDirectory(), "/c/haus/dobrana");  // the process never moves
+}
+
+TEST(DosFilesTest, WholeFilesAreReplacedAppendedAndReportTheirFailures) {
+  MemoryHost host;
+  testing_support::MakeDosPathDisk(host, false);
+  DosFiles files(host, HardwareProfile::FromHost(host));
+  files.Replace("text.txt", "new");
+  EXPECT_EQ(host.FileContents("/c/haus/dobrana/TEXT.TXT"), "new");  // the existing name is kept
+  EXPECT_FALSE(host.FileContents("/c/haus/dobrana/TEXT.TXT.NEW"));
+  files.Append("LOG.TXT", "a");
+  files.Append("LOG.TXT", "b");
+  EXPECT_EQ(files.Read("LOG.TXT"), "ab");
+
+  host.SetFreeBytes(100);  // nearly full
+  const std::string big(1000, 'x');
+  EXPECT_EQ(files.TryReplace("TEXT.TXT", big), kDiskWriteError);
+  EXPECT_EQ(files.Read("TEXT.TXT"), "new") << "the old file stays";
+  EXPECT_FALSE(host.FileContents("/c/haus/dobrana/TEXT.TXT.NEW"));
+  try {
+    files.Replace("TEXT.TXT", big);
+    FAIL() << "a full disk was not reported";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.code, kDiskWriteError);
+    EXPECT_EQ(exit.message, "Runtime error 101 during write of /c/haus/dobrana/TEXT.TXT\r\n");
+  }
+  EXPECT_EQ(files.TryReplace("A:\\X", "x"), kPathNotFound);  // no drive A:
+  EXPECT_EQ(files.TryAppend("NICHT\\DA.TXT", "x"), kFileNotFound);
+  EXPECT_EQ(files.FreeBytes('C'), 100u) << "what the failed write took is free again";
+  EXPECT_FALSE(files.FreeBytes('A'));
+}
+
+}  // namespace
+}  // namespace pc
