@@ -41,6 +41,7 @@ struct Office {
     WriteInvoice("RECHNUNG.APT");
     WriteInvoice("OHNE.APT");
   }
+  ~Office() { std::filesystem::remove_all(directory); }
 
   static void WriteLetterhead(const std::string& path) {
     TIFF* tiff = TIFFOpen(path.c_str(), "w");
@@ -90,7 +91,6 @@ Office& TheOffice() {
 
 struct LetterRun {
   LetterRun(uint8_t graphicsType, bool filePort) : pc(Profile(filePort)) {
-    TheOffice();
     toolkit::InitialiseToolkit(tk);
     xms = printing::XmsInit(pc.machine);
     std::filesystem::remove("ADRESSEN.DAT");
@@ -120,8 +120,9 @@ struct LetterRun {
   // The file port, or a port that keeps the bytes in memory (what the printing costs without the
   // host's writes).
   static pc::HardwareProfile Profile(bool filePort) {
+    const std::string directory = TheOffice().directory;  // the PC starts in it
     pc::HardwareProfile profile = pc::testing::TestProfile();
-    if (filePort) profile.printers = {pc::PrinterPort{TheOffice().directory + "/LPT1.PRN"}};
+    if (filePort) profile.printers = {pc::PrinterPort{directory + "/LPT1.PRN"}};
     return profile;
   }
 
