@@ -275,6 +275,9 @@ LzwDecoder::QuickResult LzwDecoder::QuickCodes(StripReader& strip, uint8_t* out,
   uint64_t buffer = bits_.buffer;
   int avail = bits_.avail;
   const TableEntry* before = table + previous_;
+  // What the loop needs of the previous string, kept from when it was written.
+  uint64_t beforeBytes = before->bytes;
+  size_t beforeLength = before->length;
   TableEntry* added = table + nextFree_;
   const TableEntry* const widen = table + WidenAt(kWidth);
   const uint8_t* in = strip.Cursor();
@@ -308,8 +311,8 @@ LzwDecoder::QuickResult LzwDecoder::QuickCodes(StripReader& strip, uint8_t* out,
     avail -= kWidth;
 
     // The new entry, as AddEntry makes it; after a clear or end code it is never used.
-    const uint64_t bytes = before->bytes;
-    const size_t length = before->length;
+    const uint64_t bytes = beforeBytes;
+    const size_t length = beforeLength;
     added->bytes = bytes;
     const uint8_t last = uint8_t(entry->bytes);
     added->length = uint16_t(length + 1);
@@ -325,6 +328,8 @@ LzwDecoder::QuickResult LzwDecoder::QuickCodes(StripReader& strip, uint8_t* out,
     ++added;
 
     const size_t stringLength = entry->length;
+    beforeLength = stringLength;
+    beforeBytes = entry->bytes;
     if (stringLength <= kShortString) [[likely]] {
       // Eight bytes at once; the bytes after the string are written over by those that follow.
       StoreBytes(out, entry->bytes, kShortString);
