@@ -41,6 +41,7 @@ struct Office {
     WriteInvoice("RECHNUNG.APT");
     WriteInvoice("OHNE.APT");
   }
+  ~Office() { std::filesystem::remove_all(directory); }
 
   static void WriteLetterhead(const std::string& path) {
     TIFF* tiff = TIFFOpen(path.c_str(), "w");
@@ -90,7 +91,6 @@ Office& TheOffice() {
 
 struct LetterRun {
   LetterRun(uint8_t graphicsType, bool filePort) : pc(Profile(filePort)) {
-    TheOffice();
     toolkit::InitialiseToolkit(tk);
     xms = printing::XmsInit(pc.machine);
     std::filesystem::remove("ADRESSEN.DAT");
@@ -120,8 +120,9 @@ struct LetterRun {
   // The file port, or a port that keeps the bytes in memory (what the printing costs without the
   // host's writes).
   static pc::HardwareProfile Profile(bool filePort) {
+    const std::string directory = TheOffice().directory;  // the PC starts in it
     pc::HardwareProfile profile = pc::testing::TestProfile();
-    if (filePort) profile.printers = {pc::PrinterPort{TheOffice().directory + "/LPT1.PRN"}};
+    if (filePort) profile.printers = {pc::PrinterPort{directory + "/LPT1.PRN"}};
     return profile;
   }
 
@@ -137,13 +138,17 @@ void PrintLetterWithLetterhead(benchmark::State& state, uint8_t type, bool fileP
   LetterRun run(type, filePort);
   std::filesystem::copy_file("LOGO.TIF", "RECHNUNG.TIF", std::filesystem::copy_options::overwrite_existing);
   printing::GraphicsPrinter g{run.tk, run.xms, run.drivers};
+  int64_t letters = 0;
   for (auto _ : state) {
     bool done = printing::PrintLetter(g, *run.addressFile, "RECHNUNG", run.stay, 2);
     benchmark::DoNotOptimize(done);
+    ++letters;
     state.PauseTiming();
     if (filePort) std::filesystem::resize_file("LPT1.PRN", 0);
     state.ResumeTiming();
   }
+  // The bytes one letter sends to the printer.
+  if (!filePort && letters > 0) state.counters["printer_kb"] = double(run.pc.Printed().size()) / 1024 / double(letters);
 }
 
 void PrintLetterWithoutGraphic(benchmark::State& state, bool filePort) {

@@ -12,7 +12,7 @@ namespace {
 std::map<int32_t, std::string> Entries(std::string_view bytes, const formats::AddressIndex& index) {
   std::map<int32_t, std::string> entries;
   for (int32_t start : index.lineStarts) {
-    const formats::SplitLine split = formats::SplitIdentifier(formats::LineAt(bytes, start)->text);
+    const formats::address::SplitLine split = formats::address::SplitIdentifier(formats::address::LineAt(bytes, start)->text);
     entries[split.identifier] = std::string(split.text);
   }
   return entries;

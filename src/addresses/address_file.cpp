@@ -28,7 +28,7 @@ constexpr std::array<std::string_view, kLastErrorCode> kErrorTexts = {
     "entry text cannot be stored (too long, CR or trailing digit)",
 };
 
-using formats::InScope;
+using formats::address::InScope;
 
 // 1 when two neighbouring lines stand out of byte order; a missing neighbour never does.
 int32_t Break(std::optional<std::string_view> a, std::optional<std::string_view> b) {
@@ -100,7 +100,7 @@ bool AddressFile::ReadIndexes() {
   // A field the file holds otherwise than we write it ("000556") is formatted again by the next change.
   for (size_t i = 0; i < writtenDynamic_.size(); ++i) {
     char written[kFieldWidth];
-    formats::EncodeField(dynamic_[i], written);
+    formats::address::EncodeField(dynamic_[i], written);
     if (image_.compare(size_t(kCountOffset) + i * kFieldWidth, kFieldWidth, written, kFieldWidth) != 0)
       writtenDynamic_[i] = -1;
   }
@@ -117,13 +117,13 @@ bool AddressFile::ReadIndexes() {
 // Reading
 
 AddressFile::Line AddressFile::ReadEntryLine(int32_t position) const {
-  std::optional<Line> line = formats::LineAt(image_, position);
+  std::optional<Line> line = formats::address::LineAt(image_, position);
   if (!line) EndAtLineWithoutEnd(position);
   return *line;
 }
 
 void AddressFile::EndAtLineWithoutEnd(int32_t position) const {
-  const size_t available = std::min(formats::kLineRead, image_.size() - size_t(position));
+  const size_t available = std::min(formats::address::kLineRead, image_.size() - size_t(position));
   std::string message = "s=" + image_.substr(size_t(position), available) + " i=" + std::to_string(available) +
                         " fp=" + std::to_string(position) + "\r\n";
   throw pc::ProgramExit{1, message};
@@ -132,9 +132,9 @@ void AddressFile::EndAtLineWithoutEnd(int32_t position) const {
 void AddressFile::EndAtOverlongNumber() { throw pc::ProgramExit{1, "Internal fatal error in CutNumber !\r\n"}; }
 
 bool AddressFile::CutNumber(std::string_view line, FileEntry& entry) {
-  formats::SplitLine split = formats::SplitIdentifier(line);
-  if (split.status == formats::SplitLine::Status::kIdentifierTooLarge) EndAtOverlongNumber();
-  if (split.status == formats::SplitLine::Status::kNoIdentifier) {
+  formats::address::SplitLine split = formats::address::SplitIdentifier(line);
+  if (split.status == formats::address::SplitLine::Status::kIdentifierTooLarge) EndAtOverlongNumber();
+  if (split.status == formats::address::SplitLine::Status::kNoIdentifier) {
     entry.text.clear();
     lastError_ = kEntryWithoutIndex;
     return false;
@@ -287,9 +287,8 @@ int32_t AddressFile::FindAddPosition(std::string_view newLine) const {
 }
 
 int32_t AddressFile::EntryCount() const {
-  int32_t free = 0;
-  for (int32_t i = 1; i < SlotCount(); ++i) free += dynamic_[size_t(i)] == 0;
-  return SlotCount() - free;
+  // Every identifier in use has its line and every line its identifier: the lines are counted.
+  return int32_t(lineStarts_.size());
 }
 
 int32_t AddressFile::EntryOrdinal(CustomerNumber identifier) const {
@@ -326,9 +325,11 @@ CustomerNumber AddressFile::NewIdentifier() {
   return identifier;
 }
 
+// Every change keeps the invariants of the format: the checks come before anything is changed
+// (5: the first character, 11: a text the file can take back, 10: offsets of six digits).
 bool AddressFile::AddEntry(FileEntry& entry) {
   if (!InScope(entry.text)) return Refuse(kStaticOutOfScope);
-  if (!formats::StorableText(entry.text)) return Refuse(kEntryNotStorable);
+  if (!formats::address::StorableText(entry.text)) return Refuse(kEntryNotStorable);
   const CustomerNumber identifier = FreeIdentifier();
   const std::string line = entry.text + std::to_string(identifier);
   const int32_t length = int32_t(line.size()) + 2;
@@ -373,6 +374,7 @@ bool AddressFile::DeleteEntry(CustomerNumber identifier) {
   for (int32_t i = 1; i <= SlotCount(); ++i)
     if (dynamic_[size_t(i)] > position) dynamic_[size_t(i)] -= length;
   if (identifier == SlotCount()) {
+    // Invariant 4: N shrinks past every free slot on top.
     int32_t count = SlotCount() - 1;
     while (count > 0 && dynamic_[size_t(count)] == 0) --count;
     dynamic_.resize(size_t(count) + 1);
@@ -398,7 +400,7 @@ bool AddressFile::DeleteEntry(CustomerNumber identifier) {
 bool AddressFile::ModifyEntry(const FileEntry& entry) {
   if (!InScope(entry.text)) return Refuse(kStaticOutOfScope);
   if (!ValidIdentifier(entry.identifier)) return Refuse(kNoSuchIdentifier);
-  if (!formats::StorableText(entry.text)) return Refuse(kEntryNotStorable);
+  if (!formats::address::StorableText(entry.text)) return Refuse(kEntryNotStorable);
   const CustomerNumber identifier = entry.identifier;
   const int32_t oldPosition = dynamic_[size_t(identifier)];
   const Line oldLine = ReadEntryLine(oldPosition);
@@ -480,7 +482,7 @@ void AddressFile::CutImage(int32_t size) {
 }
 
 void AddressFile::WriteIdxDynamic() {
-  auto stored = formats::DecodeField(std::string_view(image_).substr(kCountOffset, kFieldWidth));
+  auto stored = formats::address::DecodeField(std::string_view(image_).substr(kCountOffset, kFieldWidth));
   if (!stored) throw pc::ProgramExit{1, "Fatal error in WriteIdxDynamic !\r\n"};
   const int32_t difference = SlotCount() - *stored;
   if (difference != 0) {
@@ -499,7 +501,7 @@ void AddressFile::WriteIdxDynamic() {
   if (image_.size() < end + 2) image_.resize(end + 2);
   for (size_t i = 0; i < dynamic_.size(); ++i)
     if (i >= writtenDynamic_.size() || writtenDynamic_[i] != dynamic_[i])
-      formats::EncodeField(dynamic_[i], image_.data() + kCountOffset + i * kFieldWidth);
+      formats::address::EncodeField(dynamic_[i], image_.data() + kCountOffset + i * kFieldWidth);
   image_[end] = '\r';
   image_[end + 1] = '\n';
   dirty_.push_back({kCountOffset, int64_t(end) + 2});
@@ -508,7 +510,7 @@ void AddressFile::WriteIdxDynamic() {
 
 void AddressFile::WriteStatic() {
   char fields[kStaticFields * kFieldWidth];
-  for (int k = 0; k < kStaticFields; ++k) formats::EncodeField(static_[size_t(k)], fields + k * kFieldWidth);
+  for (int k = 0; k < kStaticFields; ++k) formats::address::EncodeField(static_[size_t(k)], fields + k * kFieldWidth);
   WriteRaw(0, std::string_view(fields, sizeof fields));
 }
 

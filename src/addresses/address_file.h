@@ -51,16 +51,16 @@ inline constexpr int kLastErrorCode = kEntryNotStorable;
 std::string_view ErrorText(int code);
 
 // The layout and its invariants are the format's; the engine keeps them while it changes the file.
-using formats::kCountOffset;
-using formats::kEmptyFileSize;
-using formats::kFirstCharacter;
-using formats::kInconsistencyMarker;
-using formats::kLastCharacter;
-using formats::kMaxEntryText;
-using formats::kMaxFieldValue;
-using formats::kStaticFields;
+using formats::address::kCountOffset;
+using formats::address::kEmptyFileSize;
+using formats::address::kFieldWidth;
+using formats::address::kFirstCharacter;
+using formats::address::kInconsistencyMarker;
+using formats::address::kLastCharacter;
+using formats::address::kMaxEntryText;
+using formats::address::kMaxFieldValue;
+using formats::address::kStaticFields;
 using formats::NewAddressFileBytes;
-inline constexpr int kFieldWidth = formats::kAddressFieldWidth;
 
 // The open address file and what the engine remembers of it, from Init to the end of the run. A
 // failure returns false and keeps its code for LastError; a refused operation changes nothing. A
@@ -95,7 +95,7 @@ class AddressFile {
   const std::string& path() const { return path_; }  // the host's name of the file
 
  private:
-  using Line = formats::EntryLine;
+  using Line = formats::address::EntryLine;
   struct ByteRange {
     int64_t from, to;
   };

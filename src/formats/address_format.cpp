@@ -6,14 +6,17 @@
 #include <utility>
 
 namespace formats {
+
+using namespace address;
+
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 void AppendField(std::string& out, int32_t value) {
-  char field[kAddressFieldWidth];
+  char field[kFieldWidth];
   EncodeField(value, field);
-  out.append(field, kAddressFieldWidth);
+  out.append(field, kFieldWidth);
 }
 
 AddressIndex Refused(AddressIndex index, AddressIndex::Defect defect, int invariant, int32_t at = 0) {
@@ -25,7 +28,7 @@ AddressIndex Refused(AddressIndex index, AddressIndex::Defect defect, int invari
 
 }  // namespace
 
-std::optional<int32_t> DecodeField(std::string_view field) {
+std::optional<int32_t> address::DecodeField(std::string_view field) {
   size_t i = 0;
   while (i < field.size() && field[i] == ' ') ++i;
   if (i == field.size()) return std::nullopt;
@@ -38,12 +41,12 @@ std::optional<int32_t> DecodeField(std::string_view field) {
 }
 
 // Two digits at a time, since every change writes the fields of all the lines it moved.
-void EncodeField(int32_t value, char* out) {
+void address::EncodeField(int32_t value, char* out) {
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  char* end = out + kAddressFieldWidth;
+  char* end = out + kFieldWidth;
   while (value >= 100 && end - out > 2) {
     const char* pair = kPairs + 2 * (value % 100);
     value /= 100;
@@ -59,7 +62,7 @@ void EncodeField(int32_t value, char* out) {
   while (end != out) *--end = ' ';
 }
 
-std::optional<EntryLine> LineAt(std::string_view bytes, int32_t position) {
+std::optional<EntryLine> address::LineAt(std::string_view bytes, int32_t position) {
   EntryLine line{position, position, {}};
   if (position < 0 || size_t(position) >= bytes.size()) return line;
   const size_t available = std::min(kLineRead, bytes.size() - size_t(position));
@@ -72,7 +75,7 @@ std::optional<EntryLine> LineAt(std::string_view bytes, int32_t position) {
   return line;
 }
 
-SplitLine SplitIdentifier(std::string_view line) {
+SplitLine address::SplitIdentifier(std::string_view line) {
   SplitLine split;
   size_t end = line.size();
   while (end > 0 && IsDigit(line[end - 1])) --end;
@@ -93,13 +96,13 @@ SplitLine SplitIdentifier(std::string_view line) {
   return split;
 }
 
-bool InScope(std::string_view text) {
+bool address::InScope(std::string_view text) {
   if (text.empty()) return false;
   auto c = uint8_t(text[0]);
   return c >= kFirstCharacter && c <= kLastCharacter;
 }
 
-bool StorableText(std::string_view text) {
+bool address::StorableText(std::string_view text) {
   return text.size() <= kMaxEntryText && text.find('\r') == std::string_view::npos &&
          (text.empty() || !IsDigit(text.back()));
 }
@@ -113,7 +116,7 @@ AddressIndex DecodeAddressFile(std::string_view bytes) {
   // 1: the static fields.
   if (size < kCountOffset) return Refused(index, Defect::kStaticIndex, 1);
   for (size_t k = 0; k < size_t(kStaticFields); ++k) {
-    std::string_view field = bytes.substr(k * kAddressFieldWidth, kAddressFieldWidth);
+    std::string_view field = bytes.substr(k * kFieldWidth, kFieldWidth);
     if (field == kInconsistencyMarker) return Refused(index, Defect::kMarked, 1);
     auto value = DecodeField(field);
     if (!value) return Refused(index, Defect::kStaticIndex, 1);
@@ -122,28 +125,28 @@ AddressIndex DecodeAddressFile(std::string_view bytes) {
 
   // 2: N and the slots, closed by an empty line.
   auto field = [&](int64_t offset) -> std::optional<int32_t> {
-    if (offset + kAddressFieldWidth > size) return std::nullopt;
-    return DecodeField(bytes.substr(size_t(offset), kAddressFieldWidth));
+    if (offset + kFieldWidth > size) return std::nullopt;
+    return DecodeField(bytes.substr(size_t(offset), kFieldWidth));
   };
   auto count = field(kCountOffset);
   if (!count) return Refused(index, Defect::kDynamicIndex, 2);
   std::vector<int32_t> dynamic(size_t(*count) + 1);
   dynamic[0] = *count;
   for (int32_t i = 1; i <= *count; ++i) {
-    auto slot = field(kCountOffset + int64_t(i) * kAddressFieldWidth);
+    auto slot = field(kCountOffset + int64_t(i) * kFieldWidth);
     if (!slot) return Refused(index, Defect::kDynamicIndex, 2);
     dynamic[size_t(i)] = *slot;
   }
   index.dynamic = std::move(dynamic);
   const int32_t n = *count;
-  const int32_t afterSlots = kCountOffset + (n + 1) * kAddressFieldWidth;
+  const int32_t afterSlots = kCountOffset + (n + 1) * kFieldWidth;
   auto closing = LineAt(bytes, afterSlots);
   if (!closing) return Refused(index, Defect::kLineWithoutEnd, 2, afterSlots);
   if (!closing->text.empty()) return Refused(index, Defect::kDynamicIndex, 2);
 
   // 3 and 4: the bounds of the indexes. Both must describe the lines before anything may move
   // them, or the first change would damage the file further.
-  const int32_t entries = kEmptyFileSize + kAddressFieldWidth * n;
+  const int32_t entries = kEmptyFileSize + kFieldWidth * n;
   const auto& statics = index.statics;
   if (statics[0] != entries || statics.back() > size) return Refused(index, Defect::kStaticIndex, 3);
   if (!std::is_sorted(statics.begin(), statics.end())) return Refused(index, Defect::kStaticIndex, 3);
@@ -188,7 +191,7 @@ std::string EncodeAddressFile(const std::map<int32_t, std::string>& entries) {
     n = identifier;
   }
   std::stable_sort(lines.begin(), lines.end());
-  int32_t offset = kEmptyFileSize + kAddressFieldWidth * n;
+  int32_t offset = kEmptyFileSize + kFieldWidth * n;
   std::vector<int32_t> slots(size_t(n) + 1, 0);
   std::array<int32_t, kStaticFields> statics;
   statics.fill(-1);

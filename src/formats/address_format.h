@@ -14,8 +14,8 @@
 // the first static field holds the marker "FIEFiI"; the change's last step writes the field again.
 //
 // Invariants (numbered; the engine's reader and the tests' checker name them by these numbers):
-//   1. Each of the 90 static fields is a number (spaces, then digits); CR LF follows them. A static
-//      field "FIEFiI" is the marker of a change that was cut off.
+//   1. Each of the 90 static fields is a number (spaces, then digits); CR LF follows them (the
+//      reader does not need it). A static field "FIEFiI" is the marker of a change that was cut off.
 //   2. N is a number, each of the N slots is one, and CR LF follows the last slot.
 //   3. The first static field is 550 + 6N, the static fields do not decrease, and none lies beyond
 //      the end of the file.
@@ -44,7 +44,10 @@
 
 namespace formats {
 
-inline constexpr int kAddressFieldWidth = 6;
+// The pieces of the layout, for the engine that changes the file in place.
+namespace address {
+
+inline constexpr int kFieldWidth = 6;
 inline constexpr int kStaticFields = 90;        // first characters 65..154
 inline constexpr uint8_t kFirstCharacter = 65;
 inline constexpr uint8_t kLastCharacter = 154;
@@ -81,6 +84,8 @@ SplitLine SplitIdentifier(std::string_view line);
 bool InScope(std::string_view text);  // begins with a character of code 65..154
 bool StorableText(std::string_view text);  // invariant 11
 
+}  // namespace address
+
 // What a file's bytes say, or the first thing they break.
 struct AddressIndex {
   enum class Defect {
@@ -88,12 +93,12 @@ struct AddressIndex {
     kStaticIndex,        // invariants 1, 3, 7 (or a file too large to address)
     kDynamicIndex,       // invariants 2, 4, 5, 6
     kMarked,             // the marker of a change cut off
-    kLineWithoutEnd,     // no CR within kLineRead bytes of `at`
+    kLineWithoutEnd,     // no CR within address::kLineRead bytes of `at`
     kIdentifierTooLarge  // trailing digits beyond 32 bits, in the line at `at`
   } defect = Defect::kNone;
   int invariant = 0;  // the number of the invariant broken
   int32_t at = 0;
-  std::array<int32_t, kStaticFields> statics{};
+  std::array<int32_t, address::kStaticFields> statics{};
   std::vector<int32_t> dynamic{0};  // element 0 is N, 1..N the slots
   std::vector<int32_t> lineStarts;  // in file order
 };

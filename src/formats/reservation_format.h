@@ -17,7 +17,9 @@
 //   74      4     the link to the next record in memory; zeros in what we write, ignored on reading
 //
 // Older files kept day and month of a date one byte later, behind a leading 0: a date whose first
-// byte is 0 is read as day := byte 1, month := byte 2, byte 2 := 0, year unchanged.
+// byte is 0 is read as day := byte 1, month := byte 2, byte 2 := 0, year unchanged. When byte 1 is
+// 0 as well it is no date in either layout and reads as the empty date, so that a saved file reads
+// back as the same record.
 #pragma once
 
 #include <array>

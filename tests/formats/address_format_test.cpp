@@ -8,6 +8,7 @@ namespace formats {
 namespace {
 
 using Defect = AddressIndex::Defect;
+using namespace address;
 
 std::string Field(int value) {
   std::string digits = std::to_string(value);

@@ -272,6 +272,25 @@ TEST_F(LetterheadTest, ImageWithTooManyRowsIsCutAtTheRightEdgeAfterAMessage) {
   EXPECT_TRUE(Draw("EPSON24", Printed()).rows == expected.rows);
 }
 
+TEST_F(LetterheadTest, ImageTooLargeForTheExtendedMemoryIsAnInternalError) {
+  WriteTiff("RESERV.TIF", 1200, 480, COMPRESSION_LZW, Pattern);  // 70 KB of dots
+  WriteDriver("EPSON8");
+  letters::testing::LetterPc small([] {
+    pc::HardwareProfile p = pc::testing::TestProfile();
+    p.xmsKilobytes = 64;
+    return p;
+  }());
+  ASSERT_EQ(small.machine.files().ChangeDirectory(std::filesystem::current_path().string()), 0);
+  toolkit::Toolkit smallTk(small.machine);
+  toolkit::InitialiseToolkit(smallTk);
+  XmsAccess smallXms = XmsInit(small.machine);
+  GraphicsPrinter g{smallTk, smallXms, drivers};
+  std::optional<pc::ProgramExit> exit = Run([&] { PrintGraphic(g, "RESERV", 0, 0, 1, 64); });
+  ASSERT_TRUE(exit);
+  EXPECT_EQ(exit->code, 1);
+  EXPECT_EQ(small.machine.TakeStandardOutput(), "Internal error in \"PrintTif\" (GrafikIO).\r\n");
+}
+
 TEST_F(LetterheadTest, TheDiskettesDriversAreTheStandardOnes) {
   for (const Driver& d : kDrivers) {
     std::ifstream drv(std::string(DIST_DIR) + "/" + d.stem + ".DRV", std::ios::binary);

@@ -72,7 +72,7 @@ TEST(TemplateText, EveryValidTemplateSurvivesShowAndRead) {
   for (const auto& [what, bytes] : fixtures) ExpectRoundTrip(bytes, what);
 
   // The fuzz seeds of the template reader and the sample letters of the diskette.
-  for (const char* dir : {DOBRANA_SEED_DIR, DOBRANA_DIST_DIR}) {
+  for (const char* dir : {DOBRANA_SEED_DIR, DOBRANA_DIST_DIR, DOBRANA_DIST_DIR "/DM"}) {
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
       if (entry.path().extension() != ".APT") continue;

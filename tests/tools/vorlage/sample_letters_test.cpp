@@ -1,0 +1,164 @@
+// The sample letters of the diskette printed for a demo stay through PrintLetter to a file port,
+// the amounts checked against a hand computation, for a house in euro and one in DM.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "../../letters/letter_fixture.h"
+#include "printing/print_letter.h"
+#include "printing/xms.h"
+#include "toolkit/keyboard.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string MakeDirectory() {
+  std::string pattern = (fs::temp_directory_path() / "dobrana-samples-XXXXXX").string();
+  return mkdtemp(pattern.data());
+}
+
+pc::HardwareProfile FilePort(const std::string& directory) {
+  pc::HardwareProfile profile = pc::testing::TestProfile();
+  profile.printers = {pc::PrinterPort{directory + "/LPT1.PRN"}};
+  return profile;
+}
+
+class SampleLetterTest : public ::testing::Test {
+ protected:
+  SampleLetterTest() : directory_(MakeDirectory()), pc_(FilePort(directory_)) {
+    previous_ = fs::current_path();
+    fs::current_path(directory_);
+    EXPECT_EQ(pc_.machine.files().ChangeDirectory(directory_), 0);
+    toolkit::InitialiseToolkit(tk_);
+  }
+  ~SampleLetterTest() override {
+    fs::current_path(previous_);
+    fs::remove_all(directory_);
+  }
+
+  // The demo house's printer settings and the invoice of `set` ("" for euro, "DM/"), a guest and
+  // the stay of 12 to 26 July 1997 (14 nights); the printed lines without the blanks at their ends.
+  std::vector<std::string> PrintInvoice(const std::string& set, uint16_t price, uint16_t extra) {
+    fs::copy_file(fs::path(DOBRANA_DIST_DIR) / "DRUCKER.KNF", "DRUCKER.KNF", fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(DOBRANA_DIST_DIR) / (set + "RECHNUNG.APT"), "RECHNUNG.APT",
+                  fs::copy_options::overwrite_existing);
+    fs::remove("LPT1.PRN");
+    addresses::AddressFile addressFile(pc_.machine.files(), "ADRESSEN.DAT");
+    EXPECT_TRUE(addressFile.Init());
+    addresses::AddressRecord guest;
+    guest.firstName = "Hans";
+    guest.surname = "Albrecht";
+    guest.salutationCode = '1';
+    guest.street = "Lindenweg 4";
+    guest.postcodeAndTown = "80331 M\x81nchen";
+    addresses::FileEntry entry;
+    EXPECT_TRUE(addresses::PackAddress(guest, entry));
+    EXPECT_TRUE(addressFile.AddEntry(entry));
+    reservations::ReservationRecord stay;
+    stay.customerNumber = std::to_string(entry.identifier);
+    stay.surname = guest.surname;
+    stay.arrival = {12, 7, 0, 1997};
+    stay.departure = {26, 7, 0, 1997};
+    stay.p = '2';
+    stay.flat = '3';
+    stay.price = price;
+    stay.extraAmount = extra;
+
+    printing::XmsAccess xms = printing::XmsInit(pc_.machine);
+    printing::PrinterDriverLayer drivers;
+    printing::GraphicsPrinter g{tk_, xms, drivers};
+    EXPECT_TRUE(printing::PrintLetter(g, addressFile, "RECHNUNG", stay, 2));
+    // The job is written out when the program waits for a key.
+    EXPECT_TRUE(pc_.RunUntilInputWait([&] { toolkit::WaitForKey(tk_); }));
+
+    std::ifstream in("LPT1.PRN", std::ios::binary);
+    std::string printed((std::istreambuf_iterator<char>(in)), {});
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < printed.size();) {
+      size_t end = printed.find("\r\n", start);
+      if (end == std::string::npos) end = printed.size();
+      std::string line = printed.substr(start, end - start);
+      line.erase(line.find_last_not_of(' ') + 1);
+      lines.push_back(line);
+      start = end + 2;
+    }
+    return lines;
+  }
+
+  static void ExpectLines(const std::vector<std::string>& printed, const std::vector<std::string>& expected) {
+    for (const std::string& line : expected) {
+      EXPECT_NE(std::find(printed.begin(), printed.end(), line), printed.end()) << "missing: " << line;
+    }
+  }
+
+  std::string directory_;
+  fs::path previous_;
+  letters::testing::LetterPc pc_;
+  toolkit::Toolkit tk_{pc_.machine};
+};
+
+const std::string kMargin(10, ' ');
+
+// A line of the amounts table: the label, then the amounts right-aligned in 8 columns each, the
+// first ending in column 52 of the template.
+std::string Amounts(const std::string& label, int first, int second = -1) {
+  auto column = [](int amount) {
+    std::string digits = std::to_string(amount);
+    return std::string(8 - digits.size(), ' ') + digits;
+  };
+  std::string line = kMargin + "  " + label + std::string(42 - label.size(), ' ') + column(first);
+  return second < 0 ? line : line + "    " + column(second);
+}
+
+TEST_F(SampleLetterTest, InvoiceOfAHouseInEuro) {
+  // 14 nights at 55 EUR are 770 EUR, 770 * 1.95583 = 1505.99 DM; the cleaning 45 EUR = 88.01 DM;
+  // 815 EUR in all = 1594.00 DM; 30 % of 815 are 244.5, rounded up 245 paid, 570 left.
+  std::vector<std::string> printed = PrintInvoice("", 55, 45);
+  ExpectLines(printed, {
+                           kMargin + "Herrn",
+                           kMargin + "Hans Albrecht",
+                           kMargin + "80331 M\x81nchen",
+                           kMargin + "\x1B\x45Rechnung\x1B\x46",
+                           kMargin + "Sehr geehrter Herr Albrecht !",
+                           kMargin + "im Appartement Nr. 3 vom 12.7.1997 bis 26.7.1997",
+                           kMargin + std::string(49, ' ') + "EUR" + std::string(10, ' ') + "DM",
+                           Amounts("14 N\x84"
+                                   "chte zu je   55 EUR",
+                                   770, 1506),
+                           Amounts("Endreinigung", 45, 88),
+                           Amounts("Gesamtbetrag", 815, 1594),
+                           Amounts("abz\x81glich Ihrer Anzahlung", 245),
+                           Amounts("noch zu zahlen", 570),
+                       });
+  EXPECT_EQ(printed.size(), 64u);  // the page length of the demo printer
+
+  // Without a cleaning its line is left out, and the page prints one more line at its end.
+  std::vector<std::string> withoutCleaning = PrintInvoice("", 55, 0);
+  EXPECT_EQ(std::count_if(withoutCleaning.begin(), withoutCleaning.end(),
+                          [](const std::string& l) { return l.find("Endreinigung") != std::string::npos; }),
+            0);
+  ExpectLines(withoutCleaning, {Amounts("Gesamtbetrag", 770, 1506), Amounts("abz\x81glich Ihrer Anzahlung", 231),
+                                Amounts("noch zu zahlen", 539)});
+  EXPECT_EQ(withoutCleaning.size(), 64u);
+}
+
+TEST_F(SampleLetterTest, InvoiceOfAHouseInDM) {
+  // 14 nights at 110 DM are 1540 DM = 787.39 EUR; the cleaning 85 DM = 43.46 EUR; 1625 DM in all
+  // = 830.85 EUR; 30 % of 1625 are 487.5, rounded up 488 paid, 1137 left.
+  ExpectLines(PrintInvoice("DM/", 110, 85), {
+                                                kMargin + std::string(50, ' ') + "DM" + std::string(9, ' ') + "EUR",
+                                                Amounts("14 N\x84"
+                                                        "chte zu je  110 DM",
+                                                        1540, 787),
+                                                Amounts("Endreinigung", 85, 43),
+                                                Amounts("Gesamtbetrag", 1625, 831),
+                                                Amounts("abz\x81glich Ihrer Anzahlung", 488),
+                                                Amounts("noch zu zahlen", 1137),
+                                            });
+}
+
+}  // namespace
