@@ -13,22 +13,6 @@
 
 namespace pc {
 
-// BIOS data area offsets beyond those the programs use themselves.
-namespace bda {
-inline constexpr uint16_t kShiftFlags = 0x17;
-inline constexpr uint16_t kVideoMode = 0x49;
-inline constexpr uint16_t kColumns = 0x4A;
-inline constexpr uint16_t kPageStart = 0x4E;
-inline constexpr uint16_t kCursorPositions = 0x50;  // eight words: column low, row high
-inline constexpr uint16_t kCursorShape = 0x60;      // end line low, start line high
-inline constexpr uint16_t kActivePage = 0x62;
-inline constexpr uint16_t kModeControl = 0x65;
-inline constexpr uint16_t kBufferStart = 0x80;
-inline constexpr uint16_t kBufferEnd = 0x82;
-inline constexpr uint16_t kLastRow = 0x84;
-inline constexpr uint16_t kCharHeight = 0x85;
-}  // namespace bda
-
 struct CrtController {
   bool present = false;
   uint8_t index = 0;
