@@ -85,11 +85,10 @@ Machine::Machine(HardwareProfile profile, Front& front, Clock& clock, Host& host
   m.SetVector(0x16, InstallHandler([&s](Registers& r) { s.Keyboard(r); }));
   m.SetVector(0x17, InstallHandler([&s](Registers& r) { s.Printer(r); }));
   m.SetVector(0x21, InstallHandler([&s](Registers& r) { s.Dos(r); }));
-  m.SetVector(0x2F, InstallHandler([&s](Registers& r) { s.Multiplex(r); }));
+  m.SetVector(0x2F, InstallHandler([&s](Registers& r) { s.xms.Multiplex(r, s.xmsEntry); }));
   if (s.profile.mouseButtons > 0) m.SetVector(0x33, InstallHandler([&s](Registers& r) { s.Mouse(r); }));
   if (s.profile.xmsKilobytes > 0) {
-    s.xmsFreeKilobytes = std::min<uint32_t>(s.profile.xmsKilobytes, 0xFFFF);  // the driver counts in 16 bits
-    s.xmsEntry = InstallHandler([&s](Registers& r) { s.Xms(r); });
+    s.xmsEntry = InstallHandler([&s](Registers& r) { s.xms.Service(r); });
   }
 }
 

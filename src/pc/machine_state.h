@@ -10,6 +10,7 @@
 
 #include "pc/files.h"
 #include "pc/pc.h"
+#include "pc/xms_driver.h"
 
 namespace pc {
 
@@ -43,10 +44,6 @@ struct MouseDriver {
   uint16_t saved = 0;
 };
 
-struct XmsBlock {
-  std::vector<uint8_t> bytes;
-};
-
 struct Machine::State {
   State(Machine& m, HardwareProfile p, Front& f, Clock& c, Host& h)
       : machine(m), profile(std::move(p)), front(f), clock(c), host(h), files(h, profile) {}
@@ -73,9 +70,7 @@ struct Machine::State {
 
   std::vector<PrinterJob> printers;
   MouseDriver mouse;
-  uint32_t xmsFreeKilobytes = 0;
-  std::map<uint16_t, XmsBlock> xmsBlocks;
-  uint16_t nextXmsHandle = 1;
+  XmsDriver xms{memory, profile.xmsKilobytes};
   FarPtr xmsEntry;
 
   uint8_t childExitCode = 0;
@@ -113,9 +108,6 @@ struct Machine::State {
   void DrawMouseCursor();
   void EraseMouseCursor();
 
-  // xms.cpp
-  void Multiplex(Registers& r);
-  void Xms(Registers& r);
 
   // dos.cpp
   void Dos(Registers& r);
