@@ -10,6 +10,7 @@
 
 #include "pc/files.h"
 #include "pc/pc.h"
+#include "pc/printer_ports.h"
 #include "pc/xms_driver.h"
 
 namespace pc {
@@ -18,17 +19,6 @@ struct CrtController {
   bool present = false;
   uint8_t index = 0;
   std::array<uint8_t, 32> registers{};
-};
-
-// A printer port's host side: the open sink of its job, or the bytes kept in memory. The bytes
-// of a job are kept in `pending` and reach the sink at the polls that need them (see printer.cpp).
-struct PrinterJob {
-  std::string destination;
-  std::unique_ptr<PrinterSink> sink;
-  bool failed = false;  // the command ended with an error: not ready until the program next waits
-  std::string pending;
-  std::chrono::milliseconds pendingSince{0};  // clock time of the oldest pending byte
-  std::string capture;
 };
 
 struct MouseDriver {
@@ -68,7 +58,7 @@ struct Machine::State {
   unsigned idlePolls = 0;  // polls for input in a row that found nothing
   std::chrono::milliseconds lastPresent{-1000};  // clock time the screen was last presented
 
-  std::vector<PrinterJob> printers;
+  PrinterPorts printers{profile.printers, host, clock};
   MouseDriver mouse;
   XmsDriver xms{memory, profile.xmsKilobytes};
   FarPtr xmsEntry;
@@ -97,11 +87,6 @@ struct Machine::State {
   // keyboard (machine.cpp)
   void Keyboard(Registers& r);
 
-  // printer.cpp
-  void InitialisePrinters();
-  void Printer(Registers& r);
-  void EndPrinterJobs();
-  bool WritePending(PrinterJob& job);
 
   // mouse.cpp
   void Mouse(Registers& r);
