@@ -82,6 +82,9 @@ void NoAddressesNotice(Dobrana& d);
 void NoReservationsNotice(Dobrana& d);
 void NoPrintJobsNotice(Dobrana& d);
 
+// Menu entry 4: the settings in a form over the menu, each change written to DOBRANA.KNF at once.
+void ConfigurationScreen(Dobrana& d);
+
 // The house name centred on `column` of `row`, with a double line two characters longer under it.
 void WriteHouseName(toolkit::Toolkit& tk, const std::string& name, uint8_t column, uint8_t row);
 

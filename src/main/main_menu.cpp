@@ -143,6 +143,9 @@ void CarryOut(Dobrana& d, char choice) {
     case '3':
       if (d.reservations.empty()) NoReservationsNotice(d);
       break;
+    case '4':
+      ConfigurationScreen(d);
+      break;
     case '6':
       if (ExportedDocumentList(d).empty()) NoPrintJobsNotice(d);
       break;
