@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -24,12 +25,15 @@ namespace {
 std::optional<pc::testing::ScriptedPc> office;
 std::optional<addresses::AddressFile> customers;
 std::string customerNumber;
+std::string directory;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char pattern[] = "/tmp/dobrana-template-fuzz-XXXXXX";
   if (!mkdtemp(pattern) || chdir(pattern) != 0) std::abort();
+  directory = pattern;
+  std::atexit([] { std::filesystem::remove_all(directory); });
   office.emplace();
   customers.emplace(office->machine.files(), "ADRESSEN.DAT");
   if (!customers->Init()) std::abort();

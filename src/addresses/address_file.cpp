@@ -325,6 +325,8 @@ CustomerNumber AddressFile::NewIdentifier() {
   return identifier;
 }
 
+// Every change keeps the invariants of the format: the checks come before anything is changed
+// (5: the first character, 11: a text the file can take back, 10: offsets of six digits).
 bool AddressFile::AddEntry(FileEntry& entry) {
   if (!InScope(entry.text)) return Refuse(kStaticOutOfScope);
   if (!formats::address::StorableText(entry.text)) return Refuse(kEntryNotStorable);
@@ -372,6 +374,7 @@ bool AddressFile::DeleteEntry(CustomerNumber identifier) {
   for (int32_t i = 1; i <= SlotCount(); ++i)
     if (dynamic_[size_t(i)] > position) dynamic_[size_t(i)] -= length;
   if (identifier == SlotCount()) {
+    // Invariant 4: N shrinks past every free slot on top.
     int32_t count = SlotCount() - 1;
     while (count > 0 && dynamic_[size_t(count)] == 0) --count;
     dynamic_.resize(size_t(count) + 1);

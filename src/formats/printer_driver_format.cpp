@@ -84,7 +84,8 @@ std::optional<DriverModule> DecodeDriverModule(std::string_view bytes) {
     return std::nullopt;
   if (m.language == GraphicsLanguage::kPcl && m.passRows != 1) return std::nullopt;
   if (m.bandColumnsPerInch == 0 || m.bandsPerInch == 0 || m.dotsAcross == 0 || m.dotsDown == 0 ||
-      m.dotsAcross % m.bandColumnsPerInch != 0 || m.dotsDown % m.bandsPerInch != 0)
+      m.dotsAcross % m.bandColumnsPerInch != 0 || m.dotsDown % m.bandsPerInch != 0 ||
+      m.DotsPerColumn() > kMaxDotsPerColumn || m.RowsPerBand() > kMaxRowsPerBand)
     return std::nullopt;
   return m;
 }
@@ -222,11 +223,15 @@ void BandEncoder::Pcl(std::string_view band, std::string& out) const {
       out += "*b0W";  // the row before again
       continue;
     }
-    std::fill(row.begin(), row.end(), 0);
-    for (size_t i = 0; i < band.size(); ++i) {
-      if (!(uint8_t(band[i]) & mask)) continue;
-      for (size_t d = i * dots; d < (i + 1) * dots; ++d) row[d / 8] |= uint8_t(0x80 >> (d % 8));
+    // Each column gives `dots` equal bits, gathered in an accumulator and taken out a byte at a time.
+    const uint64_t columnDots = (uint64_t(1) << dots) - 1;
+    uint64_t bits = 0;
+    size_t held = 0, filled = 0;
+    for (char c : band) {
+      bits = bits << dots | (uint8_t(c) & mask ? columnDots : 0);
+      for (held += dots; held >= 8; held -= 8) row[filled++] = uint8_t(bits >> (held - 8));
     }
+    if (held > 0) row[filled] = uint8_t(bits << (8 - held));
     previousMask = mask;
     DeltaRow(seed, row, out);
     seed.swap(row);

@@ -55,6 +55,8 @@
 //   1. The signature is "BAND" and the language 1 or 2.
 //   2. ESC/P modules have head passes of 8 or 24 dot rows and a non-zero feed unit.
 //   3. Dots across and down are non-zero multiples of band columns and bands per inch.
+//   4. A band column is at most 16 dots wide and a band at most 300 dot rows high (1200 dpi), so
+//      what one band sends stays within what a printer of that resolution takes.
 #pragma once
 
 #include <cstddef>
@@ -91,6 +93,7 @@ std::string EncodeDriverCode(std::string_view module);  // the length word and t
 enum class GraphicsLanguage : uint8_t { kEscP = 1, kPcl = 2 };
 
 inline constexpr size_t kDriverModuleSize = 16;
+inline constexpr uint16_t kMaxDotsPerColumn = 16, kMaxRowsPerBand = 300;
 inline constexpr std::string_view kDriverModuleSignature = "BAND";
 
 struct DriverModule {

@@ -147,6 +147,8 @@ class LetterPrinter {
 
   std::string PlaceholderText(uint8_t code, uint8_t width, uint8_t maxLength) {
     const reservations::ReservationRecord& r = data_.reservation;
+    // Every placeholder needs the customer, so a stay without one is found at the first of them.
+    const addresses::AddressRecord& c = Customer();
     if (IsNumericPlaceholder(code)) {
       switch (code) {
         case 18: return std::to_string(r.price);  // amounts are unsigned 16-bit
@@ -161,7 +163,6 @@ class LetterPrinter {
       int flat = reservations::FlatNumber(r);
       if (flat >= 1 && flat <= 9) text = data_.phones[size_t(flat - 1)].Text();
     } else {
-      const addresses::AddressRecord& c = Customer();
       switch (code) {
         case 1: text = std::string(addresses::Salutation(c.salutationCode)); break;
         case 2: text = std::string(addresses::LetterOpening(c.salutationCode)) + " " + c.surname + " !"; break;

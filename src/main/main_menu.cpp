@@ -167,7 +167,7 @@ void RunReservationScreen(Dobrana& d) {
   reservations::ReservationDesk desk{d.reservations,
                                      d.today,
                                      d.currentYear,
-                                     d.configuration.numberOfFlats,
+                                     std::clamp<int>(d.configuration.numberOfFlats, 1, 9),
                                      d.currencyText,
                                      d.askPrintAfterChange,
                                      *d.addressFile,

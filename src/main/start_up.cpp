@@ -1,4 +1,5 @@
 // From the start of DOBRANA to the welcome screen, and the orderly end.
+#include <optional>
 #include <string>
 
 #include "addresses/customer_search.h"
@@ -218,17 +219,20 @@ void SaveReservationList(Dobrana& d) {
 void RunDobrana(pc::Machine& machine) {
   Dobrana d(machine);
   try {
-    StartUp(d);
-    WelcomeScreen(d);
-    OpenDataFiles(d);
-    DrawMainMenu(d);
-    RunMainMenu(d);
+    std::optional<pc::EndRequested> request;
+    try {
+      StartUp(d);
+      WelcomeScreen(d);
+      OpenDataFiles(d);
+      DrawMainMenu(d);
+      RunMainMenu(d);
+    } catch (const pc::EndRequested& end) {
+      // A hang-up, a termination signal or Ctrl+C: the same end as after the exit question, so
+      // nothing entered since the last save is lost.
+      request = end;
+    }
     EndProgram(d);
-  } catch (const pc::EndRequested&) {
-    // A hang-up, a termination signal or Ctrl+C: the same end as after the exit question, so
-    // nothing entered since the last save is lost.
-    EndProgram(d);
-    throw;
+    if (request) throw *request;
   } catch (...) {
     // However the run ends, the printer-not-ready vector is the one found at the start.
     if (d.ownPrinterDialogInstalled) RestorePrinterNotReadyVector(d.tk);

@@ -57,9 +57,15 @@ TEST(PrinterDriverFormat, ModulesThatBreakAnInvariant) {
   };
   for (const std::string& bytes : {changed(0, 'X'), changed(4, 3), changed(6, 9), changed(12, 0),
                                    changed(8, 7) /* 7 dots across is no multiple of 60 */, changed(15, 0),
+                                   changed(11, 5) /* 1460 dots down: 365 rows a band */,
                                    good.substr(0, 15), good + "x"})
     EXPECT_FALSE(DecodeDriverModule(bytes));
   EXPECT_TRUE(DecodeDriverModule(good));
+  DriverModule wide = *StandardDriverModule("HP");
+  wide.dotsAcross = 17 * 60;  // 17 dots a column
+  EXPECT_FALSE(DecodeDriverModule(EncodeDriverModule(wide)));
+  wide.dotsAcross = 16 * 60;
+  EXPECT_TRUE(DecodeDriverModule(EncodeDriverModule(wide)));
 }
 
 TEST(PrinterDriverFormat, EveryStandardDriverDecodes) {

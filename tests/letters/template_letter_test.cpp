@@ -159,7 +159,7 @@ TEST_F(TemplateLetterTest, UnknownCustomerEndsTheProgram) {
   Page(0, 1, 1);
   WriteFiles();
   stay.customerNumber = "77";
-  Write("RESERV.APT", TemplateBytes({"\x04"}));
+  Write("RESERV.APT", TemplateBytes({"\x11"}));  // a number of the stay needs the customer too
   std::optional<pc::ProgramExit> exit = Run([&] { FillAndPrintTemplate(tk, *addressFile, "RESERV", stay); });
   ASSERT_TRUE(exit);
   EXPECT_EQ(exit->code, 1);
