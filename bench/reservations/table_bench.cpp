@@ -1,7 +1,8 @@
 // The reservation table with years of stays in the list: each benchmark iteration is what the
 // table does between two waits for input, for one user action, on the scripted PC. The house is
 // fully booked, stay after stay with a change-over day between, over nine flats; the shown flat
-// holds 6 % of the list (600 of 10,000).
+// holds 6 % of the list (600 of 10,000) in stays of a week, the others stays of three nights, so
+// the shown flat's last stays come after all others.
 #include <benchmark/benchmark.h>
 
 #include <deque>
@@ -27,6 +28,8 @@ namespace {
 
 constexpr uint16_t kFirstYear = 2020;
 constexpr int kFlats = 9;
+constexpr int kShownNights = 7, kOtherNights = 3;
+constexpr toolkit::DateRecord kFirstDay{1, 1, 0, kFirstYear};
 
 struct Stopped {};
 
@@ -93,19 +96,19 @@ toolkit::DateRecord DayAfter(toolkit::DateRecord date, int days) {
 }
 
 // `stays` stays, `shown` of them in flat 1 and the rest spread over flats 2 to 9, each flat booked
-// from the first of January 2020 on: three nights, then the next guests on the day of departure.
+// from the first of January 2020 on, the next guests arriving on the day of departure.
 ReservationList FullHouse(int stays, int shown) {
   ReservationList list;
   for (int flat = 1; flat <= kFlats; ++flat) {
     int count = flat == 1 ? shown : (stays - shown) / (kFlats - 1) + (flat - 2 < (stays - shown) % (kFlats - 1));
-    toolkit::DateRecord day{1, 1, 0, kFirstYear};
+    toolkit::DateRecord day = kFirstDay;
     for (int i = 0; i < count; ++i) {
       auto stay = std::make_unique<ReservationRecord>();
       stay->customerNumber = std::to_string(1 + i % 900);
       stay->surname = "Gast";
       stay->flat = FlatCharacter(flat);
       stay->arrival = day;
-      day = DayAfter(day, 3);
+      day = DayAfter(day, flat == 1 ? kShownNights : kOtherNights);
       stay->departure = day;
       stay->price = 60;
       InsertSorted(list, std::move(stay), kFirstYear);
@@ -128,7 +131,7 @@ void RunTable(benchmark::State& state, std::vector<pc::KeyPress> setup, BenchFro
   toolkit::InitialiseToolkit(tk);
   toolkit::UseBackgroundColour(tk, toolkit::kBlue);
   addresses::AddressFile addresses(machine.files(), "ADRESSE.DAT");  // not opened: no stay is added
-  ReservationDesk desk{list, toolkit::DateRecord{1, 1, 0, kFirstYear}, kFirstYear, kFlats, "DM", false,
+  ReservationDesk desk{list, kFirstDay, kFirstYear, kFlats, "DM", false,
                        addresses, [] {}, {}};
   front.Setup(std::move(setup));
   front.Measure(std::move(action));
@@ -170,9 +173,8 @@ void BM_TableDateChangeReinserts(benchmark::State& state) {
   const int shown = int(state.range(0)) * 6 / 100;
   std::vector<pc::KeyPress> setup = Repeated(Extended(pc::keys::kDown), shown / 2);
   setup.push_back(pc::KeyPress{9, 0x0F});  // Tab: the departure
-  // The stay in the middle of flat 1 departs 3 × (shown / 2 + 1) days after the first of January.
-  const toolkit::DateRecord departure = DayAfter(toolkit::DateRecord{1, 1, 0, kFirstYear}, 3 * (shown / 2 + 1));
-  const toolkit::DateRecord earlier = DayAfter(DayAfter(toolkit::DateRecord{1, 1, 0, kFirstYear}, 3 * (shown / 2)), 2);
+  const toolkit::DateRecord departure = DayAfter(kFirstDay, kShownNights * (shown / 2 + 1));
+  const toolkit::DateRecord earlier = DayAfter(kFirstDay, kShownNights * (shown / 2 + 1) - 1);
   bool shorten = false;
   RunTable(
       state, setup,
@@ -187,6 +189,24 @@ void BM_TableDateChangeReinserts(benchmark::State& state) {
       });
 }
 
+// The flat's last stay into flat 2 and back: the table of the new flat is drawn with the moved stay
+// selected, which is found by walking that flat's stays, 600 or 1,175 of them with 10,000.
+void BM_TableMoveDrawsTheNewFlatAtTheStay(benchmark::State& state) {
+  const int shown = int(state.range(0)) * 6 / 100;
+  bool there = false;
+  RunTable(
+      state, Repeated(Extended(pc::keys::kDown), shown - 1),
+      [&](BenchFront&) {
+        there = !there;
+        return Typed(there ? "U2" : "U1");
+      },
+      [&](const ReservationList& list) {
+        int inFlat1 = 0;
+        for (const ReservationRecord& r : list) inFlat1 += r.flat == '1';
+        return inFlat1 == shown - (there ? 1 : 0);
+      });
+}
+
 void BM_TableFreeDatesOfAllFlats(benchmark::State& state) {
   RunTable(state, {}, [](BenchFront&) { return Typed("F\r\x1B"); });
 }
@@ -194,6 +214,7 @@ void BM_TableFreeDatesOfAllFlats(benchmark::State& state) {
 BENCHMARK(BM_TablePageToTheNextFlat)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TableCursorDownOnTheLastRow)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TableDateChangeReinserts)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TableMoveDrawsTheNewFlatAtTheStay)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TableFreeDatesOfAllFlats)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
 #include "../../letters/letter_fixture.h"
+#include "formats/printer_configuration_format.h"
 #include "printing/letterhead.h"
+#include "printing/print_letter.h"
 #include "printing/xms.h"
 #include "tools/pdf/drawing.h"
 #include "tools/pdf/printer_stream.h"
@@ -108,6 +113,58 @@ INSTANTIATE_TEST_SUITE_P(Drivers, LetterheadPdf,
                          testing::Values(Kind{1, "EPSON8", Pins::k9, 0}, Kind{2, "EPSON24", Pins::k24, 0},
                                          Kind{3, "HP", Pins::k24, 0}, Kind{5, "EPSONBJ", Pins::k24, 1}),
                          [](const testing::TestParamInfo<Kind>& p) { return std::string(p.param.stem); });
+
+std::string Shell(const std::string& command) {
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  EXPECT_EQ(::pclose(pipe), 0) << command;
+  return output;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class LetterPdf : public letters::testing::LetterTest {};
+
+// The reservation letter of the diskette's sample templates and printer settings, with a
+// letterhead on a 24-pin printer, through dobrana-pdf --out: the PDF has the text of the letter.
+TEST_F(LetterPdf, TheSampleReservationLetterWithItsLetterhead) {
+  const std::string dist = DIST_DIR;
+  for (const char* file : {"RESERV.APT", "EPSON24.DRV", "EPSON24.OVL"}) std::filesystem::copy_file(dist + "/" + file, file);
+  std::optional<formats::PrinterConfiguration> settings = formats::DecodePrinterConfiguration(ReadFile(dist + "/DRUCKER.KNF"));
+  ASSERT_TRUE(settings);
+  printers = *settings;
+  Profile().graphicsType = 2;
+  printers.graphicPositions[0] = {5, 1};
+  WriteFiles();
+  WriteTiff("RESERV.TIF", 48, 400, Letterhead);
+  printing::XmsAccess xms = printing::XmsInit(pc.machine);
+  printing::PrinterDriverLayer drivers;
+  printing::GraphicsPrinter g{tk, xms, drivers};
+  ASSERT_TRUE(printing::PrintLetter(g, *addressFile, "RESERV", stay, 0));
+
+  std::ofstream("letter.prn", std::ios::binary) << Printed();
+  Shell("'" + std::string(DOBRANA_PDF_BIN) + "' --out brief-%Y.pdf < letter.prn");
+  std::string pdf = "brief-" + Shell("date +%Y").substr(0, 4) + ".pdf";
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  std::string info = Shell("pdfinfo " + pdf);
+  EXPECT_EQ(std::atoi(info.c_str() + info.find("Pages:") + 6), 1) << info;
+  std::string text = Shell("pdftotext -layout " + pdf + " -");
+  for (const char* expected : {"Ferienhaus Seeblick", "Strandweg 1 - 18225 Kühlungsborn", "Anna Berg", "Hauptstr. 1",
+                               "12345 Dorf", "Ihre Reservierung", "Sehr geehrte Frau Berg !", "12.3.1997",
+                               "Mit freundlichen Grüßen"}) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << " in:\n" << text;
+  }
+  // The letterhead is on the sheet too: a picture as well as the text.
+  std::vector<Page> sheets = InterpretPrinterStream(Printed());
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_FALSE(sheets[0].images.empty());
+}
 
 }  // namespace
 }  // namespace pdf

@@ -81,6 +81,14 @@ TEST(TemplateText, EveryValidTemplateSurvivesShowAndRead) {
     }
     EXPECT_GE(files, 3) << dir;
   }
+  // The corpus of the letter printing's template reader: three bytes of page geometry, then a file.
+  int letterSeeds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(DOBRANA_LETTER_SEED_DIR)) {
+    if (!entry.path().filename().string().starts_with("template-")) continue;
+    ExpectRoundTrip(ReadBytes(entry.path()).substr(3), entry.path().string());
+    ++letterSeeds;
+  }
+  EXPECT_GT(letterSeeds, 0);
 }
 
 TEST(TemplateText, LayoutOfTheText) {
