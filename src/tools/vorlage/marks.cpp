@@ -168,7 +168,8 @@ std::optional<std::string> ReadMarked(std::string_view text, MarkSet set, std::s
       }
       size_t close = text.find_first_of("{}", pos);
       if (close == std::string_view::npos || text[close] == '{') {
-        error = "Die Marke „" + std::string(text.substr(start, close == std::string_view::npos ? 20 : close - start)) +
+        error = "Die Marke „" +
+                std::string(text.substr(start, close == std::string_view::npos ? close : close - start)) +
                 "“ ist nicht mit } geschlossen (ein { im Text wird {{ geschrieben).";
         return std::nullopt;
       }
