@@ -165,6 +165,7 @@ TEST(TemplateText, RefusedTexts) {
       {"{Formeln} Anzahlzeile: 2\n{Formel 1} Breite 1, Höchstlänge 0: 1\n", 1,
        "Die Anzahlzeile nennt 2 Formeln, es folgen aber 1."},
       {"{Formeln} Anzahlzeile: zwei\n", 1, "Die Anzahlzeile ist keine Zahl."},
+      {"{Formeln} 2\n", 1, "Hinter {Formeln} steht nichts oder „Anzahlzeile:“"},
       {"{Formeln}\n{Rest}\n0D 0A\nXY\n", 4, "zweistellige Hexadezimalzahlen"},
   };
   for (const RefusedText& c : cases) {
