@@ -13,6 +13,7 @@
 #include "toolkit/mouse.h"
 #include "toolkit/printer.h"
 #include "toolkit/screen.h"
+#include "toolkit/start.h"
 #include "toolkit/video.h"
 
 namespace dobrana {
