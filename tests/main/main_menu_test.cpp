@@ -214,8 +214,8 @@ TEST_F(MainMenuTest, WithoutAddressesOnlyAddressesConfigurationAndEndWork) {
   pc_.reset();
   ASSERT_TRUE(RunMenu("1").waiting);
   EXPECT_EQ(Row(1), RowOf({{0, "Die Adressen-Datei ist leer !"}}));
-  // 1, 4 and Esc work: the menu stays (their screens come back to it), Esc asks.
-  for (std::string keys : {"1|n", "4", "\x1B"}) {
+  // 1, 4 and Esc work: the menu stays (their screens come back to it; the form of 4 closes with Esc), Esc asks.
+  for (std::string keys : {"1|n", "4|\x1B", "\x1B"}) {
     pc_.reset();
     ASSERT_TRUE(RunMenu(keys).waiting);
     ExpectWholeMenu();
