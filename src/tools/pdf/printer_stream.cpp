@@ -642,7 +642,7 @@ class Interpreter {
         break;
       case key('*', 'b', 'M'): compression_ = value.Integer(); break;
       case key('*', 'b', 'Y'):
-        y_ += std::clamp(value.Integer(), 0, 32767) * rasterDot_;
+        MoveDown(y_ + std::clamp(value.Integer(), 0, 32767) * rasterDot_);
         seed_.clear();
         break;
       case key('*', 'c', 'A'): ruleWidth_ = value.Times(pclUnit_); break;
@@ -895,7 +895,9 @@ class Interpreter {
   }
 
   void Feed(Units distance) { y_ = std::max(-kTopEdge, y_ + distance); }
-  void MoveDown(Units y) { y_ = std::max(-kTopEdge, y); }
+  // A move to a place on the form: the cursor stays on the sheet, as a PCL printer keeps it on the
+  // page (only feeds move the paper on to the next one).
+  void MoveDown(Units y) { y_ = std::clamp(y, -kTopEdge, std::max(y_, kFormLength - 1)); }
   void MoveAcross(Units x) {
     if (x >= 0 && x <= rightMargin_) x_ = x;
   }

@@ -96,6 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                    Pins::k24, Run(0, 0, 0, "ab")},
         LayoutCase{"PclRowsColumnsAndDots", "\x1B" "E\x1B&l0O\x1B&a3R\x1B&a5C" "a\x1B&a-1R" "b\x1B*p600x300Y" "c", Pins::k24,
                    Run(0, 5 * kColumn, 3 * L, "a") + Run(0, 6 * kColumn, 2 * L, "b") + Run(0, 2 * kUnitsPerInch, Inch(1, 1), "c")},
+        LayoutCase{"PclMovesStayOnTheSheet", "\x1B*t300R\x1B&a+32767Ra\x1B*p+32767Yb\x1B*b32767Yc", Pins::k24,
+                   Run(0, 0, kFormLength - 1, "abc")},
         LayoutCase{"PclLineFeedKeepsTheColumn", "\x1B*t300Rab\ncd", Pins::k24, Run(0, 0, 0, "ab") + Run(0, 2 * kColumn, L, "cd")},
         LayoutCase{"PclJobLanguageIsSkipped", "\x1B%-12345X@PJL JOB\r\n@PJL ENTER LANGUAGE=PCL\r\n\x1B" "Eab", Pins::k24,
                    Run(0, 0, 0, "ab")},

@@ -115,10 +115,13 @@ TEST(TemplateText, LayoutOfTheText) {
             "1A\n");
 }
 
-TEST(TemplateText, AFormulaTextMayStartWithABlankAndCarriesItsWidths) {
-  auto read = ReadTemplateText("x{Formel 1}\n{Formeln}\n{Formel 1}   Breite 12 , Höchstlänge 4:   {Preis} * 2\n");
+TEST(TemplateText, AWindowsTextAndAFormulaTextStartingWithABlank) {
+  // Written by an editor on Windows: a byte order mark and CR LF.
+  auto read = ReadTemplateText(
+      "\xEF\xBB\xBFx{Formel 1}\r\n{Formeln}\r\n{Formel 1}   Breite 12 , Höchstlänge 4:   {Preis} * 2\r\n");
   ASSERT_TRUE(std::holds_alternative<LetterTemplate>(read));
   const LetterTemplate& t = std::get<LetterTemplate>(read);
+  EXPECT_EQ(t.body[0], "x\xE2");
   EXPECT_EQ(t.formulaCountLine, "1");
   EXPECT_EQ(t.formulaLines, std::vector<std::string>{formats::EncodeFormulaDefinition({12, 4, "  \x12 * 2"})});
 }
@@ -162,6 +165,7 @@ TEST(TemplateText, RefusedTexts) {
       {"{Formeln} Anzahlzeile: 2\n{Formel 1} Breite 1, Höchstlänge 0: 1\n", 1,
        "Die Anzahlzeile nennt 2 Formeln, es folgen aber 1."},
       {"{Formeln} Anzahlzeile: zwei\n", 1, "Die Anzahlzeile ist keine Zahl."},
+      {"{Formeln} 2\n", 1, "Hinter {Formeln} steht nichts oder „Anzahlzeile:“"},
       {"{Formeln}\n{Rest}\n0D 0A\nXY\n", 4, "zweistellige Hexadezimalzahlen"},
   };
   for (const RefusedText& c : cases) {
