@@ -14,6 +14,7 @@
 #include "toolkit/mouse.h"
 #include "toolkit/printer.h"
 #include "toolkit/screen.h"
+#include "toolkit/start.h"
 #include "toolkit/video.h"
 
 namespace dobrana {
