@@ -1,13 +1,14 @@
 // Whole-image reads of the letterhead (2400 × 800, 1 bit), a 1000 × 1000 8-bit photo and an
 // 800 × 600 24-bit colour one:
 // OpenTiff + ReadTiffRegion of the whole image + release, against libtiff's open + strip loop +
-// close, in the same run. The counter peak_kb is the most heap one read had in use at a time;
+// close, in the same run; and the LZW decoders alone. The counter peak_kb is the most heap one read had in use at a time;
 // malloc itself is counted here, so libtiff's own buffers are in it too.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -125,6 +126,50 @@ void Libtiff(benchmark::State& state, const std::string& file) {
   state.counters["peak_kb"] = double(peak) / 1024;
 }
 
+// The LZW decoders alone, from a file already open and parsed: every strip of the image decoded,
+// the reader's row by row, libtiff's whole. Either sets up its table once.
+void LzwDecoder(benchmark::State& state, const std::string& file) {
+  pc::testing::ScriptedPc pc;
+  toolkit::Toolkit tk(pc.machine);
+  std::vector<uint8_t> bytes;
+  if (FILE* f = std::fopen(Fixture(file).c_str(), "rb")) {
+    for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(uint8_t(c));
+    std::fclose(f);
+  }
+  printing::TiffImage image;
+  image.file = printing::TiffFileInMemory(bytes);
+  printing::ParseTiff(tk, image);
+  const uint32_t rowsPerStrip = std::min(image.rowsPerStrip, image.length);
+  std::vector<uint8_t> row(size_t(image.rowBytes));
+  auto lzw = std::make_unique<printing::LzwDecoder>();
+  for (auto _ : state) {
+    for (uint32_t s = 0; s < image.stripOffsets.size(); ++s) {
+      printing::StripReader strip(image.file, image.stripOffsets[s], image.stripByteCounts[s]);
+      lzw->Start();
+      for (uint32_t y = s * rowsPerStrip; y < std::min(image.length, (s + 1) * rowsPerStrip); ++y)
+        if (lzw->DecodeRow(strip, row) != printing::LzwDecoder::Result::Row) state.SkipWithError("corrupt");
+      benchmark::DoNotOptimize(lzw->FinishStrip(strip));
+    }
+    benchmark::DoNotOptimize(row.data());
+  }
+}
+
+void LibtiffLzw(benchmark::State& state, const std::string& file) {
+  TIFFSetWarningHandler(nullptr);
+  TIFF* tif = TIFFOpen(Fixture(file).c_str(), "r");
+  if (!tif) {
+    state.SkipWithError("libtiff cannot open the file");
+    return;
+  }
+  std::vector<uint8_t> strip(size_t(TIFFStripSize(tif)));
+  const uint32_t strips = TIFFNumberOfStrips(tif);
+  for (auto _ : state) {
+    for (uint32_t s = 0; s < strips; ++s) TIFFReadEncodedStrip(tif, s, strip.data(), tmsize_t(strip.size()));
+    benchmark::DoNotOptimize(strip.data());
+  }
+  TIFFClose(tif);
+}
+
 // The benchmark's images, and every LZW fixture of the tests: small strips with many clear codes.
 const bool registered = [] {
   std::vector<std::string> files;
@@ -144,6 +189,11 @@ const bool registered = [] {
     benchmark::RegisterBenchmark(("Dobrana/" + name).c_str(), [name](benchmark::State& s) { Dobrana(s, name); })
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("Libtiff/" + name).c_str(), [file](benchmark::State& s) { Libtiff(s, file); })
+        ->Unit(benchmark::kMicrosecond);
+    if (name.find("-lzw-") == std::string::npos) continue;
+    benchmark::RegisterBenchmark(("LzwDecoder/" + name).c_str(), [file](benchmark::State& s) { LzwDecoder(s, file); })
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("LibtiffLzw/" + name).c_str(), [file](benchmark::State& s) { LibtiffLzw(s, file); })
         ->Unit(benchmark::kMicrosecond);
   }
   return true;

@@ -67,7 +67,8 @@ std::string EncodeDriverCode(std::string_view module) {
 }
 
 std::optional<DriverModule> DecodeDriverModule(std::string_view bytes) {
-  if (bytes.size() != kDriverModuleSize || bytes.substr(0, 4) != kDriverModuleSignature) return std::nullopt;
+  if (bytes.size() != kDriverModuleSize || bytes.substr(0, 4) != kDriverModuleSignature || bytes[7] != 0)
+    return std::nullopt;
   DriverModule m;
   uint8_t language = uint8_t(bytes[4]);
   if (language != uint8_t(GraphicsLanguage::kEscP) && language != uint8_t(GraphicsLanguage::kPcl))

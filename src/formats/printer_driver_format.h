@@ -52,7 +52,7 @@
 //   until one is below 255), then the run's bytes.
 //
 // Invariants of a module that decodes:
-//   1. The signature is "BAND" and the language 1 or 2.
+//   1. The signature is "BAND", the language 1 or 2 and byte 7 is 0.
 //   2. ESC/P modules have head passes of 8 or 24 dot rows and a non-zero feed unit.
 //   3. Dots across and down are non-zero multiples of band columns and bands per inch.
 //   4. A band column is at most 16 dots wide and a band at most 300 dot rows high (1200 dpi), so

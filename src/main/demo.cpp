@@ -1,19 +1,16 @@
 // dobrana-demo DIRECTORY: makes a data directory for a demonstration house, written by the
 // program's own file code, so DOBRANA can be tried without an installation.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "main/demo_data.h"
 #include "pc/files.h"
 #include "pc/pc.h"
-
-#include <stdexcept>
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -21,8 +18,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string directory = argv[1];
-  if (::mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST) {
-    std::fprintf(stderr, "dobrana-demo: %s: %s\n", directory.c_str(), std::strerror(errno));
+  pc::PosixHost host;
+  if (int error = host.MakeDirectory(directory, false); error != 0 && error != EEXIST) {
+    std::fprintf(stderr, "dobrana-demo: %s: %s\n", directory.c_str(), std::strerror(error));
     return 1;
   }
   std::time_t now = std::time(nullptr);
@@ -30,7 +28,6 @@ int main(int argc, char** argv) {
   localtime_r(&now, &local);
   try {
     // The directory is the hard disk of a PC of its own, so the program's file code finds it.
-    pc::PosixHost host;
     pc::HardwareProfile profile;
     profile.drives['C'] = directory[0] == '/' ? directory : host.WorkingDirectory() + "/" + directory;
     pc::DosFiles files(host, profile);

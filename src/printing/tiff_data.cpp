@@ -160,15 +160,20 @@ constexpr int WidenAt(int width) { return width < 12 ? (1 << width) - 1 : 4096 +
 }  // namespace
 
 LzwDecoder::LzwDecoder() {
-  for (size_t i = 0; i < 256; ++i) table_[i] = TableEntry{uint64_t(i), 1, 0, uint8_t(i), true};
-  table_[kClear] = table_[kEnd] = TableEntry{0, kControlLength, 0, 0, false};
+  static constexpr auto kSingleBytes = [] {
+    std::array<TableEntry, kFirstFree> entries{};
+    for (size_t i = 0; i < 256; ++i) entries[i] = TableEntry{uint64_t(i), 1, 0, uint8_t(i), true};
+    entries[kClear] = entries[kEnd] = TableEntry{0, kControlLength, 0, 0, false};
+    return entries;
+  }();
+  std::copy(kSingleBytes.begin(), kSingleBytes.end(), table_.begin());
 }
 
 void LzwDecoder::Start() {
   Reset();
   bits_ = Bits{};
-  ended_ = false;
-  pendingStart_ = pendingEnd_ = 0;
+  stop_ = Stop::None;
+  decodedStart_ = decodedEnd_ = 0;
 }
 
 void LzwDecoder::Reset() {
@@ -222,73 +227,63 @@ void LzwDecoder::AddEntry(int code) {
   }
 }
 
-void LzwDecoder::WriteString(int code, uint8_t* out, size_t length) const {
+// The string of a code; a short one as eight bytes, the buffer has room behind every string.
+void LzwDecoder::WriteString(int code, uint8_t* out) const {
   const TableEntry& entry = table_[size_t(code)];
+  const size_t length = entry.length;
   if (length <= kShortString) {
-    StoreBytes(out, entry.bytes, length);
-    return;
-  }
-  if (entry.repeated) {
-    std::memset(out, uint8_t(entry.bytes), length);
-    return;
-  }
-  StoreBytes(out, entry.bytes, kShortString);
-  for (size_t i = length; i-- > kShortString;) {
-    const TableEntry& e = table_[size_t(code)];
-    out[i] = e.last;
-    code = e.prefix;
+    StoreBytes(out, entry.bytes, kShortString);
+  } else if (entry.repeated) {
+    for (size_t i = 0; i < length; i += kShortString) StoreBytes(out + i, entry.bytes, kShortString);
+  } else {
+    StoreBytes(out, entry.bytes, kShortString);
+    for (size_t i = length; i-- > kShortString;) {
+      const TableEntry& e = table_[size_t(code)];
+      out[i] = e.last;
+      code = e.prefix;
+    }
   }
 }
 
-void LzwDecoder::SplitString(int code, uint8_t* out, size_t room) {
-  const size_t length = table_[size_t(code)].length;
-  WriteString(code, pending_.data(), length);
-  std::memcpy(out, pending_.data(), room);
-  pendingStart_ = room;
-  pendingEnd_ = length;
-}
-
-uint8_t* LzwDecoder::SlowCode(StripReader& strip, uint8_t* out, uint8_t* end) {
-  if (ended_) return nullptr;
+uint8_t* LzwDecoder::CarefulCode(StripReader& strip, uint8_t* out) {
   const int code = ReadCode(strip);
   if (code == kClear) {
     Reset();
     return out;
   }
   if (code == kEnd) {
-    ended_ = true;  // before the row is complete
-    return nullptr;
+    stop_ = Stop::End;
+    bitsAtEnd_ = bits_;
+    return out;
   }
   // Outside the table: after a clear only the single bytes are in it.
-  if (code < 0 || code > (previous_ < 0 ? 255 : nextFree_)) return nullptr;
+  if (code < 0 || code > (previous_ < 0 ? 255 : nextFree_)) {
+    stop_ = Stop::Broken;
+    return out;
+  }
   if (previous_ >= 0) AddEntry(code);
   previous_ = code;
-  const size_t length = table_[size_t(code)].length;
-  const size_t room = size_t(end - out);
-  if (length > room) {
-    SplitString(code, out, room);
-    return end;
-  }
-  WriteString(code, out, length);
-  return out + length;
+  WriteString(code, out);
+  return out + table_[size_t(code)].length;
 }
 
-// The same steps as SlowCode and AddEntry with the state in locals, which the bytes written
-// through `out` cannot reach, and the width fixed.
+// The steps of CarefulCode and AddEntry with the state in locals, which the bytes written through
+// `out` cannot reach, and the width fixed.
 template <int kWidth>
-LzwDecoder::QuickStop LzwDecoder::QuickCodes(StripReader& strip, uint8_t* out, uint8_t* end) {
+LzwDecoder::QuickResult LzwDecoder::QuickCodes(StripReader& strip, uint8_t* out, const uint8_t* target) {
   TableEntry* const table = table_.data();
   uint64_t buffer = bits_.buffer;
   int avail = bits_.avail;
   const TableEntry* before = table + previous_;
+  // What the loop needs of the previous string, kept from when it was written.
+  uint64_t beforeBytes = before->bytes;
+  size_t beforeLength = before->length;
   TableEntry* added = table + nextFree_;
   const TableEntry* const widen = table + WidenAt(kWidth);
   const uint8_t* in = strip.Cursor();
   const uint8_t* inEnd = in + strip.Available();
-  // Where eight bytes still fit into the row (none of them beyond it: the end of a short row).
-  const uint8_t* const quickEnd = end - std::min(kShortString, size_t(end - out));
-  Stop stop = Stop::Row;
-  while (out < end) {
+  Quick reason = Quick::Target;
+  while (out < target) {
     if (avail < kWidth) {
       if (inEnd - in >= 8) [[likely]] {
         buffer |= LoadBigEndian64(in) >> avail;
@@ -302,22 +297,22 @@ LzwDecoder::QuickStop LzwDecoder::QuickCodes(StripReader& strip, uint8_t* out, u
         in = strip.Cursor();
         inEnd = in + strip.Available();
         if (avail < kWidth) {
-          stop = Stop::Slow;
+          reason = Quick::Careful;
           break;
         }
       }
     }
     const TableEntry* const entry = table + (buffer >> (64 - kWidth));
-    if (entry > added) {  // not in the table: the slow path reports it
-      stop = Stop::Slow;
+    if (entry > added) {  // not in the table
+      reason = Quick::Careful;
       break;
     }
     buffer <<= kWidth;
     avail -= kWidth;
 
     // The new entry, as AddEntry makes it; after a clear or end code it is never used.
-    const uint64_t bytes = before->bytes;
-    const size_t length = before->length;
+    const uint64_t bytes = beforeBytes;
+    const size_t length = beforeLength;
     added->bytes = bytes;
     const uint8_t last = uint8_t(entry->bytes);
     added->length = uint16_t(length + 1);
@@ -333,34 +328,31 @@ LzwDecoder::QuickStop LzwDecoder::QuickCodes(StripReader& strip, uint8_t* out, u
     ++added;
 
     const size_t stringLength = entry->length;
-    const size_t room = size_t(end - out);
-    if (stringLength <= kShortString && out < quickEnd) [[likely]] {
+    beforeLength = stringLength;
+    beforeBytes = entry->bytes;
+    if (stringLength <= kShortString) [[likely]] {
       // Eight bytes at once; the bytes after the string are written over by those that follow.
       StoreBytes(out, entry->bytes, kShortString);
-      out += stringLength;
-    } else if (stringLength > room) {
-      if (stringLength == kControlLength) {
-        stop = entry - table == kClear ? Stop::Clear : Stop::End;
-        break;
-      }
-      SplitString(int(entry - table), out, room);
-      out = end;
+    } else if (stringLength == kControlLength) {
+      reason = entry - table == kClear ? Quick::Clear : Quick::End;
       break;
-    } else if (stringLength <= kShortString) {
-      for (size_t i = 0; i < stringLength; ++i) out[i] = uint8_t(entry->bytes >> (8 * i));
-      out += stringLength;
-    } else if (entry->repeated && stringLength + kShortString <= room) {
+    } else if (entry->repeated) {
       for (size_t i = 0; i < stringLength; i += kShortString) StoreBytes(out + i, entry->bytes, kShortString);
-      out += stringLength;
     } else {
-      WriteString(int(entry - table), out, stringLength);
-      out += stringLength;
+      StoreBytes(out, entry->bytes, kShortString);
+      size_t code = size_t(entry - table);
+      for (size_t i = stringLength; i-- > kShortString;) {
+        const TableEntry& e = table[code];
+        out[i] = e.last;
+        code = e.prefix;
+      }
     }
+    out += stringLength;
     if (added >= widen) [[unlikely]] {
       if constexpr (kWidth == 12) {
         added = table + kTableSize;  // full: the codes add nothing until the next clear
       } else {
-        stop = Stop::Wider;
+        reason = Quick::Wider;
         break;
       }
     }
@@ -376,54 +368,65 @@ LzwDecoder::QuickStop LzwDecoder::QuickCodes(StripReader& strip, uint8_t* out, u
   bits_ = Bits{buffer, avail};
   nextFree_ = int(added - table);
   previous_ = int(before - table);
-  return {out, stop};
+  return {out, reason};
+}
+
+void LzwDecoder::Fill(StripReader& strip) {
+  uint8_t* out = decoded_.data();
+  const uint8_t* const target = out + kAhead;
+  while (out < target && stop_ == Stop::None) {
+    if (previous_ >= 0) {
+      QuickResult quick{};
+      switch (width_) {
+        case 9: quick = QuickCodes<9>(strip, out, target); break;
+        case 10: quick = QuickCodes<10>(strip, out, target); break;
+        case 11: quick = QuickCodes<11>(strip, out, target); break;
+        default: quick = QuickCodes<12>(strip, out, target); break;
+      }
+      out = quick.out;
+      if (quick.reason == Quick::Clear) Reset();
+      if (quick.reason == Quick::End) {
+        stop_ = Stop::End;
+        bitsAtEnd_ = bits_;
+      }
+      if (quick.reason != Quick::Careful) continue;
+    }
+    out = CarefulCode(strip, out);
+  }
+  decodedStart_ = 0;
+  decodedEnd_ = size_t(out - decoded_.data());
 }
 
 LzwDecoder::Result LzwDecoder::DecodeRow(StripReader& strip, std::span<uint8_t> row) {
   uint8_t* out = row.data();
-  uint8_t* const end = out + row.size();
-  if (pendingStart_ < pendingEnd_) {
-    const size_t carried = std::min(pendingEnd_ - pendingStart_, row.size());
-    std::memcpy(out, pending_.data() + pendingStart_, carried);
-    pendingStart_ += carried;
-    out += carried;
+  size_t needed = row.size();
+  for (;;) {
+    const size_t taken = std::min(needed, decodedEnd_ - decodedStart_);
+    std::memcpy(out, decoded_.data() + decodedStart_, taken);
+    decodedStart_ += taken;
+    out += taken;
+    needed -= taken;
+    if (needed == 0) return Result::Row;
+    if (stop_ != Stop::None) return Result::Corrupt;
+    Fill(strip);
   }
-  while (out < end) {
-    if (previous_ >= 0 && !ended_) {
-      QuickStop quick{};
-      switch (width_) {
-        case 9: quick = QuickCodes<9>(strip, out, end); break;
-        case 10: quick = QuickCodes<10>(strip, out, end); break;
-        case 11: quick = QuickCodes<11>(strip, out, end); break;
-        default: quick = QuickCodes<12>(strip, out, end); break;
-      }
-      out = quick.out;
-      switch (quick.stop) {
-        case Stop::Row:
-        case Stop::Wider: continue;
-        case Stop::Clear: Reset(); continue;
-        case Stop::End: ended_ = true; return Result::Corrupt;
-        case Stop::Slow: break;
-      }
-    }
-    out = SlowCode(strip, out, end);
-    if (out == nullptr) return Result::Corrupt;
-  }
-  return Result::Row;
 }
 
 std::string LzwDecoder::FinishStrip(StripReader& strip) {
-  if (ended_ || pendingStart_ < pendingEnd_) return "";
-  int code = ReadCode(strip);
-  while (code == kClear) {
-    Reset();
-    code = ReadCode(strip);
+  if (decodedStart_ < decodedEnd_ || stop_ == Stop::Broken) return "";
+  if (stop_ == Stop::None) {
+    int code = ReadCode(strip);
+    while (code == kClear) {
+      Reset();
+      code = ReadCode(strip);
+    }
+    if (code != kEnd) return "";
+    stop_ = Stop::End;
+    bitsAtEnd_ = bits_;
   }
-  if (code != kEnd) return "";
-  ended_ = true;
   // The bits of the last byte behind the end code.
-  const int unusedBits = bits_.avail % 8;
-  const uint32_t unused = unusedBits == 0 ? 0 : uint32_t(bits_.buffer >> (64 - unusedBits));
+  const int unusedBits = bitsAtEnd_.avail % 8;
+  const uint32_t unused = unusedBits == 0 ? 0 : uint32_t(bitsAtEnd_.buffer >> (64 - unusedBits));
   if (unused == 0) return "";
   char line[96];
   std::snprintf(line, sizeof line, "Warning: EoI and ShiftReg=$%08x (last %d bits not yet used)\r\n", unsigned(unused),

@@ -57,8 +57,9 @@ class StripReader {
 bool DecodePackBitsRow(StripReader& strip, std::span<uint8_t> row);
 
 // TIFF LZW (most significant bit first, with the early change of the code width). One decoder
-// runs over one strip: Start() before its first row, then one DecodeRow per row; strings that
-// run over the end of a row continue in the next.
+// runs over one strip: Start() before its first row, then one DecodeRow per row. The decoder
+// works ahead a few kilobytes of the strip at a time and hands out the rows from there; what it
+// finds wrong ahead only matters when a row needs the bytes behind it.
 class LzwDecoder {
  public:
   enum class Result { Row, Corrupt };
@@ -72,9 +73,11 @@ class LzwDecoder {
  private:
   static constexpr int kClear = 256, kEnd = 257, kFirstFree = 258, kTableSize = 4096;
   static constexpr size_t kShortString = 8;
-  // The length of the clear and end codes: longer than any row, so they leave the quick path
-  // where a string does not fit.
+  // The length of the clear and end codes, so that they leave the quick path with the long strings.
   static constexpr uint16_t kControlLength = 0xFFFF;
+  // Bytes decoded ahead at a time; the buffer has room behind them for the longest string and
+  // for the eight bytes a short string is written with.
+  static constexpr size_t kAhead = 4096;
 
   // A string is its prefix's string and one more byte. Most strings are short and written as one
   // word; a long one keeps its first eight bytes and is followed back through its prefixes for
@@ -95,35 +98,37 @@ class LzwDecoder {
     uint64_t buffer = 0;
     int avail = 0;
   };
+  // Why the decoding of the strip stopped: its end code, or a code that is not in the table or
+  // not in the strip.
+  enum class Stop { None, End, Broken };
+
   static Bits Refill(StripReader& strip, Bits bits, int width);
   int ReadCode(StripReader& strip);
   void Reset();
   void AddEntry(int code);
-  // The codes of one width after a string, up to the end of the row, the next width, a clear or
-  // end code, or a code that is not in the table or not in the strip. Returns where the row goes
-  // on and why it stopped.
-  enum class Stop { Row, Wider, Clear, End, Slow };
-  struct QuickStop {
+  void WriteString(int code, uint8_t* out) const;
+  // Decodes the next bytes of the strip into the buffer, from its start.
+  void Fill(StripReader& strip);
+  // The codes of one width after a string, until `target`, the next width, a clear code, a stop,
+  // or a code for the careful way. Returns where the buffer goes on and why it stopped.
+  enum class Quick { Target, Wider, Clear, End, Careful };
+  struct QuickResult {
     uint8_t* out;
-    Stop stop;
+    Quick reason;
   };
   template <int kWidth>
-  QuickStop QuickCodes(StripReader& strip, uint8_t* out, uint8_t* end);
+  QuickResult QuickCodes(StripReader& strip, uint8_t* out, const uint8_t* target);
   // One code the careful way: the first after a clear, or one the quick path stopped at.
-  // Returns where the row goes on, nullptr when it cannot be completed.
-  uint8_t* SlowCode(StripReader& strip, uint8_t* out, uint8_t* end);
-  // The string of a code that does not fit into the rest of the row: the rest of it is kept.
-  void SplitString(int code, uint8_t* out, size_t room);
-  void WriteString(int code, uint8_t* out, size_t length) const;
+  uint8_t* CarefulCode(StripReader& strip, uint8_t* out);
 
   // One more entry than codes: once the table is full, the entry a code would add goes there.
   std::array<TableEntry, kTableSize + 1> table_;
   int nextFree_ = kFirstFree, width_ = 9, previous_ = -1;
   Bits bits_;
-  bool ended_ = false;
-  // Bytes of the last string that did not fit into the previous row.
-  std::array<uint8_t, kTableSize> pending_;
-  size_t pendingStart_ = 0, pendingEnd_ = 0;
+  Stop stop_ = Stop::None;
+  Bits bitsAtEnd_;  // just after the end code
+  std::array<uint8_t, kAhead + kTableSize + kShortString> decoded_;
+  size_t decodedStart_ = 0, decodedEnd_ = 0;
 };
 
 }  // namespace printing

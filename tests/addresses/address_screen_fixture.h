@@ -72,37 +72,13 @@ class DialogueFront : public pc::ScriptedFront {
   std::deque<std::function<void()>> steps_;
 };
 
-struct DialoguePc {
-  DialoguePc() : clock(pc::CalendarDate{1997, 3, 5}), front(&clock), machine(disk.Profile(), front, clock, disk.host()) {}
-  void Key(uint8_t character) { front.QueueKey(pc::KeyPress{character, pc::keys::ScanCodeOf(character)}); }
-  void Extended(uint8_t scan) { front.QueueKey(pc::KeyPress{0, scan}); }
-  void Type(std::string_view cp437) {
-    for (char c : cp437) Key(uint8_t(c));
-  }
-  void MoveMouse(int x, int y, uint8_t buttons = 0) { front.QueueMouse(pc::MouseReport{x, y, buttons}); }
-  bool RunUntilInputWait(const std::function<void()>& body) {
-    try {
-      body();
-    } catch (const pc::InputExhausted&) {
-      return true;
-    }
-    return false;
-  }
-  std::string Row(int y) const {
-    pc::ScreenImage screen = machine.Screen();
-    std::string row;
-    for (int x = 0; x < 80; ++x) row += char(screen.cells[(y * 80 + x) * 2]);
-    return row;
-  }
-  uint8_t Attr(int x, int y) const { return machine.Screen().cells[(y * 80 + x) * 2 + 1]; }
-  int CursorX() const { return machine.Screen().cursorX; }
-  int CursorY() const { return machine.Screen().cursorY; }
-  std::string Printed() const { return machine.PrinterCapture(0); }
-
+// The disk of the dialogue's PC, made before the PC that uses it.
+struct DialogueDisk {
   testing_support::TestDisk disk;
-  pc::VirtualClock clock;
-  DialogueFront front;
-  pc::Machine machine;
+};
+
+struct DialoguePc : DialogueDisk, pc::testing::BasicScriptedPc<DialogueFront> {
+  DialoguePc() : BasicScriptedPc(disk.Profile(), disk.host()) {}
 };
 
 class AddressScreenFixture : public ::testing::Test {

@@ -202,6 +202,23 @@ TEST_F(AddressScreenTest, ANewCustomerWithEachSalutation) {
   }
 }
 
+TEST_F(AddressScreenTest, ASurnameTheFileCannotOrderIsAWarning) {
+  UseCustomers({Customer("A", "Adam")});
+  Extended(key::kInsert);
+  Type("Eva\r1a\r2");  // a digit first: no block of the file takes it
+  Then([&] {
+    EXPECT_EQ(pc.Row(9).substr(4, 51), "\xBA" "Addressfile warning 101: Unable to save address !\xBA");
+    Key('x');
+  });
+  Then([&] {
+    AddressRecord adam = Customer("A", "Adam");
+    adam.customerNumber = "1";
+    ExpectScreen(ScreenOf({ListText(1, "Adam")}, adam, true, false));
+  });
+  EXPECT_TRUE(RunScreen());
+  EXPECT_EQ(Entries().size(), 1u);
+}
+
 TEST_F(AddressScreenTest, TheFieldsOfTheForm) {
   UseCustomers({Customer("Hans", "Meier", "Hauptstr. 1", "30159 Hannover")});
   struct Cell {

@@ -27,13 +27,6 @@ struct Outcome {
 
 class DruckenProgram : public ::testing::Test {
  protected:
-  void SetUp() override {
-    directory_ = fs::temp_directory_path() /
-                 ("drucken-test-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(directory_);
-  }
-  void TearDown() override { fs::remove_all(directory_); }
 
   std::string File(const std::string& name, const std::string& bytes) {
     std::string path = (directory_ / name).string();
@@ -60,7 +53,8 @@ class DruckenProgram : public ::testing::Test {
     return outcome;
   }
 
-  fs::path directory_;
+  testing_support::TemporaryDirectory scratch_;
+  fs::path directory_ = scratch_.path();
 };
 
 TEST_F(DruckenProgram, PrintsTheFileWithMarginAndPageFillingToLpt1) {

@@ -55,7 +55,7 @@ TEST(PrinterDriverFormat, ModulesThatBreakAnInvariant) {
     s[at] = value;
     return s;
   };
-  for (const std::string& bytes : {changed(0, 'X'), changed(4, 3), changed(6, 9), changed(12, 0),
+  for (const std::string& bytes : {changed(0, 'X'), changed(4, 3), changed(6, 9), changed(7, 1), changed(12, 0),
                                    changed(8, 7) /* 7 dots across is no multiple of 60 */, changed(15, 0),
                                    changed(11, 5) /* 1460 dots down: 365 rows a band */,
                                    good.substr(0, 15), good + "x"})

@@ -19,6 +19,7 @@
 #include "formats/printer_configuration_format.h"
 #include "formats/template_format.h"
 #include "pc/testing.h"
+#include "test_support.h"
 #include "reservations/reservation_record.h"
 #include "toolkit/toolkit.h"
 
@@ -46,37 +47,14 @@ class AnsweringFront : public pc::ScriptedFront {
 };
 
 // The PC of the letter tests: the test profile, today 5 March 1997.
-struct LetterPc {
-  explicit LetterPc(pc::HardwareProfile profile = pc::testing::TestProfile())
-      : clock(pc::CalendarDate{1997, 3, 5}), front(&clock), machine(std::move(profile), front, clock, host) {}
-  pc::PosixHost host;
-  pc::VirtualClock clock;
-  AnsweringFront front;
-  pc::Machine machine;
-
-  std::string Printed(int port = 0) const { return machine.PrinterCapture(port); }
-  std::string Row(int y) const {
-    pc::ScreenImage screen = machine.Screen();
-    std::string row;
-    for (int x = 0; x < 80; ++x) row += char(screen.cells[(y * 80 + x) * 2]);
-    return row;
-  }
-  // Runs `body` until it returns (false) or waits for input with nothing left to answer (true).
-  bool RunUntilInputWait(const std::function<void()>& body) {
-    try {
-      body();
-    } catch (const pc::InputExhausted&) {
-      return true;
-    }
-    return false;
-  }
+struct LetterPc : pc::testing::BasicScriptedPc<AnsweringFront> {
+  explicit LetterPc(pc::HardwareProfile profile = pc::testing::TestProfile()) : BasicScriptedPc(std::move(profile)) {}
 };
 
 class LetterTest : public ::testing::Test {
  protected:
   LetterTest() {
-    char pattern[] = "/tmp/dobrana-letter-XXXXXX";
-    directory_ = mkdtemp(pattern);
+    directory_ = scratch_.path();
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(directory_);
     // The PC was started before; its current directory moves there too.
@@ -101,7 +79,6 @@ class LetterTest : public ::testing::Test {
   ~LetterTest() override {
     addressFile.reset();
     std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(directory_);
   }
 
   void SetUp() override { toolkit::InitialiseToolkit(tk); }
@@ -154,6 +131,7 @@ class LetterTest : public ::testing::Test {
   std::optional<addresses::AddressFile> addressFile;
 
  private:
+  testing_support::TemporaryDirectory scratch_;
   std::string directory_;
   std::filesystem::path previous_;
 };

@@ -8,6 +8,7 @@
 #include "formats/fields.h"
 #include "formats/reservation_format.h"
 #include "formats/year_end_format.h"
+#include "addresses/address_file.h"
 #include "pc/files.h"
 #include "pc/testing_host.h"
 
@@ -126,6 +127,25 @@ TEST_F(CustomerStaysTest, NothingToChangeWritesNothing) {
   const int before = disk_.Writes();
   CustomerStaysOf(D()).surnameChanged("5", kNewSurname);
   EXPECT_EQ(disk_.Writes(), before);
+}
+
+// The address screen asks the program: a stay in the reservation file keeps the customer.
+TEST_F(CustomerStaysTest, TheAddressScreenKeepsACustomerWithAStayInTheFile) {
+  {
+    addresses::AddressFile file(Files(), "ADRESSEN.DAT");
+    ASSERT_TRUE(file.Init());
+    addresses::FileEntry entry{"Adam, Eva, , , , , , , , , , 2, ", 0};
+    ASSERT_TRUE(file.AddEntry(entry));
+  }
+  WriteFile("LISTEN.DAT", Stay("1", "Adam"));
+  Pc().Type("Geheim\r");
+  Pc().Later();
+  Pc().Key('1');
+  Pc().Later();
+  Pc().Extended(pc::keys::kDelete);
+  ASSERT_TRUE(Run().waiting);
+  EXPECT_EQ(Row(4), RowOf({{4, "\xBA"}, {27, "= = >   S T O P   !   < = ="}, {76, "\xBA"}}));
+  EXPECT_EQ(Row(0).substr(0, 21), "  1 Adam             ");
 }
 
 // A write that fails, a full disk, or the program killed at any write leaves each file old or new

@@ -24,6 +24,7 @@
 #include "pc/pc.h"
 #include "pc/testing.h"
 #include "pc/testing_host.h"
+#include "test_support.h"
 
 namespace dobrana::testing {
 
@@ -47,12 +48,17 @@ class StagedFront : public pc::ScriptedFront {
   void Later() { stages_.emplace_back(); }
   // A stage that does something else than typing: keys straight into the BIOS ring, a signal.
   void LaterDo(std::function<void()> action) { stages_.push_back(Stage{{}, std::move(action)}); }
-  void Add(const pc::InputEvent& event) {
-    if (stages_.empty()) {
-      event.kind == pc::InputEvent::Kind::Key ? QueueKey(event.key) : QueueMouse(event.mouse);
-    } else {
-      stages_.back().events.push_back(event);
-    }
+  // Typed into the stage opened last, if any.
+  void QueueKey(pc::KeyPress key) override {
+    pc::InputEvent event;
+    event.key = key;
+    Add(event);
+  }
+  void QueueMouse(pc::MouseReport report) override {
+    pc::InputEvent event;
+    event.kind = pc::InputEvent::Kind::Mouse;
+    event.mouse = report;
+    Add(event);
   }
 
   std::optional<pc::InputEvent> Poll(std::chrono::milliseconds timeout) override {
@@ -65,13 +71,21 @@ class StagedFront : public pc::ScriptedFront {
         stage.action();
         if (stage.events.empty()) return std::nullopt;
       }
-      for (const pc::InputEvent& event : stage.events)
-        event.kind == pc::InputEvent::Kind::Key ? QueueKey(event.key) : QueueMouse(event.mouse);
+      for (const pc::InputEvent& event : stage.events) Now(event);
     }
     return ScriptedFront::Poll(timeout);
   }
 
  private:
+  void Add(const pc::InputEvent& event) {
+    if (stages_.empty()) Now(event);
+    else stages_.back().events.push_back(event);
+  }
+  void Now(const pc::InputEvent& event) {
+    if (event.kind == pc::InputEvent::Kind::Key) ScriptedFront::QueueKey(event.key);
+    else ScriptedFront::QueueMouse(event.mouse);
+  }
+
   pc::VirtualClock* clock_;
   std::chrono::milliseconds stageStart_{0};
   struct Stage {
@@ -81,26 +95,11 @@ class StagedFront : public pc::ScriptedFront {
   std::deque<Stage> stages_;
 };
 
-struct TestPc {
+// The scripted PC whose input comes in stages.
+struct TestPc : pc::testing::BasicScriptedPc<StagedFront> {
   TestPc(pc::HardwareProfile profile, pc::CalendarDate today, pc::Host& host)
-      : clock(today), front(&clock), machine(std::move(profile), front, clock, host) {}
+      : BasicScriptedPc(std::move(profile), host, today) {}
 
-  void Key(uint8_t character, uint8_t scan) {
-    pc::InputEvent event;
-    event.key = pc::KeyPress{character, scan};
-    front.Add(event);
-  }
-  void Key(uint8_t character) { Key(character, pc::keys::ScanCodeOf(character)); }
-  void Type(std::string_view cp437) {
-    for (char c : cp437) Key(uint8_t(c));
-  }
-  void Extended(uint8_t scan) { Key(0, scan); }
-  void MoveMouse(int x, int y, uint8_t buttons = 0) {
-    pc::InputEvent event;
-    event.kind = pc::InputEvent::Kind::Mouse;
-    event.mouse = pc::MouseReport{x, y, buttons};
-    front.Add(event);
-  }
   // The button is let go once the program has taken the click and waits again.
   void Click(int x, int y) {
     MoveMouse(x, y, 1);
@@ -112,29 +111,8 @@ struct TestPc {
   // Once the program waits: the action instead of typing.
   void LaterDo(std::function<void()> action) { front.LaterDo(std::move(action)); }
 
-  bool RunUntilInputWait(const std::function<void()>& body) {
-    try {
-      body();
-    } catch (const pc::InputExhausted&) {
-      return true;
-    }
-    return false;
-  }
-
-  std::string Row(int y, int page = -1) const {
-    const uint8_t* cells = page < 0 ? machine.Screen().cells
-                                    : machine.memory().Linear((uint32_t(0xB800) << 4) + uint32_t(page) * 4096);
-    std::string row;
-    for (int x = 0; x < 80; ++x) row += char(cells[(y * 80 + x) * 2]);
-    return row;
-  }
-  uint8_t Attr(int x, int y) const { return machine.Screen().cells[(y * 80 + x) * 2 + 1]; }
-  int CursorX() const { return machine.Screen().cursorX; }
-  int CursorY() const { return machine.Screen().cursorY; }
-
-  pc::VirtualClock clock;
-  StagedFront front;
-  pc::Machine machine;
+  using BasicScriptedPc::Row;
+  std::string Row(int y, int page) const { return page < 0 ? Row(y) : Row(y, uint8_t(page)); }
 };
 
 class DobranaTest : public ::testing::Test {
@@ -147,8 +125,7 @@ class DobranaTest : public ::testing::Test {
   };
 
   void SetUp() override {
-    char pattern[] = "/tmp/dobrana-main-XXXXXX";
-    directory_ = std::filesystem::canonical(mkdtemp(pattern)).string();
+    directory_ = std::filesystem::canonical(scratch_.path()).string();
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(directory_);
   }
@@ -156,7 +133,6 @@ class DobranaTest : public ::testing::Test {
   void TearDown() override {
     pc_.reset();
     std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(directory_);
   }
 
   // The PC is made on first use, in the data directory.
@@ -180,14 +156,8 @@ class DobranaTest : public ::testing::Test {
     WriteConfiguration(Files(), kConfigurationFileName, RecordFromConfiguration(c, terminationCode));
   }
 
-  void WriteFile(const std::string& name, const std::string& bytes) {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
-
-  std::string ReadFile(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void WriteFile(const std::string& name, const std::string& bytes) { testing_support::WriteHostFile(Path(name), bytes); }
+  std::string ReadFile(const std::string& name) const { return testing_support::ReadHostFile(Path(name)); }
 
   std::string Path(const std::string& name) const { return directory_ + "/" + name; }
 
@@ -228,6 +198,7 @@ class DobranaTest : public ::testing::Test {
 
   pc::HardwareProfile profile_ = pc::testing::TestProfile();
   pc::CalendarDate today_{1997, 3, 5};
+  testing_support::TemporaryDirectory scratch_;
   std::string directory_;
   std::filesystem::path previous_;
   std::unique_ptr<TestPc> pc_;

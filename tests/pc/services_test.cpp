@@ -11,33 +11,16 @@
 #include "pc/files.h"
 #include "pc/testing.h"
 #include "pc/testing_host.h"
+#include "test_support.h"
 
 namespace pc {
 namespace {
 
 using testing::ScriptedPc;
 
-// A fresh directory for the files of one test.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = "/tmp/pc-test-" + std::string(6, 'X');
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+using TempDir = testing_support::TemporaryDirectory;
 
- private:
-  std::string path_;
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string Slurp(const std::string& path) { return testing_support::ReadHostFile(path); }
 
 HardwareProfile WithPrinter(const std::string& destination) {
   HardwareProfile profile = testing::TestProfile();

@@ -86,6 +86,28 @@ TEST(TerminalFront, TakesOverAndGivesBackTheTerminal) {
   EXPECT_TRUE(settings.c_lflag & ICANON);  // cooked again
 }
 
+// Ctrl+C while a child program has the terminal is the child's; a hang-up still ends the program.
+TEST(TerminalFront, CtrlCDuringAChildProgramIsTheChilds) {
+  Pty pty;
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TerminalFront front(pty.slave, pty.slave);
+    front.Suspend();
+    ::raise(SIGINT);
+    front.Resume();
+    if (front.EndRequest() != 0) ::_exit(2);
+    front.Suspend();
+    ::raise(SIGHUP);
+    front.Resume();
+    ::_exit(front.EndRequest() == SIGHUP ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // The first signal asks the program to end at its next wait for input; a second one, for a program
 // that does not get there, ends it at once, still with its standard output after the terminal.
 TEST(TerminalFront, ASignalEndsTheProgramAtItsNextWaitASecondOneAtOnce) {

@@ -283,6 +283,30 @@ TEST_F(TableTest, TheNineteenthStayIsReachedByScrolling) {
   EXPECT_FALSE(RunTable());
 }
 
+TEST_F(TableTest, DeletingBringsTheNextStayIntoTheLastRow) {
+  std::vector<ReservationRecord*> stays;
+  for (int i = 0; i < 20; ++i) {
+    auto stay = fixtures::Stay(1, "1.1.1997", "3.1.1997", "2");
+    stay->arrival.month = stay->departure.month = uint8_t(1 + i / 10);
+    stay->arrival.day = uint8_t(1 + 3 * (i % 10));
+    stay->departure.day = uint8_t(stay->arrival.day + 2);
+    stays.push_back(&InsertSorted(list, std::move(stay), kBaseYear));
+  }
+  Extended(k::kDown);
+  Extended(k::kDelete);
+  Then([&] { Key('j'); });
+  Then([&] {
+    EXPECT_EQ(pc.Row(4), TableRow(*stays[0]));
+    EXPECT_EQ(pc.Row(5), TableRow(*stays[2]));
+    EXPECT_EQ(pc.Row(20), TableRow(*stays[17]));
+    EXPECT_EQ(pc.Row(21), TableRow(*stays[18]));
+    EXPECT_EQ(pc.CursorY(), 5);
+    Key(kEsc);
+  });
+  EXPECT_FALSE(RunTable());
+  EXPECT_EQ(Count(), 19u);
+}
+
 TEST_F(TableTest, DeletingTheOnlyStayLeavesAnEmptyTable) {
   Add(1, "1.7.", "8.7.");
   Extended(k::kDelete);

@@ -7,6 +7,7 @@
 
 #include "fixture.h"
 #include "pc/testing_host.h"
+#include "test_support.h"
 #include "toolkit/mouse.h"
 #include "toolkit/screen.h"
 
@@ -168,17 +169,12 @@ class ScreenBufferTest : public ToolkitFixture {
  protected:
   void SetUp() override {
     ToolkitFixture::SetUp();
-    directory = std::filesystem::temp_directory_path() /
-                ("toolkit-scrbuf-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(directory);
-    std::filesystem::create_directories(directory);
     tk.scratchDirectory = directory.string();
   }
-  void TearDown() override { std::filesystem::remove_all(directory); }
   std::filesystem::path File(int n) const { return directory / ScreenBufferFileName(uint8_t(n)); }
 
-  std::filesystem::path directory;
+  testing_support::TemporaryDirectory scratch;
+  std::filesystem::path directory = scratch.path();
 };
 
 TEST_F(ScreenBufferTest, SavesTwoPagesWithTheCursors) {

@@ -28,8 +28,9 @@ class ScriptedFront : public Front {
   // With a clock, the time a poll would have waited passes on it.
   explicit ScriptedFront(VirtualClock* clock = nullptr) : clock_(clock) {}
 
-  void QueueKey(KeyPress key);
-  void QueueMouse(MouseReport report);
+  // Virtual, so that a front of a fixture can hold input back until the program waits.
+  virtual void QueueKey(KeyPress key);
+  virtual void QueueMouse(MouseReport report);
   // As a signal would: the program ends at its next wait for input.
   void RequestEnd(int signal) { endRequest_ = signal; }
   int EndRequest() const override { return endRequest_; }

@@ -30,6 +30,8 @@ struct SignalRestore {
 SignalRestore g_restore;
 std::atomic<bool> g_restoreArmed{false};
 volatile sig_atomic_t g_endSignal = 0;  // the first request to end, for the program's next wait
+// While a child program owns the terminal, Ctrl+C is the child's: it does not end the program.
+volatile sig_atomic_t g_childOwnsTerminal = 0;
 int g_wakePipe[2] = {-1, -1};  // the window size changed
 // The program's standard output so far (UTF-8), for the handlers to write after the terminal is
 // put back; changed only with the fatal signals blocked, so a handler never sees it half done.
@@ -45,6 +47,7 @@ sigset_t FatalSignals() {
 }
 
 void OnFatalSignal(int signal) {
+  if (signal == SIGINT && g_childOwnsTerminal) return;
   if (signal != SIGQUIT && g_endSignal == 0) {
     g_endSignal = signal;
     int saved = errno;
@@ -152,9 +155,13 @@ void TerminalFront::Restore() {
   active_ = false;
 }
 
-void TerminalFront::Suspend() { Restore(); }
+void TerminalFront::Suspend() {
+  Restore();
+  g_childOwnsTerminal = 1;
+}
 
 void TerminalFront::Resume() {
+  g_childOwnsTerminal = 0;
   Enter();
   Redraw();
 }

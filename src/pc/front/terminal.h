@@ -31,7 +31,8 @@ class TerminalFront : public Front {
   // before the runner can.
   bool TakeStandardOutputNow(std::string_view cp437) override;
   // Ctrl+C, a hang-up and a termination signal ask the program to end at its next wait for
-  // input; a second one, or a quit signal, ends it at once.
+  // input; a second one, or a quit signal, ends it at once. Ctrl+C while a child program has the
+  // terminal is the child's alone.
   int EndRequest() const override;
 
   // Puts the terminal back now (the destructor does it too; twice does no harm).

@@ -87,7 +87,8 @@ class Interpreter {
   }
 
   std::vector<Page> Run() {
-    if (in_.substr(0, 2) == "\x1B" "E") pcl_ = true;  // a PCL job starts with its reset
+    // A PCL job starts with its reset and a command of PCL's own; ESC E alone is bold in ESC/P.
+    if (in_.substr(0, 3) == "\x1B" "E\x1B" && StartsPclCommand(3)) pcl_ = true;
     while (pos_ < in_.size()) Step();
     EndRaster();
     if (marked_ || sheets_.empty()) FinishSheet();
@@ -150,7 +151,7 @@ class Interpreter {
   bool Escape() {
     if (!Has(1)) return false;
     uint8_t c = At(0);
-    if (c >= 0x21 && c <= 0x2F && IsPclCommand(c)) {
+    if (StartsPclCommand(pos_)) {
       pcl_ = true;
       return PclParameterized();
     }
@@ -162,10 +163,14 @@ class Interpreter {
     return EscP();
   }
 
-  // Whether ESC c starts a command of PCL's parameterized syntax, which ESC/P does not have.
-  bool IsPclCommand(uint8_t c) const {
-    if (!Has(2)) return c == ')';
-    uint8_t next = At(1);
+  // Whether the bytes at `at`, behind an ESC, start a command of PCL's parameterized syntax that
+  // ESC/P does not have.
+  bool StartsPclCommand(size_t at) const {
+    if (at >= in_.size()) return false;
+    uint8_t c = uint8_t(in_[at]);
+    if (c < 0x21 || c > 0x2F) return false;
+    if (at + 1 >= in_.size()) return c == ')';
+    uint8_t next = uint8_t(in_[at + 1]);
     switch (c) {
       case '&':
       case '*': return IsPclGroup(next);
@@ -637,7 +642,7 @@ class Interpreter {
         break;
       case key('*', 'b', 'M'): compression_ = value.Integer(); break;
       case key('*', 'b', 'Y'):
-        y_ += std::clamp(value.Integer(), 0, 32767) * rasterDot_;
+        MoveDown(y_ + std::clamp(value.Integer(), 0, 32767) * rasterDot_);
         seed_.clear();
         break;
       case key('*', 'c', 'A'): ruleWidth_ = value.Times(pclUnit_); break;
@@ -890,7 +895,9 @@ class Interpreter {
   }
 
   void Feed(Units distance) { y_ = std::max(-kTopEdge, y_ + distance); }
-  void MoveDown(Units y) { y_ = std::max(-kTopEdge, y); }
+  // A move to a place on the form: the cursor stays on the sheet, as a PCL printer keeps it on the
+  // page (only feeds move the paper on to the next one).
+  void MoveDown(Units y) { y_ = std::clamp(y, -kTopEdge, std::max(y_, kFormLength - 1)); }
   void MoveAcross(Units x) {
     if (x >= 0 && x <= rightMargin_) x_ = x;
   }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstdio>
 
 #include "formats/cp437.h"
 
@@ -168,7 +169,8 @@ std::optional<std::string> ReadMarked(std::string_view text, MarkSet set, std::s
       }
       size_t close = text.find_first_of("{}", pos);
       if (close == std::string_view::npos || text[close] == '{') {
-        error = "Die Marke „" + std::string(text.substr(start, close == std::string_view::npos ? 20 : close - start)) +
+        error = "Die Marke „" +
+                std::string(text.substr(start, close == std::string_view::npos ? close : close - start)) +
                 "“ ist nicht mit } geschlossen (ein { im Text wird {{ geschrieben).";
         return std::nullopt;
       }
@@ -187,6 +189,11 @@ std::optional<std::string> ReadMarked(std::string_view text, MarkSet set, std::s
       return std::nullopt;
     }
     if (!byte) {
+      if (*c < 0x20 || *c == 0x7F) {  // invisible in a message
+        char code[8];
+        std::snprintf(code, sizeof code, "%04X", unsigned(*c));
+        shown = std::string("Steuerzeichen U+") + code;
+      }
       error = "Das Zeichen „" + shown + "“ gibt es in Codeseite 437 nicht.";
       if (*c == U'€') error += " Für den Euro bitte EUR oder EU schreiben.";
       return std::nullopt;

@@ -174,8 +174,7 @@ std::variant<LetterTemplate, Refusal> ReadTemplateText(std::string_view text) {
     std::string_view section = lines[i].substr(kFormulaSection.size());
     if (!section.empty()) {
       if (!StartsWith(section, kCountLine)) {
-        return Refusal{countLineNumber,
-                       "Nach {Formeln} steht nichts oder" + std::string(kCountLine) + " und die Zeile."};
+        return Refusal{countLineNumber, "Hinter {Formeln} steht nichts oder „Anzahlzeile:“ mit der Zahl der Formeln."};
       }
       countLine = ReadMarked(AfterColon(section.substr(kCountLine.size())), MarkSet::kPlain, error);
       if (!countLine) return Refusal{countLineNumber, error};

@@ -13,6 +13,8 @@ int HexDigit(char c) {
 }  // namespace
 
 std::vector<std::string_view> TextLines(std::string_view text) {
+  // Editors on Windows start a UTF-8 file with a byte order mark.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::vector<std::string_view> lines;
   while (!text.empty()) {
     size_t end = text.find('\n');

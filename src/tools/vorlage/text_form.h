@@ -15,7 +15,7 @@ struct Refusal {
   std::string message;
 };
 
-// LF or CR LF line ends; a last line with or without its line end.
+// LF or CR LF line ends; a last line with or without its line end; a byte order mark in front.
 std::vector<std::string_view> TextLines(std::string_view text);
 
 // "0D 0A 41": two hexadecimal digits for each byte, separated by blanks.

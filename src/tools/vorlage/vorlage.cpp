@@ -92,14 +92,18 @@ bool WriteFileWhole(const std::string& path, const std::string& bytes, std::ostr
   }
   std::string temporary = path + ".XXXXXX";
   int fd = mkstemp(temporary.data());
+  // What failed, with the error of the call; the new file is removed again.
   auto fail = [&](const char* what) {
     int saved = errno;
     if (fd >= 0) close(fd);
-    if (fd >= 0) unlink(temporary.c_str());
+    if (fd != -2) unlink(temporary.c_str());
     Refuse(error, path + " lässt sich nicht schreiben (" + what + ": " + std::strerror(saved) + ").");
     return false;
   };
-  if (fd < 0) return fail("anlegen");
+  if (fd < 0) {
+    fd = -2;  // nothing was made
+    return fail("anlegen");
+  }
   for (size_t done = 0; done < bytes.size();) {
     ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
@@ -107,19 +111,17 @@ bool WriteFileWhole(const std::string& path, const std::string& bytes, std::ostr
     done += size_t(n);
   }
   if (fchmod(fd, mode) != 0 || fsync(fd) != 0) return fail("schreiben");
-  if (close(fd) != 0) {
-    fd = -1;
-    unlink(temporary.c_str());
-    return fail("schließen");
-  }
+  int closed = close(fd);
   fd = -1;
-  if (rename(temporary.c_str(), path.c_str()) != 0) {
-    int saved = errno;
-    unlink(temporary.c_str());
-    errno = saved;
-    return fail("ersetzen");
-  }
+  if (closed != 0) return fail("schließen");
+  if (rename(temporary.c_str(), path.c_str()) != 0) return fail("ersetzen");
   return true;
+}
+
+// The text on the standard output; a full disk behind a redirection is a failure, not a short file.
+int Output(std::ostream& out, const std::string& text, std::ostream& error) {
+  if (!(out << text).flush()) return Refuse(error, "Die Ausgabe lässt sich nicht schreiben.");
+  return kExitDone;
 }
 
 std::string TemplateDamage(const formats::TemplateDecoding& decoding) {
@@ -142,8 +144,7 @@ int ShowTemplateFile(const std::string& path, std::ostream& out, std::ostream& e
   if (!bytes) return kExitRefused;
   formats::TemplateDecoding decoding = formats::DecodeTemplate(*bytes);
   if (decoding.error != formats::TemplateError::kNone) return Refuse(error, path + ": " + TemplateDamage(decoding));
-  out << ShowTemplate(decoding.letterTemplate);
-  return kExitDone;
+  return Output(out, ShowTemplate(decoding.letterTemplate), error);
 }
 
 int ShowPrinterFile(const std::string& path, std::ostream& out, std::ostream& error) {
@@ -158,8 +159,7 @@ int ShowPrinterFile(const std::string& path, std::ostream& out, std::ostream& er
     error << kProgram << ": " << path << " hat mehr als " << formats::kPrinterConfigurationSize
           << " Bytes; gezeigt wird, was DOBRANA davon liest.\n";
   }
-  out << ShowPrinterConfiguration(*configuration);
-  return kExitDone;
+  return Output(out, ShowPrinterConfiguration(*configuration), error);
 }
 
 // Reads a text with `read` and writes what it gives with `encode`.

@@ -94,8 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
                    Run(0, 0, 0, "a\x01\x1C" "b")},
         LayoutCase{"UnknownCommandsAreSkippedByTheirLength", "a\x1Bx\x01\x1Bk\x02\x1B(C\x02\x00\x10\x0E\x1B" "U\x01" "b"s,
                    Pins::k24, Run(0, 0, 0, "ab")},
-        LayoutCase{"PclRowsColumnsAndDots", "\x1B" "E\x1B&a3R\x1B&a5C" "a\x1B&a-1R" "b\x1B*p600x300Y" "c", Pins::k24,
+        LayoutCase{"PclRowsColumnsAndDots", "\x1B" "E\x1B&l0O\x1B&a3R\x1B&a5C" "a\x1B&a-1R" "b\x1B*p600x300Y" "c", Pins::k24,
                    Run(0, 5 * kColumn, 3 * L, "a") + Run(0, 6 * kColumn, 2 * L, "b") + Run(0, 2 * kUnitsPerInch, Inch(1, 1), "c")},
+        LayoutCase{"PclMovesStayOnTheSheet", "\x1B*t300R\x1B&a+32767Ra\x1B*p+32767Yb\x1B*b32767Yc", Pins::k24,
+                   Run(0, 0, kFormLength - 1, "abc")},
         LayoutCase{"PclLineFeedKeepsTheColumn", "\x1B*t300Rab\ncd", Pins::k24, Run(0, 0, 0, "ab") + Run(0, 2 * kColumn, L, "cd")},
         LayoutCase{"PclJobLanguageIsSkipped", "\x1B%-12345X@PJL JOB\r\n@PJL ENTER LANGUAGE=PCL\r\n\x1B" "Eab", Pins::k24,
                    Run(0, 0, 0, "ab")},
@@ -168,9 +170,15 @@ TEST(Layout, StylesOfTheFontCommands) {
 }
 
 TEST(Layout, EscEIsAResetOnlyWhereAPclJobWouldBegin) {
-  // The first bytes of an HP job; in the middle of an ESC/P stream the same bytes make bold.
-  EXPECT_FALSE(InterpretPrinterStream("\x1B" "Ea")[0].text[0].style.bold);
-  EXPECT_TRUE(InterpretPrinterStream("x\x1B" "Ea")[0].text[1].style.bold);
+  // The first bytes of an HP job; alone, or in the middle of an ESC/P stream, they make bold (a
+  // letter without margin may begin with its bold font), and a later one starts no new sheet.
+  EXPECT_FALSE(InterpretPrinterStream("\x1B" "E\x1B&l0Oa")[0].text[0].style.bold);
+  std::vector<Page> escP = InterpretPrinterStream("\x1B" "Ea\x1B" "Fb\x1B" "Ec");
+  ASSERT_EQ(escP.size(), 1u);
+  ASSERT_EQ(escP[0].text.size(), 3u);
+  EXPECT_TRUE(escP[0].text[0].style.bold);
+  EXPECT_FALSE(escP[0].text[1].style.bold);
+  EXPECT_TRUE(escP[0].text[2].style.bold);
 }
 
 // The dots of an image as rows of '#' and '.'.

@@ -66,6 +66,7 @@ TEST(Marks, RefusedTexts) {
       {MarkSet::kBody, "{Leer 81}", "höchstens 80"},
       {MarkSet::kBody, "{Zeichen 256}", "0 bis 255"},
       {MarkSet::kBody, "a\tb", "Tabulatoren"},
+      {MarkSet::kBody, "a\rb", "Das Zeichen „Steuerzeichen U+000D“ gibt es in Codeseite 437 nicht."},
       {MarkSet::kBody, "\xC3(", "kein gültiges UTF-8"},
       {MarkSet::kFormula, "{Schrift 1}", "Unbekannte Marke {Schrift 1}. In Formeln gibt es nur die Platzhalter"},
       {MarkSet::kPlain, "{Nachname}", "Unbekannte Marke {Nachname}. Hier gibt es nur {Zeichen n}."},

@@ -81,6 +81,14 @@ TEST(TemplateText, EveryValidTemplateSurvivesShowAndRead) {
     }
     EXPECT_GE(files, 3) << dir;
   }
+  // The corpus of the letter printing's template reader: three bytes of page geometry, then a file.
+  int letterSeeds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(DOBRANA_LETTER_SEED_DIR)) {
+    if (!entry.path().filename().string().starts_with("template-")) continue;
+    ExpectRoundTrip(ReadBytes(entry.path()).substr(3), entry.path().string());
+    ++letterSeeds;
+  }
+  EXPECT_GT(letterSeeds, 0);
 }
 
 TEST(TemplateText, LayoutOfTheText) {
@@ -107,10 +115,13 @@ TEST(TemplateText, LayoutOfTheText) {
             "1A\n");
 }
 
-TEST(TemplateText, AFormulaTextMayStartWithABlankAndCarriesItsWidths) {
-  auto read = ReadTemplateText("x{Formel 1}\n{Formeln}\n{Formel 1}   Breite 12 , Höchstlänge 4:   {Preis} * 2\n");
+TEST(TemplateText, AWindowsTextAndAFormulaTextStartingWithABlank) {
+  // Written by an editor on Windows: a byte order mark and CR LF.
+  auto read = ReadTemplateText(
+      "\xEF\xBB\xBFx{Formel 1}\r\n{Formeln}\r\n{Formel 1}   Breite 12 , Höchstlänge 4:   {Preis} * 2\r\n");
   ASSERT_TRUE(std::holds_alternative<LetterTemplate>(read));
   const LetterTemplate& t = std::get<LetterTemplate>(read);
+  EXPECT_EQ(t.body[0], "x\xE2");
   EXPECT_EQ(t.formulaCountLine, "1");
   EXPECT_EQ(t.formulaLines, std::vector<std::string>{formats::EncodeFormulaDefinition({12, 4, "  \x12 * 2"})});
 }
@@ -154,6 +165,7 @@ TEST(TemplateText, RefusedTexts) {
       {"{Formeln} Anzahlzeile: 2\n{Formel 1} Breite 1, Höchstlänge 0: 1\n", 1,
        "Die Anzahlzeile nennt 2 Formeln, es folgen aber 1."},
       {"{Formeln} Anzahlzeile: zwei\n", 1, "Die Anzahlzeile ist keine Zahl."},
+      {"{Formeln} 2\n", 1, "Hinter {Formeln} steht nichts oder „Anzahlzeile:“"},
       {"{Formeln}\n{Rest}\n0D 0A\nXY\n", 4, "zweistellige Hexadezimalzahlen"},
   };
   for (const RefusedText& c : cases) {

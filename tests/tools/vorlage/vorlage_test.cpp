@@ -101,6 +101,12 @@ TEST_F(VorlageTest, FilesThatCannotBeReadOrWritten) {
   EXPECT_EQ(Run({"zeigen", Path("FEHLT.APT")}), kExitRefused);
   EXPECT_NE(error_.str().find("FEHLT.APT lässt sich nicht lesen"), std::string::npos);
   Write("brief.txt", "Hallo\n");
+  ASSERT_EQ(Run({"schreiben", Path("brief.txt"), Path("RESERV.APT")}), kExitDone);
+  std::ostringstream full;  // as a redirection onto a full disk
+  full.setstate(std::ios::badbit);
+  std::vector<std::string> show = {"zeigen", Path("RESERV.APT")};
+  EXPECT_EQ(RunVorlage(show, full, error_), kExitRefused);
+  EXPECT_NE(error_.str().find("Die Ausgabe lässt sich nicht schreiben."), std::string::npos);
   EXPECT_EQ(Run({"schreiben", Path("brief.txt"), Path("fehlt/RESERV.APT")}), kExitRefused);
   EXPECT_NE(error_.str().find("RESERV.APT lässt sich nicht schreiben"), std::string::npos);
 }
