@@ -74,7 +74,9 @@ TEST_F(LetterOutputTest, PrintModeDecidesAndTheFirstSuccessSetsTheDate) {
     LetterDesk desk = Desk(c.mode);
     EXPECT_FALSE(pc.RunUntilInputWait([&] { PrintOrExportLetter(desk, s, kInvoice, false); }));
     EXPECT_EQ(s.invoiceDate.day != 0, c.dated) << int(c.mode) << c.printerWorks << c.exportLocked;
-    if (c.dated) EXPECT_TRUE(toolkit::DatesEqual(s.invoiceDate, kToday));
+    if (c.dated) {
+      EXPECT_TRUE(toolkit::DatesEqual(s.invoiceDate, kToday));
+    }
     EXPECT_EQ(std::filesystem::is_regular_file("RECHNU2W.TXT"), c.exported);
     EXPECT_EQ(printedLetters, c.printed ? std::vector<std::string>{"RECHNUNG 2 " + stay.customerNumber}
                                         : std::vector<std::string>{});
