@@ -331,8 +331,9 @@ void Screen::Warning(uint8_t x2, std::string_view what) {
 
 void Screen::Save() {
   FileEntry packed;
-  PackAddress(tk_, record_, packed);
+  PackAddress(record_, packed);
   if (packed.text == saved_.text) return;
+  PackAddress(tk_, record_, packed);  // the user learns here why a long entry is refused
   const AddressRecord before = [&] {
     AddressRecord r;
     UnpackAddress(saved_, r);

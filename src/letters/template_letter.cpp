@@ -16,7 +16,6 @@ namespace {
 using namespace toolkit;
 using formats::FormulaDefinition;
 
-constexpr uint8_t kDosInterrupt = 0x21;
 constexpr size_t kPrintableColumns = 79;  // margin included
 constexpr size_t kFontAllowance = 10;     // more columns a font switch may take
 
@@ -37,12 +36,6 @@ std::string RightAligned(std::string text, size_t width) {
   return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
 }
 
-toolkit::DateRecord SystemDate(pc::Machine& machine) {
-  pc::Registers regs;
-  regs.set_ah(0x2A);
-  machine.Interrupt(kDosInterrupt, regs);
-  return toolkit::DateRecord{regs.dl(), regs.dh(), 0, regs.cx};
-}
 
 // One letter being printed: the template, the stay's values and the customer once it is read.
 class LetterPrinter {
@@ -281,7 +274,7 @@ bool FillAndPrintTemplate(Toolkit& tk, addresses::AddressFile& addressFile, std:
                           const reservations::ReservationRecord& reservation) {
   LetterData data;
   data.reservation = reservation;
-  data.today = SystemDate(tk.machine);
+  data.today = SystemDate(tk);
   formats::PrinterConfiguration configuration = ReadPrinterConfiguration(tk.machine.files());
   data.profile = formats::ActiveProfile(configuration);
   data.phones = configuration.phones;

@@ -20,7 +20,6 @@ namespace {
 
 using namespace toolkit;
 
-constexpr uint8_t kDosInterrupt = 0x21;
 
 void CheckTerminationCode(Dobrana& d, uint8_t code) {
   if (code == kEndedNormally) return;
@@ -64,12 +63,6 @@ void ApplyConfiguredFlags(Dobrana& d) {
   d.configuration.flags = flags & flag::kPrintModes;
 }
 
-toolkit::DateRecord SystemDate(pc::Machine& machine) {
-  pc::Registers regs;
-  regs.set_ah(0x2A);
-  machine.Interrupt(kDosInterrupt, regs);
-  return toolkit::DateRecord{regs.dl(), regs.dh(), 0, regs.cx};
-}
 
 }  // namespace
 
@@ -127,7 +120,7 @@ void StartUp(Dobrana& d) {
   ApplyConfiguredFlags(d);
   HideMouse(tk);
 
-  d.today = SystemDate(d.machine);
+  d.today = SystemDate(tk);
   d.currentYear = d.today.year;
   d.todayKey = DayKey(d.today, d.currentYear);
 }

@@ -79,21 +79,19 @@ Machine::Machine(HardwareProfile profile, Front& front, Clock& clock, Host& host
   m.SetWord(b, address::kKeyboardTail, address::kKeyboardRingStart);
 
   s.InitialiseVideo();
-  s.InitialisePrinters();
 
   m.SetVector(0x10, InstallHandler([&s](Registers& r) { s.Video(r); }));
   m.SetVector(0x16, InstallHandler([&s](Registers& r) { s.Keyboard(r); }));
-  m.SetVector(0x17, InstallHandler([&s](Registers& r) { s.Printer(r); }));
+  m.SetVector(0x17, InstallHandler([&s](Registers& r) { s.printers.Service(r); }));
   m.SetVector(0x21, InstallHandler([&s](Registers& r) { s.Dos(r); }));
-  m.SetVector(0x2F, InstallHandler([&s](Registers& r) { s.Multiplex(r); }));
+  m.SetVector(0x2F, InstallHandler([&s](Registers& r) { s.xms.Multiplex(r, s.xmsEntry); }));
   if (s.profile.mouseButtons > 0) m.SetVector(0x33, InstallHandler([&s](Registers& r) { s.Mouse(r); }));
   if (s.profile.xmsKilobytes > 0) {
-    s.xmsFreeKilobytes = std::min<uint32_t>(s.profile.xmsKilobytes, 0xFFFF);  // the driver counts in 16 bits
-    s.xmsEntry = InstallHandler([&s](Registers& r) { s.Xms(r); });
+    s.xmsEntry = InstallHandler([&s](Registers& r) { s.xms.Service(r); });
   }
 }
 
-Machine::~Machine() { state_->EndPrinterJobs(); }
+Machine::~Machine() { state_->printers.EndJobs(); }
 
 Memory& Machine::memory() { return state_->memory; }
 const Memory& Machine::memory() const { return state_->memory; }
@@ -234,7 +232,7 @@ milliseconds Machine::State::IdleTimeout() const {
 void Machine::State::WaitForInput(milliseconds timeout) {
   if (int signal = front.EndRequest()) throw EndRequested{signal};
   // A print job ends when the program waits for a key with nothing left to print.
-  if (timeout >= Front::kWaiting) EndPrinterJobs();
+  if (timeout >= Front::kWaiting) printers.EndJobs();
   machine.Present();
   std::optional<InputEvent> event = front.Poll(timeout);
   if (int signal = front.EndRequest()) throw EndRequested{signal};

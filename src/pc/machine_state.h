@@ -10,40 +10,15 @@
 
 #include "pc/files.h"
 #include "pc/pc.h"
+#include "pc/printer_ports.h"
+#include "pc/xms_driver.h"
 
 namespace pc {
-
-// BIOS data area offsets beyond those the programs use themselves.
-namespace bda {
-inline constexpr uint16_t kShiftFlags = 0x17;
-inline constexpr uint16_t kVideoMode = 0x49;
-inline constexpr uint16_t kColumns = 0x4A;
-inline constexpr uint16_t kPageStart = 0x4E;
-inline constexpr uint16_t kCursorPositions = 0x50;  // eight words: column low, row high
-inline constexpr uint16_t kCursorShape = 0x60;      // end line low, start line high
-inline constexpr uint16_t kActivePage = 0x62;
-inline constexpr uint16_t kModeControl = 0x65;
-inline constexpr uint16_t kBufferStart = 0x80;
-inline constexpr uint16_t kBufferEnd = 0x82;
-inline constexpr uint16_t kLastRow = 0x84;
-inline constexpr uint16_t kCharHeight = 0x85;
-}  // namespace bda
 
 struct CrtController {
   bool present = false;
   uint8_t index = 0;
   std::array<uint8_t, 32> registers{};
-};
-
-// A printer port's host side: the open sink of its job, or the bytes kept in memory. The bytes
-// of a job are kept in `pending` and reach the sink at the polls that need them (see printer.cpp).
-struct PrinterJob {
-  std::string destination;
-  std::unique_ptr<PrinterSink> sink;
-  bool failed = false;  // the command ended with an error: not ready until the program next waits
-  std::string pending;
-  std::chrono::milliseconds pendingSince{0};  // clock time of the oldest pending byte
-  std::string capture;
 };
 
 struct MouseDriver {
@@ -57,10 +32,6 @@ struct MouseDriver {
   bool drawn = false;
   uint32_t drawnAt = 0;  // linear address of the cell under the cursor
   uint16_t saved = 0;
-};
-
-struct XmsBlock {
-  std::vector<uint8_t> bytes;
 };
 
 struct Machine::State {
@@ -87,11 +58,9 @@ struct Machine::State {
   unsigned idlePolls = 0;  // polls for input in a row that found nothing
   std::chrono::milliseconds lastPresent{-1000};  // clock time the screen was last presented
 
-  std::vector<PrinterJob> printers;
+  PrinterPorts printers{profile.printers, host, clock};
   MouseDriver mouse;
-  uint32_t xmsFreeKilobytes = 0;
-  std::map<uint16_t, XmsBlock> xmsBlocks;
-  uint16_t nextXmsHandle = 1;
+  XmsDriver xms{memory, profile.xmsKilobytes};
   FarPtr xmsEntry;
 
   uint8_t childExitCode = 0;
@@ -118,20 +87,12 @@ struct Machine::State {
   // keyboard (machine.cpp)
   void Keyboard(Registers& r);
 
-  // printer.cpp
-  void InitialisePrinters();
-  void Printer(Registers& r);
-  void EndPrinterJobs();
-  bool WritePending(PrinterJob& job);
 
   // mouse.cpp
   void Mouse(Registers& r);
   void DrawMouseCursor();
   void EraseMouseCursor();
 
-  // xms.cpp
-  void Multiplex(Registers& r);
-  void Xms(Registers& r);
 
   // dos.cpp
   void Dos(Registers& r);

@@ -56,17 +56,42 @@ struct Registers {
   void set_zero(bool z) { flags = uint16_t(z ? (flags | 0x40) : (flags & ~0x40)); }
 };
 
-// Well-known addresses of the memory map.
-namespace address {
-inline constexpr uint16_t kBiosDataSegment = 0x0040;
-inline constexpr uint16_t kEquipmentWord = 0x10;
+// The BIOS data area at 0040:0000: every field the PC and the programs use, by offset.
+namespace bda {
+inline constexpr uint16_t kSegment = 0x0040;
 inline constexpr uint16_t kPrinterPorts = 0x08;  // four words, 0 = no port
-inline constexpr uint16_t kKeyboardHead = 0x1A;
+inline constexpr uint16_t kEquipmentWord = 0x10;
+inline constexpr uint16_t kShiftFlags = 0x17;
+inline constexpr uint16_t kKeyboardHead = 0x1A;       // offsets into this segment
 inline constexpr uint16_t kKeyboardTail = 0x1C;
 inline constexpr uint16_t kKeyboardRingStart = 0x1E;  // 16 slots up to 0x3C
 inline constexpr uint16_t kKeyboardRingEnd = 0x3E;
+inline constexpr uint16_t kVideoMode = 0x49;
+inline constexpr uint16_t kColumns = 0x4A;
 inline constexpr uint16_t kVideoBufferLength = 0x4C;
+inline constexpr uint16_t kPageStart = 0x4E;
+inline constexpr uint16_t kCursorPositions = 0x50;  // eight words: column low, row high
+inline constexpr uint16_t kCursorShape = 0x60;      // end line low, start line high
+inline constexpr uint16_t kActivePage = 0x62;
 inline constexpr uint16_t kCrtPort = 0x63;
+inline constexpr uint16_t kModeControl = 0x65;
+inline constexpr uint16_t kBufferStart = 0x80;  // the bounds of the keyboard ring
+inline constexpr uint16_t kBufferEnd = 0x82;
+inline constexpr uint16_t kLastRow = 0x84;
+inline constexpr uint16_t kCharHeight = 0x85;
+}  // namespace bda
+
+// Well-known addresses of the memory map; the BIOS data area's fields by their table above.
+namespace address {
+inline constexpr uint16_t kBiosDataSegment = bda::kSegment;
+using bda::kCrtPort;
+using bda::kEquipmentWord;
+using bda::kKeyboardHead;
+using bda::kKeyboardRingEnd;
+using bda::kKeyboardRingStart;
+using bda::kKeyboardTail;
+using bda::kPrinterPorts;
+using bda::kVideoBufferLength;
 inline constexpr uint16_t kColourText = 0xB800;
 inline constexpr uint16_t kMonoText = 0xB000;
 inline constexpr FarPtr kPrinterStatus{0x0000, 0x01E4};

@@ -6,6 +6,7 @@
 // every byte before the program next waits for the user, as with a byte at a time, and a job that
 // cannot be written is reported not ready at the next poll.
 #include "pc/machine_state.h"
+#include "pc/printer_ports.h"
 
 namespace pc {
 namespace {
@@ -19,96 +20,95 @@ constexpr uint8_t kWriteFailed = kTimeOut | kIoError;
 constexpr size_t kPieceBytes = 64 * 1024;
 constexpr std::chrono::milliseconds kLongestWait{50};
 
-void EndJob(PrinterJob& job) {
+}  // namespace
+
+PrinterPorts::PrinterPorts(const std::vector<PrinterPort>& ports, Host& host, Clock& clock) : host_(host), clock_(clock) {
+  for (size_t i = 0; i < ports.size() && i < 4; ++i) {  // LPT1 .. LPT4
+    Job job;
+    job.destination = ports[i].destination;
+    job.present = ports[i].present;
+    jobs_.push_back(std::move(job));
+  }
+}
+
+void PrinterPorts::End(Job& job) {
   if (job.sink) job.sink->Close();
   job.sink.reset();
 }
 
 // Opens the sink when there is none; false when the destination cannot be opened.
-bool OpenJob(Host& host, PrinterJob& job) {
+bool PrinterPorts::Open(Job& job) {
   if (job.sink) return true;
   int error = 0;
-  job.sink = host.OpenPrinter(job.destination, error);
+  job.sink = host_.OpenPrinter(job.destination, error);
   return job.sink != nullptr;
 }
 
-}  // namespace
-
-bool Machine::State::WritePending(PrinterJob& job) {
+bool PrinterPorts::WritePending(Job& job) {
   if (job.pending.empty()) return true;
   bool written = job.sink && job.sink->Write(job.pending) == 0;
   job.pending.clear();
-  if (!written) EndJob(job);
+  if (!written) End(job);
   return written;
 }
 
-void Machine::State::InitialisePrinters() {
-  for (const PrinterPort& port : profile.printers) {
-    PrinterJob job;
-    job.destination = port.destination;
-    printers.push_back(std::move(job));
-  }
-}
-
-void Machine::State::EndPrinterJobs() {
-  for (PrinterJob& job : printers) {
+void PrinterPorts::EndJobs() {
+  for (Job& job : jobs_) {
     WritePending(job);
-    EndJob(job);
+    End(job);
     job.failed = false;  // the next poll tries the command again
   }
 }
 
-void Machine::State::Printer(Registers& r) {
-  if (r.dx >= printers.size() || !profile.printers[r.dx].present) return;  // no port: the BIOS returns at once
-  PrinterJob& job = printers[r.dx];
-  if (job.destination.empty()) {
-    if (r.ah() == 0x00) job.capture.push_back(char(r.al()));
-    if (r.ah() <= 0x02) r.set_ah(kReady);
-    return;
-  }
+void PrinterPorts::Service(Registers& r) {
+  if (r.dx >= jobs_.size() || !jobs_[r.dx].present) return;  // no port: the BIOS returns at once
   switch (r.ah()) {
-    case 0x00:
-      if (job.failed || !OpenJob(host, job)) {
-        r.set_ah(kWriteFailed);
-        break;
-      }
-      if (job.pending.empty()) job.pendingSince = clock.Now();
-      job.pending.push_back(char(r.al()));
-      r.set_ah(kReady);
-      break;
+    case 0x00: r.set_ah(Print(r.dx, r.al())); break;
     case 0x01:
-    case 0x02: {
-      bool due = job.pending.size() >= kPieceBytes || clock.Now() - job.pendingSince >= kLongestWait;
-      if (due && !WritePending(job)) {
-        r.set_ah(kWriteFailed);
-        break;
-      }
-      // A command that ended while the job was open takes no more bytes. A failing one stays not
-      // ready until the program next waits for a key (the user's answer to the not-ready
-      // message): started again at once, it would look ready for the rest of the readiness wait,
-      // and every line would go to a command that fails without anybody being told.
-      bool failed = false;
-      if (job.sink && job.sink->Ended(failed)) {
-        bool lost = !job.pending.empty();  // bytes the command did not live to take
-        job.pending.clear();
-        EndJob(job);
-        job.failed = failed;
-        if (lost) {
-          r.set_ah(kWriteFailed);
-          break;
-        }
-      }
-      r.set_ah(job.failed || !OpenJob(host, job) ? kCannotOpen : kReady);
-      break;
-    }
+    case 0x02: r.set_ah(Status(r.dx)); break;
     default: break;
   }
 }
 
-const std::string& Machine::PrinterCapture(int port) const {
+uint8_t PrinterPorts::Print(size_t port, uint8_t byte) {
+  Job& job = jobs_.at(port);
+  if (job.destination.empty()) {
+    job.capture.push_back(char(byte));
+    return kReady;
+  }
+  if (job.failed || !Open(job)) return kWriteFailed;
+  if (job.pending.empty()) job.pendingSince = clock_.Now();
+  job.pending.push_back(char(byte));
+  return kReady;
+}
+
+uint8_t PrinterPorts::Status(size_t port) {
+  Job& job = jobs_.at(port);
+  if (job.destination.empty()) return kReady;
+  bool due = job.pending.size() >= kPieceBytes || clock_.Now() - job.pendingSince >= kLongestWait;
+  if (due && !WritePending(job)) return kWriteFailed;
+  // A command that ended while the job was open takes no more bytes. A failing one stays not
+  // ready until the program next waits for a key (the user's answer to the not-ready message):
+  // started again at once, it would look ready for the rest of the readiness wait, and every
+  // line would go to a command that fails without anybody being told.
+  bool failed = false;
+  if (job.sink && job.sink->Ended(failed)) {
+    bool lost = !job.pending.empty();  // bytes the command did not live to take
+    job.pending.clear();
+    End(job);
+    job.failed = failed;
+    if (lost) return kWriteFailed;
+  }
+  return job.failed || !Open(job) ? kCannotOpen : kReady;
+}
+
+const std::string& PrinterPorts::Capture(size_t port) const {
   static const std::string kNone;
-  if (port < 0 || size_t(port) >= state_->printers.size()) return kNone;
-  return state_->printers[size_t(port)].capture;
+  return port < jobs_.size() ? jobs_[port].capture : kNone;
+}
+
+const std::string& Machine::PrinterCapture(int port) const {
+  return state_->printers.Capture(port < 0 ? size_t(-1) : size_t(port));
 }
 
 }  // namespace pc

@@ -1,12 +1,11 @@
 // The multiplex interrupt (2Fh) that finds the XMS driver, and the driver's functions.
+#include <algorithm>
 #include <cstring>
 
-#include "pc/machine_state.h"
+#include "pc/xms_driver.h"
 
 namespace pc {
 namespace {
-
-constexpr size_t kHandles = 32;
 
 uint32_t Dword(const Memory& m, uint32_t linear) {
   const uint8_t* p = m.Linear(linear);
@@ -15,23 +14,23 @@ uint32_t Dword(const Memory& m, uint32_t linear) {
 
 }  // namespace
 
-void Machine::State::Multiplex(Registers& r) {
-  if (profile.xmsKilobytes == 0) return;
+// The driver counts in 16 bits.
+XmsDriver::XmsDriver(Memory& memory, uint32_t kilobytes)
+    : memory_(memory), present_(kilobytes > 0), freeKilobytes_(std::min<uint32_t>(kilobytes, 0xFFFF)) {}
+
+void XmsDriver::Multiplex(Registers& r, FarPtr entry) const {
+  if (!present_) return;
   if (r.ax == 0x4300) r.set_al(0x80);
   if (r.ax == 0x4310) {
-    r.es = xmsEntry.segment;
-    r.bx = xmsEntry.offset;
+    r.es = entry.segment;
+    r.bx = entry.offset;
   }
 }
 
-void Machine::State::Xms(Registers& r) {
-  auto fail = [&r](uint8_t code) {
-    r.ax = 0;
-    r.set_bl(code);
-  };
-  auto succeed = [&r] {
-    r.ax = 1;
-    r.set_bl(0);
+void XmsDriver::Service(Registers& r) {
+  auto answer = [&r](uint8_t error) {
+    r.ax = error == 0 ? 1 : 0;
+    r.set_bl(error);
   };
   switch (r.ah()) {
     case 0x00:
@@ -40,71 +39,86 @@ void Machine::State::Xms(Registers& r) {
       r.dx = 0;  // no high memory area
       break;
     case 0x08:
-      r.ax = uint16_t(xmsFreeKilobytes);
-      r.dx = uint16_t(xmsFreeKilobytes);
-      r.set_bl(xmsFreeKilobytes == 0 ? 0xA0 : 0);
+      r.ax = FreeKilobytes();
+      r.dx = FreeKilobytes();
+      r.set_bl(FreeKilobytes() == 0 ? 0xA0 : 0);
       break;
-    case 0x09:
-      if (xmsBlocks.size() >= kHandles) return fail(0xA1);
-      if (r.dx > xmsFreeKilobytes) return fail(0xA0);
-      while (xmsBlocks.count(nextXmsHandle) || nextXmsHandle == 0) ++nextXmsHandle;
-      xmsBlocks[nextXmsHandle].bytes.assign(size_t(r.dx) * 1024, 0);
-      xmsFreeKilobytes -= r.dx;
-      succeed();
-      r.dx = nextXmsHandle++;
-      break;
-    case 0x0A: {
-      auto it = xmsBlocks.find(r.dx);
-      if (it == xmsBlocks.end()) return fail(0xA2);
-      xmsFreeKilobytes += uint32_t(it->second.bytes.size() / 1024);
-      xmsBlocks.erase(it);
-      succeed();
+    case 0x09: {
+      uint8_t error = 0;
+      std::optional<uint16_t> handle = Allocate(r.dx, error);
+      answer(error);
+      if (handle) r.dx = *handle;
       break;
     }
+    case 0x0A: answer(Free(r.dx)); break;
     case 0x0B: {
       uint32_t d = (uint32_t(r.ds) << 4) + r.si;
-      uint32_t length = Dword(memory, d);
-      uint16_t sourceHandle = uint16_t(Dword(memory, d + 4));
-      uint32_t sourceOffset = Dword(memory, d + 6);
-      uint16_t destinationHandle = uint16_t(Dword(memory, d + 10));
-      uint32_t destinationOffset = Dword(memory, d + 12);
-      if (length & 1) return fail(0xA7);
-      // The bytes an end of the move stands for; handle 0 is a segment:offset in the first megabyte.
-      auto locate = [&](uint16_t handle, uint32_t offset, uint8_t badHandle, uint8_t badOffset,
-                        uint8_t*& at) -> uint8_t {
-        if (handle == 0) {
-          uint32_t linear = ((offset >> 16) << 4) + (offset & 0xFFFF);
-          if (linear > Memory::kSize || length > Memory::kSize - linear) return badOffset;
-          at = memory.Linear(0) + linear;
-          return 0;
-        }
-        auto it = xmsBlocks.find(handle);
-        if (it == xmsBlocks.end()) return badHandle;
-        size_t size = it->second.bytes.size();
-        if (offset > size) return badOffset;
-        if (length > size - offset) return 0xA7;
-        at = it->second.bytes.data() + offset;
-        return 0;
-      };
-      uint8_t* from = nullptr;
-      uint8_t* to = nullptr;
-      if (uint8_t e = locate(sourceHandle, sourceOffset, 0xA3, 0xA4, from)) return fail(e);
-      if (uint8_t e = locate(destinationHandle, destinationOffset, 0xA5, 0xA6, to)) return fail(e);
-      if (length > 0) std::memmove(to, from, length);
-      succeed();
+      answer(Move(Dword(memory_, d), uint16_t(Dword(memory_, d + 4)), Dword(memory_, d + 6),
+                  uint16_t(Dword(memory_, d + 10)), Dword(memory_, d + 12)));
       break;
     }
     case 0x0E: {
-      auto it = xmsBlocks.find(r.dx);
-      if (it == xmsBlocks.end()) return fail(0xA2);
+      std::optional<uint16_t> kilobytes = BlockKilobytes(r.dx);
+      if (!kilobytes) return answer(0xA2);
       r.ax = 1;
       r.set_bh(0);
-      r.set_bl(uint8_t(kHandles - xmsBlocks.size()));
-      r.dx = uint16_t(it->second.bytes.size() / 1024);
+      r.set_bl(uint8_t(FreeHandles()));
+      r.dx = *kilobytes;
       break;
     }
-    default: fail(0x80);
+    default: answer(0x80);
   }
+}
+
+std::optional<uint16_t> XmsDriver::Allocate(uint16_t kilobytes, uint8_t& error) {
+  error = blocks_.size() >= kHandles ? 0xA1 : kilobytes > freeKilobytes_ ? 0xA0 : 0;
+  if (error != 0) return std::nullopt;
+  while (blocks_.count(nextHandle_) || nextHandle_ == 0) ++nextHandle_;
+  blocks_[nextHandle_].assign(size_t(kilobytes) * 1024, 0);
+  freeKilobytes_ -= kilobytes;
+  return nextHandle_++;
+}
+
+uint8_t XmsDriver::Free(uint16_t handle) {
+  auto it = blocks_.find(handle);
+  if (it == blocks_.end()) return 0xA2;
+  freeKilobytes_ += uint32_t(it->second.size() / 1024);
+  blocks_.erase(it);
+  return 0;
+}
+
+std::optional<uint16_t> XmsDriver::BlockKilobytes(uint16_t handle) const {
+  auto it = blocks_.find(handle);
+  if (it == blocks_.end()) return std::nullopt;
+  return uint16_t(it->second.size() / 1024);
+}
+
+uint8_t XmsDriver::Locate(uint16_t handle, uint32_t offset, uint32_t length, uint8_t badHandle, uint8_t badOffset,
+                          uint8_t*& at) {
+  if (handle == 0) {
+    uint32_t linear = ((offset >> 16) << 4) + (offset & 0xFFFF);
+    if (linear > Memory::kSize || length > Memory::kSize - linear) return badOffset;
+    at = memory_.Linear(0) + linear;
+    return 0;
+  }
+  auto it = blocks_.find(handle);
+  if (it == blocks_.end()) return badHandle;
+  size_t size = it->second.size();
+  if (offset > size) return badOffset;
+  if (length > size - offset) return 0xA7;
+  at = it->second.data() + offset;
+  return 0;
+}
+
+uint8_t XmsDriver::Move(uint32_t length, uint16_t sourceHandle, uint32_t sourceOffset, uint16_t destinationHandle,
+                        uint32_t destinationOffset) {
+  if (length & 1) return 0xA7;
+  uint8_t* from = nullptr;
+  uint8_t* to = nullptr;
+  if (uint8_t e = Locate(sourceHandle, sourceOffset, length, 0xA3, 0xA4, from)) return e;
+  if (uint8_t e = Locate(destinationHandle, destinationOffset, length, 0xA5, 0xA6, to)) return e;
+  if (length > 0) std::memmove(to, from, length);
+  return 0;
 }
 
 }  // namespace pc

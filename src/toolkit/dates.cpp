@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "toolkit/bios.h"
 #include "toolkit/screen.h"
+#include "toolkit/toolkit.h"
 
 namespace toolkit {
 
@@ -85,6 +87,11 @@ bool DatesEqual(const DateRecord& a, const DateRecord& b) {
 
 int32_t DayKey(const DateRecord& date, uint16_t baseYear) {
   return int32_t(date.month) * 31 + date.day + (int32_t(date.year) - int32_t(baseYear)) * 372;
+}
+
+DateRecord SystemDate(Toolkit& tk) {
+  bios::DosDate today = bios::Today(tk.machine);
+  return DateRecord{today.day, today.month, 0, today.year};
 }
 
 }  // namespace toolkit

@@ -27,6 +27,9 @@ bool DatesEqual(const DateRecord& a, const DateRecord& b);
 // Orders dates: month × 31 + day + (year − base year) × 372. Differences are not day counts.
 int32_t DayKey(const DateRecord& date, uint16_t baseYear);
 
+// Today's date, as DOS gives it.
+DateRecord SystemDate(Toolkit& tk);
+
 // A date field at the cursor; the entered date, or `date` itself after Esc.
 DateRecord DateInput(Toolkit& tk, const DateRecord& date);
 

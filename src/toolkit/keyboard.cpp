@@ -3,18 +3,13 @@
 
 #include <chrono>
 
+#include "toolkit/bios.h"
 #include "toolkit/mouse.h"
 
 namespace toolkit {
 namespace {
 
-constexpr uint8_t kKeyboardInterrupt = 0x16;
 constexpr std::chrono::milliseconds kClickPause{200};
-
-using namespace pc::address;
-
-uint16_t SlotBefore(uint16_t slot) { return slot == kKeyboardRingStart ? uint16_t(kKeyboardRingEnd - 2) : uint16_t(slot - 2); }
-uint16_t SlotAfter(uint16_t slot) { return slot == kKeyboardRingEnd - 2 ? kKeyboardRingStart : uint16_t(slot + 2); }
 
 }  // namespace
 
@@ -30,29 +25,20 @@ CharacterSet CharacterRange(uint8_t first, uint8_t last) {
   return set;
 }
 
-bool KeyPressed(Toolkit& tk) {
-  pc::Registers r;
-  r.set_ah(0x01);
-  r.set_zero(true);
-  tk.machine.Interrupt(kKeyboardInterrupt, r);
-  return !r.zero();
-}
+bool KeyPressed(Toolkit& tk) { return bios::KeyWaiting(tk.machine); }
 
 uint8_t ReadKey(Toolkit& tk) {
-  pc::Registers r;
-  r.set_ah(0x00);
-  tk.machine.Interrupt(kKeyboardInterrupt, r);
+  const uint16_t word = bios::ReadKeyWord(tk.machine);
   if (tk.pendingExtendedKey) {
     tk.pendingExtendedKey = false;
-    return r.ah();
+    return uint8_t(word >> 8);
   }
-  if (r.al() == 0) {
+  if (uint8_t(word) == 0) {
     // Leave the extended key in the ring so the next read returns its scan code.
-    pc::Memory& memory = tk.machine.memory();
-    memory.SetWord(kBiosDataSegment, kKeyboardHead, SlotBefore(memory.Word(kBiosDataSegment, kKeyboardHead)));
+    bios::UnreadKey(tk.machine);
     tk.pendingExtendedKey = true;
   }
-  return r.al();
+  return uint8_t(word);
 }
 
 void WaitForKey(Toolkit& tk) {
@@ -60,16 +46,10 @@ void WaitForKey(Toolkit& tk) {
   if (ReadKey(tk) == 0) ReadKey(tk);
 }
 
-void PutBackKey(Toolkit& tk, uint16_t keyWord) {
-  pc::Memory& memory = tk.machine.memory();
-  uint16_t tail = memory.Word(kBiosDataSegment, kKeyboardTail);
-  memory.SetWord(kBiosDataSegment, tail, keyWord);
-  memory.SetWord(kBiosDataSegment, kKeyboardTail, SlotAfter(tail));
-}
+void PutBackKey(Toolkit& tk, uint16_t keyWord) { bios::AppendKeyWord(tk.machine, keyWord); }
 
 Key LastKey(Toolkit& tk) {
-  pc::Memory& memory = tk.machine.memory();
-  uint16_t word = memory.Word(kBiosDataSegment, SlotBefore(memory.Word(kBiosDataSegment, kKeyboardTail)));
+  uint16_t word = bios::LastKeyWord(tk.machine);
   uint8_t character = uint8_t(word);
   return Key{character, character == 0 ? uint8_t(word >> 8) : uint8_t(0)};
 }

@@ -6,16 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "pc/keys.h"
 #include "toolkit/toolkit.h"
 
 namespace toolkit {
 
-// Key codes the screens test by character, and the scan codes of the extended keys.
+// Key codes the screens test by character, and the scan codes of the extended keys: the BIOS's
+// own (pc/keys.h), one set for the PC and the screens.
 namespace key {
-inline constexpr uint8_t kCtrlA = 1, kBackspace = 8, kTab = 9, kEnter = 13, kEsc = 27;
-inline constexpr uint8_t kShiftTab = 0x0F, kF1 = 0x3B, kHome = 0x47, kUp = 0x48, kPageUp = 0x49,
-                         kLeft = 0x4B, kRight = 0x4D, kEnd = 0x4F, kDown = 0x50, kPageDown = 0x51,
-                         kInsert = 0x52, kDelete = 0x53;
+using namespace pc::keys;
+inline constexpr uint8_t kEsc = pc::keys::kEscape;
 }  // namespace key
 
 struct Key {

@@ -1,22 +1,17 @@
 // Printer port output through the BIOS printer service (interrupt 17h).
 #include "toolkit/printer.h"
 
+#include "toolkit/bios.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"
 
 namespace toolkit {
 namespace {
 
-constexpr uint8_t kPrinterInterrupt = 0x17;
 constexpr size_t kMaxText = 255;
 
 uint8_t PrinterService(Toolkit& tk, uint8_t service, uint8_t character = 0) {
-  pc::Registers r;
-  r.set_ah(service);
-  r.set_al(character);
-  r.dx = tk.printer.current;
-  tk.machine.Interrupt(kPrinterInterrupt, r);
-  return r.ah();
+  return bios::PrinterService(tk.machine, service, tk.printer.current, character);
 }
 
 // Not busy, selected, no error, paper present and no time-out.

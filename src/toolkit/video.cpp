@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "pc/files.h"
+#include "toolkit/bios.h"
 #include "toolkit/mouse.h"
 #include "toolkit/screen.h"
 
@@ -13,7 +14,6 @@ namespace toolkit {
 namespace {
 
 constexpr uint8_t kVideoInterrupt = 0x10;
-constexpr uint8_t kDosInterrupt = 0x21;
 constexpr uint16_t kColourCrtPort = 0x3D4;
 constexpr uint16_t kMonoCrtPort = 0x3B4;
 constexpr uint16_t kMonoStatusPort = 0x3BA;
@@ -73,12 +73,9 @@ const std::string& ScratchDirectory(Toolkit& tk) {
 
 // Free space of the current drive in units of 512 bytes, through DOS; nothing for a bad drive.
 std::optional<uint64_t> FreeHalfKilobytes(Toolkit& tk) {
-  pc::Registers r;
-  r.set_ah(0x36);
-  r.set_dl(0);
-  tk.machine.Interrupt(kDosInterrupt, r);
-  if (r.ax == 0xFFFF) return std::nullopt;
-  return uint64_t(r.ax) * r.bx * r.cx / 512;
+  std::optional<uint64_t> bytes = bios::FreeBytes(tk.machine);
+  if (!bytes) return std::nullopt;
+  return *bytes / 512;
 }
 
 }  // namespace

@@ -219,6 +219,26 @@ TEST_F(AddressScreenTest, ASurnameTheFileCannotOrderIsAWarning) {
   EXPECT_EQ(Entries().size(), 1u);
 }
 
+TEST_F(AddressScreenTest, AnOverlongEntryOfAnOlderFileIsShownAsItIs) {
+  AddressRecord r = Customer("A", "Adam");
+  r.comments = std::string(55, 'k');
+  r.www = r.email = std::string(40, 'w');
+  r.faxPrivate = r.faxWork = r.telephoneWork = r.telephonePrivate = std::string(20, 't');
+  r.street = std::string(6, 's');
+  FileEntry packed;
+  EXPECT_FALSE(PackAddress(r, packed));  // one character more than the packer allows
+  ASSERT_EQ(packed.text.size(), 251u);
+  WriteBytes(AddressPath(), BuildAddressFile({packed.text}));
+  file.emplace(pc.machine.files(), "ADRESSEN.DAT");
+  ASSERT_TRUE(file->Init());
+  const std::string before = ReadBytes(AddressPath());
+  Key(key::kTab);
+  Key(key::kTab);
+  Then([&] { EXPECT_EQ(pc.Row(0).find("Error"), std::string::npos) << pc.Row(0); });
+  EXPECT_TRUE(RunScreen());
+  EXPECT_EQ(ReadBytes(AddressPath()), before);
+}
+
 TEST_F(AddressScreenTest, TheFieldsOfTheForm) {
   UseCustomers({Customer("Hans", "Meier", "Hauptstr. 1", "30159 Hannover")});
   struct Cell {

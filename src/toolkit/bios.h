@@ -1,0 +1,33 @@
+// The toolkit's one client of the BIOS and DOS services: every register the toolkit packs for the
+// keyboard, printer and DOS services, and the arithmetic of the BIOS keyboard ring, whose bounds
+// it reads from the BIOS data area as the BIOS does.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "pc/pc.h"
+
+namespace toolkit::bios {
+
+// ---- Keyboard (interrupt 16h) and its ring
+bool KeyWaiting(pc::Machine& machine);        // service 01h
+uint16_t ReadKeyWord(pc::Machine& machine);   // service 00h: scan code high, character low
+void UnreadKey(pc::Machine& machine);         // the key read last back to the front of the ring
+void AppendKeyWord(pc::Machine& machine, uint16_t word);  // behind the last key in the ring
+uint16_t LastKeyWord(const pc::Machine& machine);         // the key put into the ring last
+
+// ---- Printer (interrupt 17h): the status byte the BIOS answers with
+uint8_t PrinterService(pc::Machine& machine, uint8_t service, uint16_t port, uint8_t character = 0);
+
+// ---- DOS (interrupt 21h)
+struct DosDate {
+  uint16_t year = 0;
+  uint8_t month = 0, day = 0;
+};
+DosDate Today(pc::Machine& machine);  // service 2Ah
+// Free space of a drive (0 the current one, 1 = A:) in bytes, as service 36h reports it; nothing
+// for an invalid drive.
+std::optional<uint64_t> FreeBytes(pc::Machine& machine, uint8_t drive = 0);
+
+}  // namespace toolkit::bios
