@@ -91,6 +91,15 @@ void NoAddressesNotice(Dobrana& d);
 void NoReservationsNotice(Dobrana& d);
 void NoPrintJobsNotice(Dobrana& d);
 
+// Menu entry 4: the settings in a form over the menu, each change written to DOBRANA.KNF at once.
+void ConfigurationScreen(Dobrana& d);
+
+// Menu entry 5: the data files of the set copied to ".RES" files beside them and, on request, to
+// a diskette drive; the address file is opened again afterwards.
+void BackupCopies(Dobrana& d);
+// One copy that failed; drive ' ' for the hard disk.
+void BackupErrorBox(Dobrana& d, const std::string& name, char drive);
+
 // The house name centred on `column` of `row`, with a double line two characters longer under it.
 void WriteHouseName(toolkit::Toolkit& tk, const std::string& name, uint8_t column, uint8_t row);
 

@@ -143,6 +143,20 @@ void CarryOut(Dobrana& d, char choice) {
     case '3':
       if (d.reservations.empty()) NoReservationsNotice(d);
       break;
+    case '4':
+      ConfigurationScreen(d);
+      break;
+    case '5': {
+      // The title blinks while the copies are made.
+      UseColour(d.tk, kWhite, true);
+      WriteCentred(d.tk, 55, 18, "Sicherungskopien (5)");
+      HideMouse(d.tk);
+      BackupCopies(d);
+      ShowMouse(d.tk);
+      UseColour(d.tk, kLightGreen);
+      WriteCentred(d.tk, 55, 18, "Sicherungskopien (5)");
+      break;
+    }
     case '6':
       if (ExportedDocumentList(d).empty()) NoPrintJobsNotice(d);
       break;

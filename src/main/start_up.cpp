@@ -1,4 +1,5 @@
 // From the start of DOBRANA to the welcome screen, and the orderly end.
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "toolkit/mouse.h"
 #include "toolkit/printer.h"
 #include "toolkit/screen.h"
+#include "toolkit/start.h"
 #include "toolkit/video.h"
 
 namespace dobrana {
@@ -204,10 +206,51 @@ void EndProgram(Dobrana& d) {
   d.ownPrinterDialogInstalled = false;
 }
 
+// A save that failed (a full disk, a stick pulled out): the old file is still whole, so the user
+// may free space and try again, or leave the list unsaved on purpose. Return retries, Esc gives up.
+bool AskToRetrySave(Dobrana& d, int code) {
+  Toolkit& tk = d.tk;
+  const uint8_t attribute = GetAttribute(tk);
+  const std::string name = pc::Utf8ToCp437(d.machine.files().NameForMessages(d.files.reservationFile));
+  const std::string lines[] = {
+      "Die Reservierungsdaten konnten nicht gespeichert werden !",
+      "Fehler " + std::to_string(code) + " beim Schreiben von",
+      name.size() > 60 ? "..." + name.substr(name.size() - 57) : name,
+      "Die Datei ist unver\x84ndert. Schaffen Sie z.B. Platz auf dem",
+      "Datentr\x84ger und versuchen Sie es noch einmal.",
+      "",
+      "<< RETURN >>  noch einmal speichern",
+      "<< ESC >>     nicht speichern (\x8Enderungen gehen verloren)",
+  };
+  size_t longest = 0;
+  for (const std::string& line : lines) longest = std::max(longest, line.size());
+  Beep(tk);
+  OpenWindow(tk, 7, 7, uint8_t(8 + 1 + longest), 17, 2, ColourTable[kWhite], ColourTable[kRed], GetPage(tk));
+  UseColour(tk, kWhite);
+  UseBackgroundColour(tk, kRed);
+  uint8_t row = 8;
+  for (const std::string& line : lines) WriteAt(tk, 9, row++, line);
+  uint8_t key = ReadAllowedKeyNoSearch(tk, Characters("\r\x1B"));
+  CloseWindow(tk);
+  SetAttribute(tk, attribute);
+  return key == key::kEnter;
+}
+
 void SaveReservationList(Dobrana& d) {
   pc::DosFiles& files = d.machine.files();
-  RunCriticalSection(files, d.configurationPath,
-                     [&] { reservations::SaveReservations(files, d.reservations, d.files.reservationFile); });
+  std::optional<pc::EndRequested> request;
+  RunCriticalSection(files, d.configurationPath, [&] {
+    while (int code = reservations::TrySaveReservations(files, d.reservations, d.files.reservationFile)) {
+      try {
+        if (!AskToRetrySave(d, code)) break;
+      } catch (const pc::EndRequested& end) {
+        // Nobody is there to answer; the old file is whole, and the marker says so.
+        request = end;
+        break;
+      }
+    }
+  });
+  if (request) throw *request;
 }
 
 void RunDobrana(pc::Machine& machine) {

@@ -50,13 +50,18 @@ ReservationList LoadReservations(pc::DosFiles& files, std::string_view fileName)
   return list;
 }
 
-void SaveReservations(pc::DosFiles& files, const ReservationList& list, std::string_view fileName) {
+int TrySaveReservations(pc::DosFiles& files, const ReservationList& list, std::string_view fileName) {
   std::string contents;
   for (const ReservationRecord& record : list) {
     formats::ReservationBytes bytes = formats::EncodeReservation(record);
     contents.append(bytes.begin(), bytes.end());
   }
-  files.Replace(fileName, contents);
+  return files.TryReplace(fileName, contents);
+}
+
+void SaveReservations(pc::DosFiles& files, const ReservationList& list, std::string_view fileName) {
+  if (int code = TrySaveReservations(files, list, fileName); code != 0)
+    pc::RuntimeError(code, "write", files.NameForMessages(fileName));
 }
 
 ReservationRecord& InsertSorted(ReservationList& list, std::unique_ptr<ReservationRecord> record,

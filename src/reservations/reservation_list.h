@@ -64,6 +64,8 @@ ReservationList LoadReservations(pc::DosFiles& files, std::string_view fileName)
 // file and reach the disk before they take its place, so a full disk or a crash leaves the old
 // file as it was; a failure ends the program with the run-time error of the failed write.
 void SaveReservations(pc::DosFiles& files, const ReservationList& list, std::string_view fileName);
+// The same, returning the DOS code of a failure (0 after success) instead of ending the program.
+int TrySaveReservations(pc::DosFiles& files, const ReservationList& list, std::string_view fileName);
 
 // Links the record in before the first record whose arrival is not earlier, so it stands before
 // the records of the same arrival day. Returns the record in its place.

@@ -21,6 +21,7 @@
 #include "pc/testing.h"
 #include "test_support.h"
 #include "reservations/reservation_record.h"
+#include "toolkit/start.h"
 #include "toolkit/toolkit.h"
 
 namespace letters::testing {

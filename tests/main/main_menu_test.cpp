@@ -214,8 +214,8 @@ TEST_F(MainMenuTest, WithoutAddressesOnlyAddressesConfigurationAndEndWork) {
   pc_.reset();
   ASSERT_TRUE(RunMenu("1").waiting);
   EXPECT_EQ(Row(1), RowOf({{0, "Die Adressen-Datei ist leer !"}}));
-  // 1, 4 and Esc work: the menu stays (their screens come back to it), Esc asks.
-  for (std::string keys : {"1|n", "4", "\x1B"}) {
+  // 1, 4 and Esc work: the menu stays (their screens come back to it; the form of 4 closes with Esc), Esc asks.
+  for (std::string keys : {"1|n", "4|\x1B", "\x1B"}) {
     pc_.reset();
     ASSERT_TRUE(RunMenu(keys).waiting);
     ExpectWholeMenu();
@@ -340,26 +340,68 @@ TEST_F(MainMenuTest, DataFilesCopiedInLowerCaseAreFoundAndKept) {
     EXPECT_FALSE(std::filesystem::exists(Path(name))) << name << " beside its lower-case copy";
 }
 
+TEST_F(MainMenuTest, FailingSaveAtTheEndAsksToRetryAndLeavesTheMarkerTrue) {
+  AddAddress();
+  AddReservation();
+  const std::string before = ReadFile("LISTE.DAT");
+
+  // An orderly end ends in six writes: marker and flush, the list and flush, marker and flush.
+  WriteConfigurationFile(House());
+  Pc().Type("\r0j");
+  int start = disk_.Writes();
+  ASSERT_FALSE(Run().waiting);
+  ASSERT_EQ(disk_.Writes() - start, 6);
+
+  struct Case {
+    std::string answer;  // empty: look at the window
+    bool saved;
+  };
+  for (const Case& c : {Case{"", false}, Case{"\r", true}, Case{"\x1B", false}}) {
+    pc_.reset();
+    WriteFile("LISTE.DAT", before);
+    WriteConfigurationFile(House());
+    dobrana::Dobrana d(Pc().machine);
+    Pc().Key(13);
+    ASSERT_TRUE(RunToTheMainMenu(d));
+    // A stay entered in this run and not saved yet.
+    auto record = std::make_unique<reservations::ReservationRecord>();
+    record->flat = '2';
+    record->arrival = toolkit::DateRecord{1, 8, 0, 1997};
+    record->departure = toolkit::DateRecord{8, 8, 0, 1997};
+    reservations::InsertSorted(d.reservations, std::move(record), 1997);
+    disk_.FailWrite(3, ENOSPC);
+    if (!c.answer.empty()) {
+      Pc().Later();
+      Pc().Type(c.answer);
+    }
+    bool waiting = Pc().RunUntilInputWait([&] { EndProgram(d); });
+    if (c.answer.empty()) {
+      ASSERT_TRUE(waiting) << "the window waits for the answer";
+      auto at = [&](int row, std::string_view text) { return Row(row).substr(9, text.size()) == text; };
+      EXPECT_TRUE(at(8, "Die Reservierungsdaten konnten nicht gespeichert werden !")) << Row(8);
+      EXPECT_TRUE(at(9, "Fehler 101 beim Schreiben von")) << Row(9);
+      EXPECT_NE(Row(10).find("LISTE.DAT"), std::string::npos) << Row(10);
+      EXPECT_TRUE(at(14, "<< RETURN >>  noch einmal speichern")) << Row(14);
+      EXPECT_EQ(ReadFile("LISTE.DAT"), before) << "the old list is whole";
+      continue;
+    }
+    ASSERT_FALSE(waiting) << c.answer;
+    const std::string after = ReadFile("LISTE.DAT");
+    EXPECT_EQ(after.size(), c.saved ? 156u : 78u);
+    EXPECT_EQ(after.substr(0, 78), before);
+    EXPECT_EQ(uint8_t(ReadFile("DOBRANA.KNF")[66]), 0) << "the files on the disk are whole";
+    EXPECT_FALSE(std::filesystem::exists(Path("LISTE.DAT.NEW")));
+  }
+}
+
 TEST_F(MainMenuTest, SaveCutOffLeavesTheMarkerForTheNextStart) {
   AddAddress();
   AddReservation();
   WriteConfigurationFile(House());
   const std::string before = ReadFile("LISTE.DAT");
-
-  // An orderly end ends in six writes: marker and flush, the list and flush, marker and flush.
   Pc().Type("\r0j");
-  int start = disk_.Writes();
-  ASSERT_FALSE(Run().waiting);
-  int writes = disk_.Writes() - start;
-  ASSERT_EQ(ReadFile("LISTE.DAT"), before);
-
-  pc_.reset();
-  Pc().Type("\r0j");
-  disk_.FailWrite(writes - 3, EIO);
-  Outcome outcome = Run();
-  ASSERT_TRUE(outcome.exit);
-  EXPECT_EQ(outcome.exit->code, pc::kDiskWriteError);
-  EXPECT_EQ(outcome.exit->message.rfind("Runtime error 101 ", 0), 0u) << outcome.exit->message;
+  disk_.KillAtWrite(4);  // the flush of the new list
+  EXPECT_THROW(Run(), pc::testing::Killed);
   EXPECT_EQ(ReadFile("LISTE.DAT"), before) << "the old list survives";
   EXPECT_EQ(uint8_t(ReadFile("DOBRANA.KNF")[66]), 255);
 

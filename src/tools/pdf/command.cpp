@@ -133,10 +133,13 @@ int RunPdf(const std::vector<std::string>& arguments, int input, int output, std
     return 1;
   }
   std::string document;
-  WritePdf(InterpretPrinterStream(bytes, options), [&](std::string_view chunk) {
-    document.append(chunk);
-    return true;
-  });
+  if (!WritePdf(InterpretPrinterStream(bytes, options), [&](std::string_view chunk) {
+        document.append(chunk);
+        return true;
+      })) {
+    err << "dobrana-pdf: Das PDF kann nicht erzeugt werden.\n";
+    return 1;
+  }
 
   if (!out) {
     if (WriteAll(output, document)) return 0;

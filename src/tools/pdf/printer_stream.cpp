@@ -265,7 +265,7 @@ class Interpreter {
         Units margin = n * (CharacterWidth() + characterSpace_);
         if (margin > leftMargin_) rightMargin_ = std::min(margin, kPrintableWidth);
       });
-      case 'R': return fixed(1);
+      case 'R': return Param1([&](uint8_t n) { german_ = n == 2; });
       case 'S': return Param1([&](uint8_t n) { script_ = (n & 1) ? Script::kSub : Script::kSuper; });
       case 'U': return fixed(1);
       case 'W': return Param1([&](uint8_t n) { doubleWidth_ = n == 1 || n == '1'; });
@@ -840,7 +840,23 @@ class Interpreter {
     return style;
   }
 
+  // The German character set of ESC R 2 puts § and the umlauts on ASCII places.
+  static uint8_t German(uint8_t c) {
+    switch (c) {
+      case '@': return 0x15;  // §
+      case '[': return 0x8E;  // Ä
+      case '\\': return 0x99;  // Ö
+      case ']': return 0x9A;  // Ü
+      case '{': return 0x84;  // ä
+      case '|': return 0x94;  // ö
+      case '}': return 0x81;  // ü
+      case '~': return 0xE1;  // ß
+      default: return c;
+    }
+  }
+
   void Print(uint8_t c) {
+    if (german_ && !pcl_) c = German(c);
     TextStyle style = Style();
     Units advance = CharacterWidth() * style.widthScale;
     if (x_ + advance > rightMargin_ && x_ > leftMargin_) {  // the line is full: the printer goes on with the next
@@ -954,6 +970,7 @@ class Interpreter {
     tabs_.reset();
     verticalTabs_.reset();
     densities_ = {0, 1, 2, 3};
+    german_ = false;
     extendedUnit_ = PerInch(360);
     lineTermination_ = 0;
     pclUnit_ = PerInch(300);
@@ -1048,6 +1065,7 @@ class Interpreter {
   std::optional<std::vector<Units>> verticalTabs_;
   std::array<uint8_t, 4> densities_{0, 1, 2, 3};
   Units extendedUnit_ = PerInch(360);
+  bool german_ = false;
 
   int lineTermination_ = 0;
   Units pclUnit_ = PerInch(300);

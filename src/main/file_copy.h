@@ -1,0 +1,20 @@
+// The two file operations the whole system shares: whether a file is there, and a copy of one.
+#pragma once
+
+#include <string_view>
+
+#include "pc/files.h"
+
+namespace dobrana {
+
+// True when the file is found and longer than 0 bytes: an empty file counts as missing.
+bool FileExists(pc::DosFiles& files, std::string_view dosPath);
+
+// Copies the whole source over the destination. The copy is written to a new file beside the
+// destination, flushed and renamed over it, so a destination is always whole: the old one or the
+// new one. False when the copy cannot be written (a missing or write-protected drive, a full
+// disk); the old destination is then untouched. The source is only read; a failure to read it
+// ends the program with its run-time error.
+bool CopyFile(pc::DosFiles& files, std::string_view source, std::string_view destination);
+
+}  // namespace dobrana
