@@ -83,7 +83,7 @@ Machine::Machine(HardwareProfile profile, Front& front, Clock& clock, Host& host
   m.SetVector(0x10, InstallHandler([&s](Registers& r) { s.Video(r); }));
   m.SetVector(0x16, InstallHandler([&s](Registers& r) { s.Keyboard(r); }));
   m.SetVector(0x17, InstallHandler([&s](Registers& r) { s.printers.Service(r); }));
-  m.SetVector(0x21, InstallHandler([&s](Registers& r) { s.Dos(r); }));
+  m.SetVector(0x21, InstallHandler([&s](Registers& r) { s.dos.Service(r); }));
   m.SetVector(0x2F, InstallHandler([&s](Registers& r) { s.xms.Multiplex(r, s.xmsEntry); }));
   if (s.profile.mouseButtons > 0) m.SetVector(0x33, InstallHandler([&s](Registers& r) { s.Mouse(r); }));
   if (s.profile.xmsKilobytes > 0) {

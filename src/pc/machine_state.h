@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/dos_services.h"
 #include "pc/files.h"
 #include "pc/pc.h"
 #include "pc/printer_ports.h"
@@ -59,11 +60,15 @@ struct Machine::State {
   std::chrono::milliseconds lastPresent{-1000};  // clock time the screen was last presented
 
   PrinterPorts printers{profile.printers, host, clock};
+  DosServices dos{memory, files, host, clock, front,
+                  [this](std::string_view text) { machine.WriteStandardOutput(text); },
+                  [this](std::string_view text) {
+                    for (char c : text) Teletype(uint8_t(c));
+                  }};
   MouseDriver mouse;
   XmsDriver xms{memory, profile.xmsKilobytes};
   FarPtr xmsEntry;
 
-  uint8_t childExitCode = 0;
 
   std::string standardOutput;
 
@@ -94,9 +99,6 @@ struct Machine::State {
   void EraseMouseCursor();
 
 
-  // dos.cpp
-  void Dos(Registers& r);
-  uint16_t RunProgram(const std::string& name, const std::string& tail);
 };
 
 }  // namespace pc
