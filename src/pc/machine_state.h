@@ -10,6 +10,7 @@
 
 #include "pc/dos_services.h"
 #include "pc/files.h"
+#include "pc/keyboard_bios.h"
 #include "pc/mouse_driver.h"
 #include "pc/pc.h"
 #include "pc/printer_ports.h"
@@ -48,6 +49,8 @@ struct Machine::State {
   unsigned idlePolls = 0;  // polls for input in a row that found nothing
   std::chrono::milliseconds lastPresent{-1000};  // clock time the screen was last presented
 
+  KeyboardBios keyboard{memory, [this] { WaitForInput(Front::kWaiting * 10); },
+                        [this] { WaitForInput(IdleTimeout()); }, [this] { idlePolls = 0; }};
   PrinterPorts printers{profile.printers, host, clock};
   DosServices dos{memory, files, host, clock, front,
                   [this](std::string_view text) { machine.WriteStandardOutput(text); },
@@ -77,9 +80,6 @@ struct Machine::State {
   void SetVideoMode(uint8_t mode);
   void SetCursor(uint8_t page, uint8_t column, uint8_t row);
   void Scroll(int lines, uint8_t attribute, int top, int left, int bottom, int right);
-
-  // keyboard (machine.cpp)
-  void Keyboard(Registers& r);
 };
 
 }  // namespace pc
