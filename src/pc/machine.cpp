@@ -73,19 +73,15 @@ Machine::Machine(HardwareProfile profile, Front& front, Clock& clock, Host& host
   if (s.profile.mouseButtons > 0) equipment |= 0x04;
   m.SetWord(b, address::kEquipmentWord, equipment);
 
-  m.SetWord(b, bda::kBufferStart, address::kKeyboardRingStart);
-  m.SetWord(b, bda::kBufferEnd, address::kKeyboardRingEnd);
-  m.SetWord(b, address::kKeyboardHead, address::kKeyboardRingStart);
-  m.SetWord(b, address::kKeyboardTail, address::kKeyboardRingStart);
 
   s.InitialiseVideo();
 
   m.SetVector(0x10, InstallHandler([&s](Registers& r) { s.Video(r); }));
-  m.SetVector(0x16, InstallHandler([&s](Registers& r) { s.Keyboard(r); }));
+  m.SetVector(0x16, InstallHandler([&s](Registers& r) { s.keyboard.Service(r); }));
   m.SetVector(0x17, InstallHandler([&s](Registers& r) { s.printers.Service(r); }));
   m.SetVector(0x21, InstallHandler([&s](Registers& r) { s.dos.Service(r); }));
   m.SetVector(0x2F, InstallHandler([&s](Registers& r) { s.xms.Multiplex(r, s.xmsEntry); }));
-  if (s.profile.mouseButtons > 0) m.SetVector(0x33, InstallHandler([&s](Registers& r) { s.Mouse(r); }));
+  if (s.profile.mouseButtons > 0) m.SetVector(0x33, InstallHandler([&s](Registers& r) { s.mouse.Service(r); }));
   if (s.profile.xmsKilobytes > 0) {
     s.xmsEntry = InstallHandler([&s](Registers& r) { s.xms.Service(r); });
   }
@@ -249,53 +245,9 @@ void Machine::State::Apply(const InputEvent& event) {
     if (!machine.PushKey(event.key)) machine.Tone(440, 50);  // the BIOS beeps at a full buffer
     return;
   }
-  EraseMouseCursor();
-  mouse.x = std::clamp(event.mouse.column, 0, 79) * 8;
-  mouse.y = std::clamp(event.mouse.row, 0, 24) * 8;
-  mouse.pressedSinceRead |= uint8_t(event.mouse.buttons & ~mouse.buttons);
-  mouse.buttons = event.mouse.buttons;
-  DrawMouseCursor();
+  mouse.Report(event.mouse);
 }
 
-bool Machine::PushKey(KeyPress key) {
-  Memory& m = state_->memory;
-  const uint16_t b = address::kBiosDataSegment;
-  uint16_t start = m.Word(b, bda::kBufferStart), end = m.Word(b, bda::kBufferEnd);
-  uint16_t tail = m.Word(b, address::kKeyboardTail);
-  uint16_t next = uint16_t(tail + 2);
-  if (next >= end) next = start;
-  if (next == m.Word(b, address::kKeyboardHead)) return false;
-  m.SetWord(b, tail, uint16_t(key.character | (key.scan << 8)));
-  m.SetWord(b, address::kKeyboardTail, next);
-  return true;
-}
-
-void Machine::State::Keyboard(Registers& r) {
-  const uint16_t b = address::kBiosDataSegment;
-  auto empty = [&] { return memory.Word(b, address::kKeyboardHead) == memory.Word(b, address::kKeyboardTail); };
-  auto headKey = [&] { return memory.Word(b, memory.Word(b, address::kKeyboardHead)); };
-  switch (r.ah()) {
-    case 0x00:
-    case 0x10: {
-      while (empty()) WaitForInput(Front::kWaiting * 10);
-      r.ax = headKey();
-      uint16_t head = uint16_t(memory.Word(b, address::kKeyboardHead) + 2);
-      if (head >= memory.Word(b, bda::kBufferEnd)) head = memory.Word(b, bda::kBufferStart);
-      memory.SetWord(b, address::kKeyboardHead, head);
-      idlePolls = 0;
-      break;
-    }
-    case 0x01:
-    case 0x11:
-      if (empty()) WaitForInput(IdleTimeout());
-      r.set_zero(empty());
-      if (!empty()) r.ax = headKey();
-      break;
-    case 0x02:
-    case 0x12: r.set_al(memory.Byte(b, bda::kShiftFlags)); break;
-    case 0x05: r.set_al(machine.PushKey(KeyPress{r.cl(), r.ch()}) ? 0 : 1); break;
-    default: break;
-  }
-}
+bool Machine::PushKey(KeyPress key) { return state_->keyboard.Push(key); }
 
 }  // namespace pc
