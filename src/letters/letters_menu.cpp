@@ -160,8 +160,8 @@ void FormLetterList::DrawFrame() {
   constexpr std::string_view kKeys = "Druck starten mit \"Return\", Abbruch mit \"Esc\".";
   WriteAt(tk_, 11, 6, kTitle);
   WriteAt(tk_, 11, 7, kKeys);
-  for (uint8_t y : {7, 8}) WriteCharAt(tk_, kBarColumn, y, 0x1E);    // ▲
-  for (uint8_t y : {22, 23}) WriteCharAt(tk_, kBarColumn, y, 0x1F);  // ▼
+  for (uint8_t y : {uint8_t(7), uint8_t(8)}) WriteCharAt(tk_, kBarColumn, y, 0x1E);    // ▲
+  for (uint8_t y : {uint8_t(22), uint8_t(23)}) WriteCharAt(tk_, kBarColumn, y, 0x1F);  // ▼
   ClearHotspots(tk_);
   SetHotspot(tk_, 11, kListTop, kMarkColumn, uint8_t(kListTop + kListRows - 1), uint16_t(kListClick << 8));
   SetHotspot(tk_, kBarColumn, 7, kBarColumn, 8, uint16_t(kUpArrowClick << 8));
