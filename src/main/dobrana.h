@@ -56,9 +56,6 @@ struct Dobrana {
   bool reservationsLoaded = false;  // the list stands for the file of the set and is saved at the end
   // What the letters add to the reservation table ("B", the letter question, line printing).
   reservations::TablePlugs tablePlugs;
-  // The invoice of a stay whose departure was just confirmed, printed or exported as the print mode
-  // says; it keeps the invoice's export flag.
-  std::function<void(Dobrana&, reservations::ReservationRecord&)> produceInvoice;
 };
 
 // The whole program: start-up, welcome, main menu, end. Ends through pc::ProgramExit on every
@@ -96,6 +93,15 @@ void PlugInLetters(Dobrana& d);
 
 // Menu entry 2: the reservation table on page 0.
 void RunReservationScreen(Dobrana& d);
+// Menu entry 3: the letters menu on the menu page.
+void RunLettersMenu(Dobrana& d);
+// Menu entry 6: the external editor on the documents of the letters exported in this run.
+void RunEditorOnExportedLetters(Dobrana& d);
+// Start-up, after the reminders: the documents of an invoice they exported, when the switch
+// "Ext. Editor Sofortstart" is on.
+void OpenDocumentsOfTheReminders(Dobrana& d);
+// The directory the data files are in, as the host names it, ending in "/".
+std::string WorkingDirectory(const Dobrana& d);
 
 void NoAddressesNotice(Dobrana& d);
 void NoReservationsNotice(Dobrana& d);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "letters/letter_output.h"
 #include "main/year_end.h"
 #include "toolkit/dates.h"
 #include "toolkit/keyboard.h"
@@ -44,7 +45,10 @@ void OfferMissingInvoice(Dobrana& d, ReservationRecord& stay) {
   WriteAt(tk, 1, 4, "F\x81r diese G\x84ste wurde noch keine Rechnung gedruckt !");
   WriteAt(tk, 1, 5, "Soll dies jetzt noch nachgeholt werden (j/n) ?");
   GotoXY(tk, 48, 5);
-  if (IsYes(ReadAllowedKey(tk, Characters("jJnN"))) && d.produceInvoice) d.produceInvoice(d, stay);
+  if (!IsYes(ReadAllowedKey(tk, Characters("jJnN")))) return;
+  // Appends to an invoice export begun in this run and marks it begun.
+  letters::LetterDesk desk = LetterDeskOf(d);
+  letters::ProduceLetter(desk, stay, letters::kInvoice);
 }
 
 // Asks about the departure of a due stay; true when it was confirmed (the invoice is offered then).

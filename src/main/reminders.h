@@ -9,7 +9,7 @@ namespace dobrana {
 // Every stay whose arrival is due and not confirmed, in list order.
 void ArrivalReminder(Dobrana& d);
 // Every stay whose departure is due: the stays after the head in list order, the head last. A
-// confirmed departure may produce the missing invoice (d.produceInvoice) and leaves the list; in
+// confirmed departure may produce the missing invoice (LetterDeskOf) and leaves the list; in
 // the protected set its takings go into the year-end file first (LeaveAfterDeparture).
 void DepartureReminder(Dobrana& d);
 

@@ -5,6 +5,7 @@
 
 #include "addresses/customer_search.h"
 #include "formats/printer_configuration_format.h"
+#include "letters/external_editor.h"
 #include "main/dobrana.h"
 #include "main/reminders.h"
 #include "main/year_end.h"
@@ -257,10 +258,15 @@ void SaveReservationList(Dobrana& d) {
   if (request) throw *request;
 }
 
+void OpenDocumentsOfTheReminders(Dobrana& d) {
+  if (d.exportedLetters[letters::kInvoice - 1])
+    letters::OpenExportedDocuments(d.tk, d.configuration.externalEditor, d.editorStartsAtOnce, d.exportedLetters);
+}
+
 void RemindersAndYearEnd(Dobrana& d) {
   ArrivalReminder(d);
   DepartureReminder(d);
-  // Here the exported invoices are opened in the word processor.
+  OpenDocumentsOfTheReminders(d);
   if (d.currentYear > d.configuration.accountingYear) YearEndAccounting(d);
 }
 
