@@ -71,6 +71,7 @@ struct Console {
     toolkit::EditLine(tk, text, false, maxLength);
     return text;
   }
+  void AnyKey() { UpperKey(); }
   void WaitForReturn() {
     while (toolkit::ReadKey(tk) != toolkit::key::kEnter) {
     }
@@ -166,7 +167,7 @@ std::string ChooseTarget(Console& console, char sourceDrive, char highestDrive) 
       console.WriteAt(20, 2, "Verzeichnis kann nicht angelegt werden !");
       console.WriteAt(25, 4, "Bitte w\x84hlen Sie ein anderes !");
       console.Colour(kWhite);
-      toolkit::WaitForKey(console.tk);
+      console.AnyKey();
     } else if (ChangeDirectory(machine, path)) {
       return path;
     } else {
@@ -175,7 +176,7 @@ std::string ChooseTarget(Console& console, char sourceDrive, char highestDrive) 
       console.WriteAt(17, 4, "Das erstellte Verzeichnis ist nicht nutzbar !");
       console.WriteAt(2, 7, "Bitte w\x84hlen Sie ein anderes, und entfernen Sie das defekte sp\x84ter !");
       console.Colour(kWhite);
-      toolkit::WaitForKey(console.tk);
+      console.AnyKey();
     }
   }
 }
