@@ -199,7 +199,9 @@ TEST_F(InstallTest, MissingFileEndsWithItsNumberOrIsSkipped) {
       EXPECT_EQ(outcome.exitCode, c.exitCode) << c.missing;
       // The answer echoed, two lines on.
       EXPECT_EQ(Row(9).substr(0, question.size() + 2), question + char(std::toupper(uint8_t(c.answers[0]))) + " ");
-      if (c.answers.size() == 1) EXPECT_EQ(Pc().CursorY(), 10);
+      if (c.answers.size() == 1) {
+        EXPECT_EQ(Pc().CursorY(), 10);
+      }
     }
   }
 }
