@@ -9,6 +9,7 @@
 #include "addresses/address_file.h"
 #include "main/configuration.h"
 #include "main/data_files.h"
+#include "letters/letter_output.h"
 #include "pc/pc.h"
 #include "printing/driver_code.h"
 #include "printing/xms.h"
@@ -74,6 +75,14 @@ void EndProgram(Dobrana& d);  // saves the list once the data files are open, re
 void SaveReservationList(Dobrana& d);
 // The codeword typed at the cursor: up to 30 characters until Return, each shown as "*".
 std::string ReadCodeword(toolkit::Toolkit& tk);
+
+// The letters of a stay as this run produces them: its print mode, deposit, currency and date,
+// the export-started flags (exportedLetters) and the printer with the letterhead. For every way a
+// letter is produced: `letters::ProduceLetter(desk, stay, letters::kInvoice)` for the invoice at
+// departure, for instance.
+letters::LetterDesk LetterDeskOf(Dobrana& d);
+// The letters' parts of the reservation table: "B" and the question after a changed row.
+void PlugInLetters(Dobrana& d);
 
 // Menu entry 2: the reservation table on page 0.
 void RunReservationScreen(Dobrana& d);

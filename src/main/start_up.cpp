@@ -186,6 +186,7 @@ void OpenDataFiles(Dobrana& d) {
   d.addressesPresent = d.addressFile->EntryCount() > 0;
   // From now on every prompt that reads with search can look customers up.
   d.tk.customerSearch = [&d](Toolkit& tk) { addresses::SearchCustomer(tk, *d.addressFile); };
+  PlugInLetters(d);
   if (d.reservationFilePresent) d.reservations = reservations::LoadReservations(files, d.files.reservationFile);
   d.reservationsLoaded = true;
   d.exportedLetters = {};

@@ -83,9 +83,9 @@ Machine::Machine(HardwareProfile profile, Front& front, Clock& clock, Host& host
   m.SetVector(0x10, InstallHandler([&s](Registers& r) { s.Video(r); }));
   m.SetVector(0x16, InstallHandler([&s](Registers& r) { s.Keyboard(r); }));
   m.SetVector(0x17, InstallHandler([&s](Registers& r) { s.printers.Service(r); }));
-  m.SetVector(0x21, InstallHandler([&s](Registers& r) { s.Dos(r); }));
+  m.SetVector(0x21, InstallHandler([&s](Registers& r) { s.dos.Service(r); }));
   m.SetVector(0x2F, InstallHandler([&s](Registers& r) { s.xms.Multiplex(r, s.xmsEntry); }));
-  if (s.profile.mouseButtons > 0) m.SetVector(0x33, InstallHandler([&s](Registers& r) { s.Mouse(r); }));
+  if (s.profile.mouseButtons > 0) m.SetVector(0x33, InstallHandler([&s](Registers& r) { s.mouse.Service(r); }));
   if (s.profile.xmsKilobytes > 0) {
     s.xmsEntry = InstallHandler([&s](Registers& r) { s.xms.Service(r); });
   }
@@ -249,12 +249,7 @@ void Machine::State::Apply(const InputEvent& event) {
     if (!machine.PushKey(event.key)) machine.Tone(440, 50);  // the BIOS beeps at a full buffer
     return;
   }
-  EraseMouseCursor();
-  mouse.x = std::clamp(event.mouse.column, 0, 79) * 8;
-  mouse.y = std::clamp(event.mouse.row, 0, 24) * 8;
-  mouse.pressedSinceRead |= uint8_t(event.mouse.buttons & ~mouse.buttons);
-  mouse.buttons = event.mouse.buttons;
-  DrawMouseCursor();
+  mouse.Report(event.mouse);
 }
 
 bool Machine::PushKey(KeyPress key) {

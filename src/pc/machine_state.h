@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "pc/dos_services.h"
 #include "pc/files.h"
+#include "pc/mouse_driver.h"
 #include "pc/pc.h"
 #include "pc/printer_ports.h"
 #include "pc/xms_driver.h"
@@ -21,18 +23,6 @@ struct CrtController {
   std::array<uint8_t, 32> registers{};
 };
 
-struct MouseDriver {
-  int counter = -1;  // 0 visible, below 0 hidden
-  int x = 320, y = 96;
-  uint8_t buttons = 0;
-  // Buttons pressed since the last position read: a terminal's press and release may arrive
-  // within one poll, where a real button is held long enough for the program to see it.
-  uint8_t pressedSinceRead = 0;
-  uint16_t screenMask = 0x77FF, cursorMask = 0x7700;
-  bool drawn = false;
-  uint32_t drawnAt = 0;  // linear address of the cell under the cursor
-  uint16_t saved = 0;
-};
 
 struct Machine::State {
   State(Machine& m, HardwareProfile p, Front& f, Clock& c, Host& h)
@@ -59,11 +49,15 @@ struct Machine::State {
   std::chrono::milliseconds lastPresent{-1000};  // clock time the screen was last presented
 
   PrinterPorts printers{profile.printers, host, clock};
-  MouseDriver mouse;
+  DosServices dos{memory, files, host, clock, front,
+                  [this](std::string_view text) { machine.WriteStandardOutput(text); },
+                  [this](std::string_view text) {
+                    for (char c : text) Teletype(uint8_t(c));
+                  }};
+  MouseDriver mouse{memory, profile.mouseButtons, [this] { return PageAddress(ActivePage()); },
+                    [this] { WaitForInput(IdleTimeout()); }};
   XmsDriver xms{memory, profile.xmsKilobytes};
   FarPtr xmsEntry;
-
-  uint8_t childExitCode = 0;
 
   std::string standardOutput;
 
@@ -86,17 +80,6 @@ struct Machine::State {
 
   // keyboard (machine.cpp)
   void Keyboard(Registers& r);
-
-
-  // mouse.cpp
-  void Mouse(Registers& r);
-  void DrawMouseCursor();
-  void EraseMouseCursor();
-
-
-  // dos.cpp
-  void Dos(Registers& r);
-  uint16_t RunProgram(const std::string& name, const std::string& tail);
 };
 
 }  // namespace pc
