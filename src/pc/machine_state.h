@@ -10,19 +10,14 @@
 
 #include "pc/dos_services.h"
 #include "pc/files.h"
+#include "pc/keyboard_bios.h"
 #include "pc/mouse_driver.h"
 #include "pc/pc.h"
 #include "pc/printer_ports.h"
+#include "pc/video_bios.h"
 #include "pc/xms_driver.h"
 
 namespace pc {
-
-struct CrtController {
-  bool present = false;
-  uint8_t index = 0;
-  std::array<uint8_t, 32> registers{};
-};
-
 
 struct Machine::State {
   State(Machine& m, HardwareProfile p, Front& f, Clock& c, Host& h)
@@ -39,22 +34,21 @@ struct Machine::State {
   std::map<uint32_t, Handler> routines;
   uint16_t nextRoutine = 0x1000;
 
-  CrtController colourCrtc, monoCrtc;  // at 0x3D4 and 0x3B4
-  bool hercules = false;
-  uint8_t retrace = 0;
-  uint8_t border = 0;
-  bool blink = true;
+  VideoBios video{memory, profile.displays, profile.videoMode,
+                  [this](unsigned hertz, unsigned milliseconds) { machine.Tone(hertz, milliseconds); }};
 
   unsigned idlePolls = 0;  // polls for input in a row that found nothing
   std::chrono::milliseconds lastPresent{-1000};  // clock time the screen was last presented
 
+  KeyboardBios keyboard{memory, [this] { WaitForInput(Front::kWaiting * 10); },
+                        [this] { WaitForInput(IdleTimeout()); }, [this] { idlePolls = 0; }};
   PrinterPorts printers{profile.printers, host, clock};
   DosServices dos{memory, files, host, clock, front,
                   [this](std::string_view text) { machine.WriteStandardOutput(text); },
                   [this](std::string_view text) {
-                    for (char c : text) Teletype(uint8_t(c));
+                    for (char c : text) video.Teletype(uint8_t(c));
                   }};
-  MouseDriver mouse{memory, profile.mouseButtons, [this] { return PageAddress(ActivePage()); },
+  MouseDriver mouse{memory, profile.mouseButtons, [this] { return video.PageAddress(video.ActivePage()); },
                     [this] { WaitForInput(IdleTimeout()); }};
   XmsDriver xms{memory, profile.xmsKilobytes};
   FarPtr xmsEntry;
@@ -65,21 +59,6 @@ struct Machine::State {
   void WaitForInput(std::chrono::milliseconds timeout);
   std::chrono::milliseconds IdleTimeout() const;
   void Apply(const InputEvent& event);
-  CrtController* CrtcAt(uint16_t port);
-  uint16_t VideoSegment() const;
-  uint8_t ActivePage() const;
-  uint32_t PageAddress(uint8_t page) const;
-
-  // video.cpp
-  void InitialiseVideo();
-  void Video(Registers& r);
-  void Teletype(uint8_t character);
-  void SetVideoMode(uint8_t mode);
-  void SetCursor(uint8_t page, uint8_t column, uint8_t row);
-  void Scroll(int lines, uint8_t attribute, int top, int left, int bottom, int right);
-
-  // keyboard (machine.cpp)
-  void Keyboard(Registers& r);
 };
 
 }  // namespace pc
