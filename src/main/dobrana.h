@@ -86,6 +86,15 @@ void PlugInLetters(Dobrana& d);
 
 // Menu entry 2: the reservation table on page 0.
 void RunReservationScreen(Dobrana& d);
+// Menu entry 3: the letters menu on the menu page.
+void RunLettersMenu(Dobrana& d);
+// Menu entry 6: the external editor on the documents of the letters exported in this run.
+void RunEditorOnExportedLetters(Dobrana& d);
+// Start-up, after the reminders: the documents of an invoice they exported, when the switch
+// "Ext. Editor Sofortstart" is on.
+void OpenDocumentsOfTheReminders(Dobrana& d);
+// The directory the data files are in, as the host names it, ending in "/".
+std::string WorkingDirectory(const Dobrana& d);
 
 void NoAddressesNotice(Dobrana& d);
 void NoReservationsNotice(Dobrana& d);

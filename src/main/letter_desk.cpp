@@ -5,6 +5,9 @@
 namespace dobrana {
 
 letters::LetterDesk LetterDeskOf(Dobrana& d) {
+  // An export needs the flats' telephones as much as a printout needs the printer: the defaults
+  // are there before the first letter either way.
+  printing::EnsurePrinterConfiguration(d.machine.files());
   return letters::LetterDesk{
       d.tk,
       *d.addressFile,

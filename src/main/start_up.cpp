@@ -5,6 +5,7 @@
 
 #include "addresses/customer_search.h"
 #include "formats/printer_configuration_format.h"
+#include "letters/external_editor.h"
 #include "main/dobrana.h"
 #include "pc/cp437.h"
 #include "pc/files.h"
@@ -253,6 +254,11 @@ void SaveReservationList(Dobrana& d) {
   if (request) throw *request;
 }
 
+void OpenDocumentsOfTheReminders(Dobrana& d) {
+  if (d.exportedLetters[letters::kInvoice - 1])
+    letters::OpenExportedDocuments(d.tk, d.configuration.externalEditor, d.editorStartsAtOnce, d.exportedLetters);
+}
+
 void RunDobrana(pc::Machine& machine) {
   Dobrana d(machine);
   try {
@@ -261,6 +267,8 @@ void RunDobrana(pc::Machine& machine) {
       StartUp(d);
       WelcomeScreen(d);
       OpenDataFiles(d);
+      // The arrival and departure reminders run here, then:
+      OpenDocumentsOfTheReminders(d);
       DrawMainMenu(d);
       RunMainMenu(d);
     } catch (const pc::EndRequested& end) {
