@@ -5,6 +5,7 @@
 #include "pc/front/runner.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"
+#include "toolkit/start.h"
 
 namespace {
 

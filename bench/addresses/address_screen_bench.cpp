@@ -25,6 +25,7 @@
 #include "toolkit/keyboard.h"
 #include "toolkit/mouse.h"
 #include "toolkit/screen.h"
+#include "toolkit/start.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "pc/host.h"
 #include "pc/testing.h"
 #include "toolkit/printer.h"
+#include "toolkit/start.h"
 #include "toolkit/toolkit.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "formats/template_format.h"
 #include "pc/testing.h"
 #include "printing/print_letter.h"
+#include "toolkit/start.h"
 #include "toolkit/toolkit.h"
 
 namespace {

@@ -21,6 +21,7 @@
 #include "reservations/reservation_screen.h"
 #include "toolkit/dates.h"
 #include "toolkit/screen.h"
+#include "toolkit/start.h"
 #include "toolkit/toolkit.h"
 
 namespace reservations {

@@ -6,6 +6,7 @@
 #include "pc/testing.h"
 #include "toolkit/mouse.h"
 #include "toolkit/screen.h"
+#include "toolkit/start.h"
 
 namespace {
 

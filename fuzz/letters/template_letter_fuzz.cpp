@@ -17,6 +17,7 @@
 #include "formats/template_format.h"
 #include "letters/template_letter.h"
 #include "pc/testing.h"
+#include "toolkit/start.h"
 #include "toolkit/toolkit.h"
 
 namespace {

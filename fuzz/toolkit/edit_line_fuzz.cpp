@@ -8,6 +8,7 @@
 #include "toolkit/dates.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"
+#include "toolkit/start.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;

@@ -6,6 +6,7 @@
 #include "pc/files.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/printer.h"
+#include "toolkit/start.h"
 #include "toolkit/toolkit.h"
 
 namespace drucken {

@@ -3,12 +3,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "addresses/address_file.h"
 #include "main/configuration.h"
 #include "main/data_files.h"
+#include "letters/letter_output.h"
 #include "pc/pc.h"
 #include "printing/driver_code.h"
 #include "printing/xms.h"
@@ -72,11 +74,34 @@ void EndProgram(Dobrana& d);  // saves the list once the data files are open, re
 // Writes the reservation list to the file of the data-file set as a critical section: a run that
 // stops inside leaves the crash marker for the next start.
 void SaveReservationList(Dobrana& d);
+// The same without the marker, for a caller whose critical section includes the save. A failed save
+// is offered again until the user gives up; a request to end while asking is handed back.
+std::optional<pc::EndRequested> SaveReservationsAsking(Dobrana& d);
+// After the list is loaded: the arrival and departure reminders, then the year-end accounting at
+// the first start in a later year.
+void RemindersAndYearEnd(Dobrana& d);
 // The codeword typed at the cursor: up to 30 characters until Return, each shown as "*".
 std::string ReadCodeword(toolkit::Toolkit& tk);
 
+// The letters of a stay as this run produces them: its print mode, deposit, currency and date,
+// the export-started flags (exportedLetters) and the printer with the letterhead. For every way a
+// letter is produced: `letters::ProduceLetter(desk, stay, letters::kInvoice)` for the invoice at
+// departure, for instance.
+letters::LetterDesk LetterDeskOf(Dobrana& d);
+// The letters' parts of the reservation table: "B" and the question after a changed row.
+void PlugInLetters(Dobrana& d);
+
 // Menu entry 2: the reservation table on page 0.
 void RunReservationScreen(Dobrana& d);
+// Menu entry 3: the letters menu on the menu page.
+void RunLettersMenu(Dobrana& d);
+// Menu entry 6: the external editor on the documents of the letters exported in this run.
+void RunEditorOnExportedLetters(Dobrana& d);
+// Start-up, after the reminders: the documents of an invoice they exported, when the switch
+// "Ext. Editor Sofortstart" is on.
+void OpenDocumentsOfTheReminders(Dobrana& d);
+// The directory the data files are in, as the host names it, ending in "/".
+std::string WorkingDirectory(const Dobrana& d);
 
 void NoAddressesNotice(Dobrana& d);
 void NoReservationsNotice(Dobrana& d);

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "addresses/address_screen.h"
+#include "letters/external_editor.h"
+#include "letters/letters_menu.h"
 #include "main/customer_stays.h"
 #include "main/dobrana.h"
 #include "toolkit/keyboard.h"
@@ -111,15 +113,6 @@ void ShowNotice(Dobrana& d, uint8_t x1, uint8_t y1, uint8_t y2, uint8_t frameCol
   SetAttribute(tk, attribute);
 }
 
-// " " + directory + stem + ".DOC" for every letter kind exported and not yet opened.
-std::string ExportedDocumentList(const Dobrana& d) {
-  static constexpr std::array<std::string_view, 3> kStems = {"RESERV", "RESBEST", "RECHNUNG"};
-  std::string list;
-  for (size_t kind = 0; kind < kStems.size(); ++kind)
-    if (d.exportedLetters[kind]) list += " " + d.machine.files().CurrentDirectory() + std::string(kStems[kind]) + ".DOC";
-  return list;
-}
-
 void SetMenuHotspots(Toolkit& tk) {
   ClearHotspots(tk);
   for (const Hotspot& h : kMenuHotspots) SetHotspot(tk, h.area.x1, h.area.y1, h.area.x2, h.area.y2, uint8_t(h.key));
@@ -141,7 +134,10 @@ void CarryOut(Dobrana& d, char choice) {
       RunReservationScreen(d);
       break;
     case '3':
-      if (d.reservations.empty()) NoReservationsNotice(d);
+      if (d.reservations.empty())
+        NoReservationsNotice(d);
+      else
+        RunLettersMenu(d);
       break;
     case '4':
       ConfigurationScreen(d);
@@ -158,7 +154,7 @@ void CarryOut(Dobrana& d, char choice) {
       break;
     }
     case '6':
-      if (ExportedDocumentList(d).empty()) NoPrintJobsNotice(d);
+      RunEditorOnExportedLetters(d);
       break;
     default:
       break;
@@ -189,6 +185,27 @@ void RunReservationScreen(Dobrana& d) {
   SetPage(tk, kMenuPage);
   SetAttribute(tk, attribute);
 }
+
+void RunLettersMenu(Dobrana& d) {
+  const uint8_t attribute = GetAttribute(d.tk);
+  letters::LetterDesk desk = LetterDeskOf(d);
+  letters::LettersMenuContext context{desk, d.reservations, d.configuration.externalEditor, d.editorStartsAtOnce,
+                                      WorkingDirectory(d)};
+  letters::LettersMenu(context);
+  SetAttribute(d.tk, attribute);
+}
+
+void RunEditorOnExportedLetters(Dobrana& d) {
+  const std::string list = letters::ExportedDocumentList(d.exportedLetters, WorkingDirectory(d));
+  if (list.empty()) {
+    NoPrintJobsNotice(d);
+    return;
+  }
+  if (letters::RunExternalEditor(d.tk, d.configuration.externalEditor, list) == letters::kEditorRan)
+    d.exportedLetters = {};
+}
+
+std::string WorkingDirectory(const Dobrana& d) { return d.machine.files().CurrentDirectory(); }
 
 void DrawMainMenu(Dobrana& d) {
   Toolkit& tk = d.tk;

@@ -5,7 +5,10 @@
 
 #include "addresses/customer_search.h"
 #include "formats/printer_configuration_format.h"
+#include "letters/external_editor.h"
 #include "main/dobrana.h"
+#include "main/reminders.h"
+#include "main/year_end.h"
 #include "pc/cp437.h"
 #include "pc/files.h"
 #include "printing/printer_dialog.h"
@@ -14,6 +17,7 @@
 #include "toolkit/mouse.h"
 #include "toolkit/printer.h"
 #include "toolkit/screen.h"
+#include "toolkit/start.h"
 #include "toolkit/video.h"
 
 namespace dobrana {
@@ -216,6 +220,7 @@ void OpenDataFiles(Dobrana& d) {
   d.addressesPresent = d.addressFile->EntryCount() > 0;
   // From now on every prompt that reads with search can look customers up.
   d.tk.customerSearch = [&d](Toolkit& tk) { addresses::SearchCustomer(tk, *d.addressFile); };
+  PlugInLetters(d);
   if (d.reservationFilePresent) d.reservations = reservations::LoadReservations(files, d.files.reservationFile);
   d.reservationsLoaded = true;
   d.exportedLetters = {};
@@ -235,10 +240,10 @@ void EndProgram(Dobrana& d) {
   d.ownPrinterDialogInstalled = false;
 }
 
-// A save that failed (a full disk, a stick pulled out): the old file is still whole, so the user
-// may free space and try again, or leave the list unsaved on purpose. Return retries, Esc gives up.
 namespace {
 
+// A save that failed (a full disk, a stick pulled out): the old file is still whole, so the user
+// may free space and try again, or leave the list unsaved on purpose. Return retries, Esc gives up.
 bool AskToRetrySave(Dobrana& d, int code) {
   Toolkit& tk = d.tk;
   const uint8_t attribute = GetAttribute(tk);
@@ -269,21 +274,35 @@ bool AskToRetrySave(Dobrana& d, int code) {
 
 }  // namespace
 
-void SaveReservationList(Dobrana& d) {
+std::optional<pc::EndRequested> SaveReservationsAsking(Dobrana& d) {
   pc::DosFiles& files = d.machine.files();
-  std::optional<pc::EndRequested> request;
-  RunCriticalSection(files, d.configurationPath, [&] {
-    while (int code = reservations::TrySaveReservations(files, d.reservations, d.files.reservationFile)) {
-      try {
-        if (!AskToRetrySave(d, code)) break;
-      } catch (const pc::EndRequested& end) {
-        // Nobody is there to answer; the old file is whole, and the marker says so.
-        request = end;
-        break;
-      }
+  while (int code = reservations::TrySaveReservations(files, d.reservations, d.files.reservationFile)) {
+    try {
+      if (!AskToRetrySave(d, code)) break;
+    } catch (const pc::EndRequested& end) {
+      // Nobody is there to answer; the old file is whole, and the marker says so.
+      return end;
     }
-  });
+  }
+  return std::nullopt;
+}
+
+void SaveReservationList(Dobrana& d) {
+  std::optional<pc::EndRequested> request;
+  RunCriticalSection(d.machine.files(), d.configurationPath, [&] { request = SaveReservationsAsking(d); });
   if (request) throw *request;
+}
+
+void OpenDocumentsOfTheReminders(Dobrana& d) {
+  if (d.exportedLetters[letters::kInvoice - 1])
+    letters::OpenExportedDocuments(d.tk, d.configuration.externalEditor, d.editorStartsAtOnce, d.exportedLetters);
+}
+
+void RemindersAndYearEnd(Dobrana& d) {
+  ArrivalReminder(d);
+  DepartureReminder(d);
+  OpenDocumentsOfTheReminders(d);
+  if (d.currentYear > d.configuration.accountingYear) YearEndAccounting(d);
 }
 
 void RunDobrana(pc::Machine& machine) {
@@ -294,6 +313,7 @@ void RunDobrana(pc::Machine& machine) {
       StartUp(d);
       WelcomeScreen(d);
       OpenDataFiles(d);
+      RemindersAndYearEnd(d);
       DrawMainMenu(d);
       RunMainMenu(d);
     } catch (const pc::EndRequested& end) {

@@ -56,7 +56,7 @@ Machine::Machine(HardwareProfile profile, Front& front, Clock& clock, Host& host
   const uint16_t b = address::kBiosDataSegment;
 
   if (s.profile.printers.size() > 4) s.profile.printers.resize(4);
-  if (s.profile.displays.size() > 2) s.profile.displays.resize(2);
+  if (s.profile.displays.size() > 2) s.profile.displays.resize(2);  // as the video BIOS sees them
 
   int printers = 0;
   for (size_t i = 0; i < s.profile.printers.size(); ++i) {
@@ -66,26 +66,19 @@ Machine::Machine(HardwareProfile profile, Front& front, Clock& clock, Host& host
   }
 
   // Equipment word: printers in bits 14-15, diskette drives in bits 0 and 6-7; the video bits
-  // follow the mode.
-  uint16_t equipment = uint16_t(printers << 14);
+  // follow the mode the video BIOS has set.
+  uint16_t equipment = uint16_t((printers << 14) | (m.Word(b, address::kEquipmentWord) & 0x30));
   int diskettes = int(s.profile.drives.count('A')) + int(s.profile.drives.count('B'));
   if (diskettes > 0) equipment |= uint16_t(1 | ((diskettes - 1) << 6));
   if (s.profile.mouseButtons > 0) equipment |= 0x04;
   m.SetWord(b, address::kEquipmentWord, equipment);
 
-  m.SetWord(b, bda::kBufferStart, address::kKeyboardRingStart);
-  m.SetWord(b, bda::kBufferEnd, address::kKeyboardRingEnd);
-  m.SetWord(b, address::kKeyboardHead, address::kKeyboardRingStart);
-  m.SetWord(b, address::kKeyboardTail, address::kKeyboardRingStart);
-
-  s.InitialiseVideo();
-
-  m.SetVector(0x10, InstallHandler([&s](Registers& r) { s.Video(r); }));
-  m.SetVector(0x16, InstallHandler([&s](Registers& r) { s.Keyboard(r); }));
+  m.SetVector(0x10, InstallHandler([&s](Registers& r) { s.video.Service(r); }));
+  m.SetVector(0x16, InstallHandler([&s](Registers& r) { s.keyboard.Service(r); }));
   m.SetVector(0x17, InstallHandler([&s](Registers& r) { s.printers.Service(r); }));
-  m.SetVector(0x21, InstallHandler([&s](Registers& r) { s.Dos(r); }));
+  m.SetVector(0x21, InstallHandler([&s](Registers& r) { s.dos.Service(r); }));
   m.SetVector(0x2F, InstallHandler([&s](Registers& r) { s.xms.Multiplex(r, s.xmsEntry); }));
-  if (s.profile.mouseButtons > 0) m.SetVector(0x33, InstallHandler([&s](Registers& r) { s.Mouse(r); }));
+  if (s.profile.mouseButtons > 0) m.SetVector(0x33, InstallHandler([&s](Registers& r) { s.mouse.Service(r); }));
   if (s.profile.xmsKilobytes > 0) {
     s.xmsEntry = InstallHandler([&s](Registers& r) { s.xms.Service(r); });
   }
@@ -133,41 +126,14 @@ void Machine::CallFar(FarPtr entry, Registers& regs) {
 
 // ---- I/O ports
 
-CrtController* Machine::State::CrtcAt(uint16_t port) {
-  if ((port & 0xFFF0) == 0x3D0) return colourCrtc.present ? &colourCrtc : nullptr;
-  if ((port & 0xFFF0) == 0x3B0) return monoCrtc.present ? &monoCrtc : nullptr;
-  return nullptr;
-}
-
-uint8_t Machine::In(uint16_t port) {
-  State& s = *state_;
-  CrtController* crtc = s.CrtcAt(port);
-  if (crtc == nullptr) return 0xFF;  // nothing answers on the bus
-  switch (port & 0x0F) {
-    case 0x4: return crtc->index;
-    case 0x5: return crtc->registers[crtc->index & 31];
-    case 0xA:
-      ++s.retrace;
-      // Only the Hercules card's vertical retrace shows in bit 7 of its status port; the
-      // horizontal retrace in bit 0 runs on every adapter.
-      if (port == 0x3BA) return uint8_t((s.retrace & 1) | ((s.hercules && (s.retrace & 2)) ? 0x80 : 0));
-      return uint8_t((s.retrace & 1) ? 0x09 : 0x00);
-    default: return 0xFF;
-  }
-}
-
-void Machine::Out(uint16_t port, uint8_t value) {
-  CrtController* crtc = state_->CrtcAt(port);
-  if (crtc == nullptr) return;
-  if ((port & 0x0F) == 0x4) crtc->index = value;
-  if ((port & 0x0F) == 0x5) crtc->registers[crtc->index & 31] = value;
-}
+uint8_t Machine::In(uint16_t port) { return state_->video.In(port); }
+void Machine::Out(uint16_t port, uint8_t value) { state_->video.Out(port, value); }
 
 // ---- Standard output, the screen, the speaker
 
 void Machine::WriteStandardOutput(std::string_view cp437) {
   if (!state_->front.TakeStandardOutputNow(cp437)) state_->standardOutput.append(cp437);
-  for (char c : cp437) state_->Teletype(uint8_t(c));
+  for (char c : cp437) state_->video.Teletype(uint8_t(c));
 }
 
 std::string Machine::TakeStandardOutput() {
@@ -176,36 +142,23 @@ std::string Machine::TakeStandardOutput() {
   return text;
 }
 
-uint16_t Machine::State::VideoSegment() const {
-  return memory.Word(address::kBiosDataSegment, address::kCrtPort) == 0x3B4 ? address::kMonoText
-                                                                            : address::kColourText;
-}
-
-uint8_t Machine::State::ActivePage() const { return memory.Byte(address::kBiosDataSegment, bda::kActivePage); }
-
-uint32_t Machine::State::PageAddress(uint8_t page) const {
-  uint16_t size = memory.Word(address::kBiosDataSegment, address::kVideoBufferLength);
-  if (size == 0) size = 4096;
-  return (uint32_t(VideoSegment()) << 4) + uint32_t(page & 7) * size;
-}
-
-uint16_t Machine::VideoSegment() const { return state_->VideoSegment(); }
-uint8_t Machine::ActivePage() const { return state_->ActivePage(); }
-uint8_t Machine::BorderColour() const { return state_->border; }
+uint16_t Machine::VideoSegment() const { return state_->video.Segment(); }
+uint8_t Machine::ActivePage() const { return state_->video.ActivePage(); }
+uint8_t Machine::BorderColour() const { return state_->video.Border(); }
 
 ScreenImage Machine::Screen() const {
   const State& s = *state_;
   const uint16_t b = address::kBiosDataSegment;
   ScreenImage image;
-  image.cells = s.memory.Linear(s.PageAddress(s.ActivePage()));
+  image.cells = s.memory.Linear(s.video.PageAddress(s.video.ActivePage()));
   image.columns = 80;
   image.rows = 25;
-  uint16_t cursor = s.memory.Word(b, uint16_t(bda::kCursorPositions + 2 * (s.ActivePage() & 7)));
+  uint16_t cursor = s.memory.Word(b, uint16_t(bda::kCursorPositions + 2 * (s.video.ActivePage() & 7)));
   image.cursorX = cursor & 0xFF;
   image.cursorY = cursor >> 8;
   image.cursorVisible = (s.memory.Byte(b, bda::kCursorShape + 1) & 0x20) == 0 && image.cursorX < 80 &&
                         image.cursorY < 25;
-  image.blink = s.blink;
+  image.blink = s.video.Blink();
   return image;
 }
 
@@ -249,53 +202,9 @@ void Machine::State::Apply(const InputEvent& event) {
     if (!machine.PushKey(event.key)) machine.Tone(440, 50);  // the BIOS beeps at a full buffer
     return;
   }
-  EraseMouseCursor();
-  mouse.x = std::clamp(event.mouse.column, 0, 79) * 8;
-  mouse.y = std::clamp(event.mouse.row, 0, 24) * 8;
-  mouse.pressedSinceRead |= uint8_t(event.mouse.buttons & ~mouse.buttons);
-  mouse.buttons = event.mouse.buttons;
-  DrawMouseCursor();
+  mouse.Report(event.mouse);
 }
 
-bool Machine::PushKey(KeyPress key) {
-  Memory& m = state_->memory;
-  const uint16_t b = address::kBiosDataSegment;
-  uint16_t start = m.Word(b, bda::kBufferStart), end = m.Word(b, bda::kBufferEnd);
-  uint16_t tail = m.Word(b, address::kKeyboardTail);
-  uint16_t next = uint16_t(tail + 2);
-  if (next >= end) next = start;
-  if (next == m.Word(b, address::kKeyboardHead)) return false;
-  m.SetWord(b, tail, uint16_t(key.character | (key.scan << 8)));
-  m.SetWord(b, address::kKeyboardTail, next);
-  return true;
-}
-
-void Machine::State::Keyboard(Registers& r) {
-  const uint16_t b = address::kBiosDataSegment;
-  auto empty = [&] { return memory.Word(b, address::kKeyboardHead) == memory.Word(b, address::kKeyboardTail); };
-  auto headKey = [&] { return memory.Word(b, memory.Word(b, address::kKeyboardHead)); };
-  switch (r.ah()) {
-    case 0x00:
-    case 0x10: {
-      while (empty()) WaitForInput(Front::kWaiting * 10);
-      r.ax = headKey();
-      uint16_t head = uint16_t(memory.Word(b, address::kKeyboardHead) + 2);
-      if (head >= memory.Word(b, bda::kBufferEnd)) head = memory.Word(b, bda::kBufferStart);
-      memory.SetWord(b, address::kKeyboardHead, head);
-      idlePolls = 0;
-      break;
-    }
-    case 0x01:
-    case 0x11:
-      if (empty()) WaitForInput(IdleTimeout());
-      r.set_zero(empty());
-      if (!empty()) r.ax = headKey();
-      break;
-    case 0x02:
-    case 0x12: r.set_al(memory.Byte(b, bda::kShiftFlags)); break;
-    case 0x05: r.set_al(machine.PushKey(KeyPress{r.cl(), r.ch()}) ? 0 : 1); break;
-    default: break;
-  }
-}
+bool Machine::PushKey(KeyPress key) { return state_->keyboard.Push(key); }
 
 }  // namespace pc

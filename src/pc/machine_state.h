@@ -8,31 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "pc/dos_services.h"
 #include "pc/files.h"
+#include "pc/keyboard_bios.h"
+#include "pc/mouse_driver.h"
 #include "pc/pc.h"
 #include "pc/printer_ports.h"
+#include "pc/video_bios.h"
 #include "pc/xms_driver.h"
 
 namespace pc {
-
-struct CrtController {
-  bool present = false;
-  uint8_t index = 0;
-  std::array<uint8_t, 32> registers{};
-};
-
-struct MouseDriver {
-  int counter = -1;  // 0 visible, below 0 hidden
-  int x = 320, y = 96;
-  uint8_t buttons = 0;
-  // Buttons pressed since the last position read: a terminal's press and release may arrive
-  // within one poll, where a real button is held long enough for the program to see it.
-  uint8_t pressedSinceRead = 0;
-  uint16_t screenMask = 0x77FF, cursorMask = 0x7700;
-  bool drawn = false;
-  uint32_t drawnAt = 0;  // linear address of the cell under the cursor
-  uint16_t saved = 0;
-};
 
 struct Machine::State {
   State(Machine& m, HardwareProfile p, Front& f, Clock& c, Host& h)
@@ -49,21 +34,24 @@ struct Machine::State {
   std::map<uint32_t, Handler> routines;
   uint16_t nextRoutine = 0x1000;
 
-  CrtController colourCrtc, monoCrtc;  // at 0x3D4 and 0x3B4
-  bool hercules = false;
-  uint8_t retrace = 0;
-  uint8_t border = 0;
-  bool blink = true;
+  VideoBios video{memory, profile.displays, profile.videoMode,
+                  [this](unsigned hertz, unsigned milliseconds) { machine.Tone(hertz, milliseconds); }};
 
   unsigned idlePolls = 0;  // polls for input in a row that found nothing
   std::chrono::milliseconds lastPresent{-1000};  // clock time the screen was last presented
 
+  KeyboardBios keyboard{memory, [this] { WaitForInput(Front::kWaiting * 10); },
+                        [this] { WaitForInput(IdleTimeout()); }, [this] { idlePolls = 0; }};
   PrinterPorts printers{profile.printers, host, clock};
-  MouseDriver mouse;
+  DosServices dos{memory, files, host, clock, front,
+                  [this](std::string_view text) { machine.WriteStandardOutput(text); },
+                  [this](std::string_view text) {
+                    for (char c : text) video.Teletype(uint8_t(c));
+                  }};
+  MouseDriver mouse{memory, profile.mouseButtons, [this] { return video.PageAddress(video.ActivePage()); },
+                    [this] { WaitForInput(IdleTimeout()); }};
   XmsDriver xms{memory, profile.xmsKilobytes};
   FarPtr xmsEntry;
-
-  uint8_t childExitCode = 0;
 
   std::string standardOutput;
 
@@ -71,32 +59,6 @@ struct Machine::State {
   void WaitForInput(std::chrono::milliseconds timeout);
   std::chrono::milliseconds IdleTimeout() const;
   void Apply(const InputEvent& event);
-  CrtController* CrtcAt(uint16_t port);
-  uint16_t VideoSegment() const;
-  uint8_t ActivePage() const;
-  uint32_t PageAddress(uint8_t page) const;
-
-  // video.cpp
-  void InitialiseVideo();
-  void Video(Registers& r);
-  void Teletype(uint8_t character);
-  void SetVideoMode(uint8_t mode);
-  void SetCursor(uint8_t page, uint8_t column, uint8_t row);
-  void Scroll(int lines, uint8_t attribute, int top, int left, int bottom, int right);
-
-  // keyboard (machine.cpp)
-  void Keyboard(Registers& r);
-
-
-  // mouse.cpp
-  void Mouse(Registers& r);
-  void DrawMouseCursor();
-  void EraseMouseCursor();
-
-
-  // dos.cpp
-  void Dos(Registers& r);
-  uint16_t RunProgram(const std::string& name, const std::string& tail);
 };
 
 }  // namespace pc

@@ -1,7 +1,7 @@
 // The video BIOS (interrupt 10h) and the CRT controllers of the adapters the profile names.
 #include <algorithm>
 
-#include "pc/machine_state.h"
+#include "pc/video_bios.h"
 
 namespace pc {
 namespace {
@@ -45,38 +45,81 @@ uint8_t EgaSwitches(Monitor m) {
 
 }  // namespace
 
-void Machine::State::InitialiseVideo() {
-  for (const DisplayAdapter& d : profile.displays) {
+VideoBios::VideoBios(Memory& memory, const std::vector<DisplayAdapter>& displays, uint8_t videoMode, Tone tone)
+    : memory_(memory), displays_(displays), tone_(std::move(tone)) {
+  if (displays_.size() > 2) displays_.resize(2);
+  for (const DisplayAdapter& d : displays_) {
     if (d.adapter == Adapter::None) continue;
     if (AnswersAtMono(d)) {
-      monoCrtc.present = true;
-      if (d.adapter == Adapter::Hercules) hercules = true;
+      monoCrtc_.present = true;
+      if (d.adapter == Adapter::Hercules) hercules_ = true;
     } else {
-      colourCrtc.present = true;
+      colourCrtc_.present = true;
     }
   }
-  SetVideoMode(profile.videoMode);
+  SetVideoMode(videoMode);
 }
 
-void Machine::State::SetVideoMode(uint8_t modeByte) {
+VideoBios::CrtController* VideoBios::CrtcAt(uint16_t port) {
+  if ((port & 0xFFF0) == 0x3D0) return colourCrtc_.present ? &colourCrtc_ : nullptr;
+  if ((port & 0xFFF0) == 0x3B0) return monoCrtc_.present ? &monoCrtc_ : nullptr;
+  return nullptr;
+}
+
+uint8_t VideoBios::In(uint16_t port) {
+  CrtController* crtc = CrtcAt(port);
+  if (crtc == nullptr) return 0xFF;  // nothing answers on the bus
+  switch (port & 0x0F) {
+    case 0x4: return crtc->index;
+    case 0x5: return crtc->registers[crtc->index & 31];
+    case 0xA:
+      ++retrace_;
+      // Only the Hercules card's vertical retrace shows in bit 7 of its status port; the
+      // horizontal retrace in bit 0 runs on every adapter.
+      if (port == 0x3BA) return uint8_t((retrace_ & 1) | ((hercules_ && (retrace_ & 2)) ? 0x80 : 0));
+      return uint8_t((retrace_ & 1) ? 0x09 : 0x00);
+    default: return 0xFF;
+  }
+}
+
+void VideoBios::Out(uint16_t port, uint8_t value) {
+  CrtController* crtc = CrtcAt(port);
+  if (crtc == nullptr) return;
+  if ((port & 0x0F) == 0x4) crtc->index = value;
+  if ((port & 0x0F) == 0x5) crtc->registers[crtc->index & 31] = value;
+}
+
+uint16_t VideoBios::Segment() const {
+  return memory_.Word(b, bda::kCrtPort) == 0x3B4 ? address::kMonoText : address::kColourText;
+}
+
+uint8_t VideoBios::ActivePage() const { return memory_.Byte(b, bda::kActivePage); }
+
+uint32_t VideoBios::PageAddress(uint8_t page) const {
+  uint16_t size = memory_.Word(b, bda::kVideoBufferLength);
+  if (size == 0) size = 4096;
+  return (uint32_t(Segment()) << 4) + uint32_t(page & 7) * size;
+}
+
+void VideoBios::SetVideoMode(uint8_t modeByte) {
   bool keepMemory = modeByte & 0x80;
   uint8_t mode = modeByte & 0x7F;
   bool mono = mode == 7;
-  memory.Byte(b, bda::kVideoMode) = mode;
-  memory.SetWord(b, bda::kColumns, mode <= 1 ? 40 : 80);
-  memory.SetWord(b, address::kVideoBufferLength, mode <= 1 ? 2048 : 4096);
-  memory.SetWord(b, bda::kPageStart, 0);
-  memory.Byte(b, bda::kActivePage) = 0;
-  memory.Byte(b, bda::kLastRow) = 24;
-  memory.Byte(b, bda::kCharHeight) = mono ? 14 : 16;
-  memory.SetWord(b, address::kCrtPort, mono ? 0x3B4 : 0x3D4);
-  memory.Byte(b, bda::kModeControl) = 0x29;
-  memory.SetWord(b, bda::kCursorShape, mono ? 0x0B0C : 0x0607);
-  uint16_t equipment = memory.Word(b, address::kEquipmentWord);
-  memory.SetWord(b, address::kEquipmentWord, uint16_t((equipment & ~0x30) | (mono ? 0x30 : 0x20)));
-  for (int page = 0; page < 8; ++page) memory.SetWord(b, uint16_t(bda::kCursorPositions + 2 * page), 0);
+  memory_.Byte(b, bda::kVideoMode) = mode;
+  memory_.SetWord(b, bda::kColumns, mode <= 1 ? 40 : 80);
+  memory_.SetWord(b, address::kVideoBufferLength, mode <= 1 ? 2048 : 4096);
+  memory_.SetWord(b, bda::kPageStart, 0);
+  memory_.Byte(b, bda::kActivePage) = 0;
+  memory_.Byte(b, bda::kLastRow) = 24;
+  memory_.Byte(b, bda::kCharHeight) = mono ? 14 : 16;
+  memory_.SetWord(b, address::kCrtPort, mono ? 0x3B4 : 0x3D4);
+  memory_.Byte(b, bda::kModeControl) = 0x29;
+  memory_.SetWord(b, bda::kCursorShape, mono ? 0x0B0C : 0x0607);
+  uint16_t equipment = memory_.Word(b, address::kEquipmentWord);
+  memory_.SetWord(b, address::kEquipmentWord, uint16_t((equipment & ~0x30) | (mono ? 0x30 : 0x20)));
+  for (int page = 0; page < 8; ++page) memory_.SetWord(b, uint16_t(bda::kCursorPositions + 2 * page), 0);
   if (!keepMemory) {
-    uint8_t* cells = memory.Linear(uint32_t(mono ? address::kMonoText : address::kColourText) << 4);
+    uint8_t* cells = memory_.Linear(uint32_t(mono ? address::kMonoText : address::kColourText) << 4);
     for (int i = 0; i < (mono ? 4096 : 32768); i += 2) {
       cells[i] = ' ';
       cells[i + 1] = 0x07;
@@ -89,21 +132,21 @@ void Machine::State::SetVideoMode(uint8_t modeByte) {
   }
 }
 
-void Machine::State::SetCursor(uint8_t page, uint8_t column, uint8_t row) {
+void VideoBios::SetCursor(uint8_t page, uint8_t column, uint8_t row) {
   page &= 7;
-  memory.SetWord(b, uint16_t(bda::kCursorPositions + 2 * page), uint16_t(column | (row << 8)));
+  memory_.SetWord(b, uint16_t(bda::kCursorPositions + 2 * page), uint16_t(column | (row << 8)));
   if (page != ActivePage()) return;
   // The hardware cursor follows the BIOS cursor of the page shown.
-  if (CrtController* crtc = CrtcAt(memory.Word(b, address::kCrtPort))) {
-    uint16_t at = uint16_t(memory.Word(b, bda::kPageStart) / 2 + row * memory.Word(b, bda::kColumns) + column);
+  if (CrtController* crtc = CrtcAt(memory_.Word(b, address::kCrtPort))) {
+    uint16_t at = uint16_t(memory_.Word(b, bda::kPageStart) / 2 + row * memory_.Word(b, bda::kColumns) + column);
     crtc->registers[0x0E] = uint8_t(at >> 8);
     crtc->registers[0x0F] = uint8_t(at);
   }
 }
 
-void Machine::State::Scroll(int lines, uint8_t attribute, int top, int left, int bottom, int right) {
-  int columns = memory.Word(b, bda::kColumns);
-  int rows = memory.Byte(b, bda::kLastRow) + 1;
+void VideoBios::Scroll(int lines, uint8_t attribute, int top, int left, int bottom, int right) {
+  int columns = memory_.Word(b, bda::kColumns);
+  int rows = memory_.Byte(b, bda::kLastRow) + 1;
   bottom = std::min(bottom, rows - 1);
   right = std::min(right, columns - 1);
   if (top > bottom || left > right) return;
@@ -111,7 +154,7 @@ void Machine::State::Scroll(int lines, uint8_t attribute, int top, int left, int
   bool up = lines >= 0;
   int n = std::abs(lines);
   if (n == 0 || n > height) n = height;  // 0 blanks the whole window
-  uint8_t* page = memory.Linear(PageAddress(ActivePage()));
+  uint8_t* page = memory_.Linear(PageAddress(ActivePage()));
   auto cell = [&](int x, int y) { return page + (y * columns + x) * 2; };
   int width = (right - left + 1) * 2;
   if (up) {
@@ -127,15 +170,15 @@ void Machine::State::Scroll(int lines, uint8_t attribute, int top, int left, int
     }
 }
 
-void Machine::State::Teletype(uint8_t character) {
+void VideoBios::Teletype(uint8_t character) {
   uint8_t page = ActivePage();
-  uint16_t cursor = memory.Word(b, uint16_t(bda::kCursorPositions + 2 * page));
+  uint16_t cursor = memory_.Word(b, uint16_t(bda::kCursorPositions + 2 * page));
   int column = cursor & 0xFF, row = cursor >> 8;
-  int columns = memory.Word(b, bda::kColumns);
-  int lastRow = memory.Byte(b, bda::kLastRow);
-  uint8_t* cells = memory.Linear(PageAddress(page));
+  int columns = memory_.Word(b, bda::kColumns);
+  int lastRow = memory_.Byte(b, bda::kLastRow);
+  uint8_t* cells = memory_.Linear(PageAddress(page));
   switch (character) {
-    case 7: machine.Tone(800, 100); return;
+    case 7: tone_(800, 100); return;
     case 8:
       if (column > 0) --column;
       break;
@@ -157,45 +200,46 @@ void Machine::State::Teletype(uint8_t character) {
   SetCursor(page, uint8_t(column), uint8_t(row));
 }
 
-void Machine::State::Video(Registers& r) {
-  const int columns = memory.Word(b, bda::kColumns);
+void VideoBios::SetActivePage(uint8_t page) {
+  if (page >= 8) return;
+  uint16_t size = memory_.Word(b, bda::kVideoBufferLength);
+  memory_.Byte(b, bda::kActivePage) = page;
+  memory_.SetWord(b, bda::kPageStart, uint16_t(page * size));
+  if (CrtController* crtc = CrtcAt(memory_.Word(b, bda::kCrtPort))) {
+    uint16_t start = uint16_t(page * size / 2);
+    crtc->registers[0x0C] = uint8_t(start >> 8);
+    crtc->registers[0x0D] = uint8_t(start);
+  }
+  uint16_t cursor = memory_.Word(b, uint16_t(bda::kCursorPositions + 2 * page));
+  SetCursor(page, uint8_t(cursor), uint8_t(cursor >> 8));
+}
+
+void VideoBios::Service(Registers& r) {
+  const int columns = memory_.Word(b, bda::kColumns);
   switch (r.ah()) {
     case 0x00: SetVideoMode(r.al()); break;
-    case 0x01: memory.SetWord(b, bda::kCursorShape, r.cx); break;
+    case 0x01: memory_.SetWord(b, bda::kCursorShape, r.cx); break;
     case 0x02: SetCursor(r.bh(), r.dl(), r.dh()); break;
     case 0x03: {
-      uint16_t cursor = memory.Word(b, uint16_t(bda::kCursorPositions + 2 * (r.bh() & 7)));
+      uint16_t cursor = memory_.Word(b, uint16_t(bda::kCursorPositions + 2 * (r.bh() & 7)));
       r.dx = cursor;
-      r.cx = memory.Word(b, bda::kCursorShape);
+      r.cx = memory_.Word(b, bda::kCursorShape);
       break;
     }
-    case 0x05: {
-      if (r.al() >= 8) break;
-      uint16_t size = memory.Word(b, address::kVideoBufferLength);
-      memory.Byte(b, bda::kActivePage) = r.al();
-      memory.SetWord(b, bda::kPageStart, uint16_t(r.al() * size));
-      if (CrtController* crtc = CrtcAt(memory.Word(b, address::kCrtPort))) {
-        uint16_t start = uint16_t(r.al() * size / 2);
-        crtc->registers[0x0C] = uint8_t(start >> 8);
-        crtc->registers[0x0D] = uint8_t(start);
-      }
-      uint16_t cursor = memory.Word(b, uint16_t(bda::kCursorPositions + 2 * r.al()));
-      SetCursor(r.al(), uint8_t(cursor), uint8_t(cursor >> 8));
-      break;
-    }
+    case 0x05: SetActivePage(r.al()); break;
     case 0x06: Scroll(r.al(), r.bh(), r.ch(), r.cl(), r.dh(), r.dl()); break;
     case 0x07: Scroll(-int(r.al()), r.bh(), r.ch(), r.cl(), r.dh(), r.dl()); break;
     case 0x08: {
-      uint16_t cursor = memory.Word(b, uint16_t(bda::kCursorPositions + 2 * (r.bh() & 7)));
-      const uint8_t* cell = memory.Linear(PageAddress(r.bh()) + uint32_t((cursor >> 8) * columns + (cursor & 0xFF)) * 2);
+      uint16_t cursor = memory_.Word(b, uint16_t(bda::kCursorPositions + 2 * (r.bh() & 7)));
+      const uint8_t* cell = memory_.Linear(PageAddress(r.bh()) + uint32_t((cursor >> 8) * columns + (cursor & 0xFF)) * 2);
       r.ax = uint16_t(cell[0] | (cell[1] << 8));
       break;
     }
     case 0x09:
     case 0x0A: {
-      uint16_t cursor = memory.Word(b, uint16_t(bda::kCursorPositions + 2 * (r.bh() & 7)));
+      uint16_t cursor = memory_.Word(b, uint16_t(bda::kCursorPositions + 2 * (r.bh() & 7)));
       uint32_t at = uint32_t((cursor >> 8) * columns + (cursor & 0xFF));
-      uint8_t* cells = memory.Linear(PageAddress(r.bh()));
+      uint8_t* cells = memory_.Linear(PageAddress(r.bh()));
       for (uint32_t i = 0; i < r.cx && at + i < uint32_t(columns) * 25; ++i) {
         cells[(at + i) * 2] = r.al();
         if (r.ah() == 0x09) cells[(at + i) * 2 + 1] = r.bl();
@@ -204,22 +248,22 @@ void Machine::State::Video(Registers& r) {
     }
     case 0x0E: Teletype(r.al()); break;
     case 0x0F:
-      r.set_al(memory.Byte(b, bda::kVideoMode));
+      r.set_al(memory_.Byte(b, bda::kVideoMode));
       r.set_ah(uint8_t(columns));
       r.set_bh(ActivePage());
       break;
     case 0x10: {
-      bool egaOrVga = std::any_of(profile.displays.begin(), profile.displays.end(), [](const DisplayAdapter& d) {
+      bool egaOrVga = std::any_of(displays_.begin(), displays_.end(), [](const DisplayAdapter& d) {
         return d.adapter == Adapter::Vga || d.adapter == Adapter::Ega;
       });
       if (!egaOrVga) break;
-      if (r.al() == 0x01) border = r.bh();
-      if (r.al() == 0x03) blink = r.bl() != 0;
+      if (r.al() == 0x01) border_ = r.bh();
+      if (r.al() == 0x03) blink_ = r.bl() != 0;
       break;
     }
     case 0x12:
       if (r.bl() == 0x10) {
-        for (const DisplayAdapter& d : profile.displays) {
+        for (const DisplayAdapter& d : displays_) {
           if (d.adapter != Adapter::Ega && d.adapter != Adapter::Vga) continue;
           r.set_bh(IsMonochrome(d.monitor) ? 1 : 0);
           r.set_bl(3);  // 256 KB
@@ -230,12 +274,12 @@ void Machine::State::Video(Registers& r) {
       }
       break;
     case 0x1A: {
-      bool vga = std::any_of(profile.displays.begin(), profile.displays.end(),
+      bool vga = std::any_of(displays_.begin(), displays_.end(),
                              [](const DisplayAdapter& d) { return d.adapter == Adapter::Vga; });
       if (!vga || r.al() != 0x00) break;
       r.set_al(0x1A);
-      r.set_bl(profile.displays.size() > 0 ? CombinationCode(profile.displays[0]) : 0);
-      r.set_bh(profile.displays.size() > 1 ? CombinationCode(profile.displays[1]) : 0);
+      r.set_bl(displays_.size() > 0 ? CombinationCode(displays_[0]) : 0);
+      r.set_bh(displays_.size() > 1 ? CombinationCode(displays_[1]) : 0);
       break;
     }
     default: break;

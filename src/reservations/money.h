@@ -18,6 +18,10 @@ uint16_t AmountInEuro(uint16_t stored, std::string_view currencyText);
 // The stored amount in DM. Stored euros above 33507 come to more than 16 bits of DM; the result
 // is wide enough to give them right instead of wrapping.
 uint32_t AmountInDM(uint16_t stored, std::string_view currencyText);
+// The same for a sum of amounts (a stay's total, a rest after the down payment), which can pass
+// 16 bits or fall below 0: converted whole, never wrapped; halves away from 0.
+int64_t SumInEuro(int64_t stored, std::string_view currencyText);
+int64_t SumInDM(int64_t stored, std::string_view currencyText);
 // An amount the user typed in euros, as it is stored. The entry field takes four digits, so the
 // DM figure always fits; a larger amount is held at the largest storable one, never wrapped.
 uint16_t EuroToStored(uint16_t euro, std::string_view currencyText);

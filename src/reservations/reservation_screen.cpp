@@ -155,8 +155,10 @@ void Table::Draw() {
 }
 
 void Table::LeaveRow() {
-  if (current_ && rowChanged_ && desk_.askLettersAfterChange && desk_.plugs.askForLetters)
-    desk_.plugs.askForLetters(tk_, *current_);
+  if (current_ && rowChanged_ && desk_.askLettersAfterChange && desk_.plugs.askForLetters) {
+    desk_.plugs.askForLetters(tk_, *current_, ScreenRow());
+    DrawRow(*current_, row_);
+  }
   rowChanged_ = false;
 }
 

@@ -29,8 +29,10 @@ std::string ReservationRow(const ReservationRecord& record, std::string_view cur
 struct TablePlugs {
   // "B": the letters of the stay, chosen and printed.
   std::function<void(toolkit::Toolkit&, ReservationRecord&)> chooseLetters;
-  // Leaving a changed row while the letter question is enabled: asks whether letters are due.
-  std::function<void(toolkit::Toolkit&, ReservationRecord&)> askForLetters;
+  // Leaving a changed row while the letter question is enabled: asks whether letters are due. It
+  // gets the screen row of the stay (to highlight it and keep its window clear of it); the table
+  // draws the row anew afterwards, as the letter dates may have changed.
+  std::function<void(toolkit::Toolkit&, ReservationRecord&, uint8_t screenRow)> askForLetters;
   // One line of a printout with its line end; the outcome is in PrinterStatus.
   std::function<void(toolkit::Toolkit&, std::string_view)> printLine;
 };

@@ -3,7 +3,8 @@
 namespace toolkit::bios {
 namespace {
 
-constexpr uint8_t kKeyboardInterrupt = 0x16, kPrinterInterrupt = 0x17, kDosInterrupt = 0x21;
+constexpr uint8_t kVideoInterrupt = 0x10, kKeyboardInterrupt = 0x16, kPrinterInterrupt = 0x17,
+                  kDosInterrupt = 0x21, kMouseInterrupt = 0x33;
 constexpr uint16_t kBda = pc::bda::kSegment;
 
 // The ring's slots run from the start to before the end the BIOS data area gives.
@@ -18,6 +19,84 @@ uint16_t SlotAfter(const pc::Memory& m, uint16_t slot) {
 }
 
 }  // namespace
+
+void SetCursor(pc::Machine& machine, uint8_t page, uint8_t column, uint8_t row) {
+  pc::Registers r;
+  r.set_ah(0x02);
+  r.set_bh(page);
+  r.set_dl(column);
+  r.set_dh(row);
+  machine.Interrupt(kVideoInterrupt, r);
+}
+
+Cursor CursorOf(pc::Machine& machine, uint8_t page) {
+  pc::Registers r;
+  r.set_ah(0x03);
+  r.set_bh(page);
+  machine.Interrupt(kVideoInterrupt, r);
+  return Cursor{r.dl(), r.dh(), r.cx};
+}
+
+void SetActivePage(pc::Machine& machine, uint8_t page) {
+  pc::Registers r;
+  r.set_ah(0x05);
+  r.set_al(page);
+  machine.Interrupt(kVideoInterrupt, r);
+}
+
+void Scroll(pc::Machine& machine, bool up, uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
+            uint8_t bottom, uint8_t right) {
+  pc::Registers r;
+  r.set_ah(up ? 0x06 : 0x07);
+  r.set_al(lines);
+  r.set_bh(attribute);
+  r.set_ch(top);
+  r.set_cl(left);
+  r.set_dh(bottom);
+  r.set_dl(right);
+  machine.Interrupt(kVideoInterrupt, r);
+}
+
+void SetBorder(pc::Machine& machine, uint8_t colour) {
+  pc::Registers r;
+  r.ax = 0x1001;
+  r.set_bh(colour);
+  machine.Interrupt(kVideoInterrupt, r);
+}
+
+uint8_t VideoMode(pc::Machine& machine) {
+  pc::Registers r;
+  r.set_ah(0x0F);
+  machine.Interrupt(kVideoInterrupt, r);
+  return r.al();
+}
+
+std::optional<DisplayCombination> DisplayCombinationOf(pc::Machine& machine) {
+  pc::Registers r;
+  r.ax = 0x1A00;
+  machine.Interrupt(kVideoInterrupt, r);
+  if (r.al() != 0x1A) return std::nullopt;
+  return DisplayCombination{r.bl(), r.bh()};
+}
+
+std::optional<uint8_t> EgaSwitches(pc::Machine& machine) {
+  pc::Registers r;
+  r.set_ah(0x12);
+  r.set_bl(0x10);
+  machine.Interrupt(kVideoInterrupt, r);
+  if (r.bl() == 0x10) return std::nullopt;
+  return r.cl();
+}
+
+pc::Registers MouseService(pc::Machine& machine, uint16_t service, uint16_t bx, uint16_t cx, uint16_t dx) {
+  pc::Registers r;
+  r.ax = service;
+  r.bx = bx;
+  r.cx = cx;
+  r.dx = dx;
+  machine.Interrupt(kMouseInterrupt, r);
+  return r;
+}
 
 bool KeyWaiting(pc::Machine& machine) {
   pc::Registers r;

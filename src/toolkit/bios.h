@@ -10,6 +10,31 @@
 
 namespace toolkit::bios {
 
+// ---- Video (interrupt 10h)
+void SetCursor(pc::Machine& machine, uint8_t page, uint8_t column, uint8_t row);  // 02h
+struct Cursor {
+  uint8_t column = 0, row = 0;
+  uint16_t shape = 0;
+};
+Cursor CursorOf(pc::Machine& machine, uint8_t page);  // 03h
+void SetActivePage(pc::Machine& machine, uint8_t page);  // 05h
+// 06h (up) / 07h (down): `lines` 0 blanks the window.
+void Scroll(pc::Machine& machine, bool up, uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
+            uint8_t bottom, uint8_t right);
+void SetBorder(pc::Machine& machine, uint8_t colour);  // 1001h
+uint8_t VideoMode(pc::Machine& machine);               // 0Fh
+// 1A00h: the display combination codes of the active and the other display; nothing without a VGA BIOS.
+struct DisplayCombination {
+  uint8_t active = 0, other = 0;
+};
+std::optional<DisplayCombination> DisplayCombinationOf(pc::Machine& machine);
+// 12h/10h: the EGA's switch settings; nothing without an EGA or VGA.
+std::optional<uint8_t> EgaSwitches(pc::Machine& machine);
+
+// ---- Mouse (interrupt 33h): the registers the driver answers with
+pc::Registers MouseService(pc::Machine& machine, uint16_t service, uint16_t bx = 0, uint16_t cx = 0,
+                           uint16_t dx = 0);
+
 // ---- Keyboard (interrupt 16h) and its ring
 bool KeyWaiting(pc::Machine& machine);        // service 01h
 uint16_t ReadKeyWord(pc::Machine& machine);   // service 00h: scan code high, character low

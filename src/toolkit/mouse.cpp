@@ -3,21 +3,14 @@
 
 #include <chrono>
 
+#include "toolkit/bios.h"
 #include "toolkit/screen.h"
 
 namespace toolkit {
 namespace {
 
-constexpr uint8_t kMouseInterrupt = 0x33;
-
 pc::Registers Mouse(Toolkit& tk, uint16_t service, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-  pc::Registers r;
-  r.ax = service;
-  r.bx = bx;
-  r.cx = cx;
-  r.dx = dx;
-  tk.machine.Interrupt(kMouseInterrupt, r);
-  return r;
+  return bios::MouseService(tk.machine, service, bx, cx, dx);
 }
 
 bool InMap(int x, int y) { return x >= 0 && x < kHotspotColumns && y >= 0 && y < kHotspotRows; }

@@ -5,18 +5,13 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "toolkit/bios.h"
 #include "toolkit/mouse.h"
 
 namespace toolkit {
 namespace {
 
-constexpr uint8_t kVideoInterrupt = 0x10;
 constexpr size_t kMaxText = 255;
-
-pc::Registers Video(Toolkit& tk, pc::Registers r) {
-  tk.machine.Interrupt(kVideoInterrupt, r);
-  return r;
-}
 
 const KindInfo& KindOfCurrent(const Toolkit& tk) {
   return tk.kinds[tk.displays[tk.currentDisplay - 1].kind];
@@ -165,36 +160,17 @@ void ScrollRegion(Toolkit& tk, uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, i
   x2 = uint8_t(std::min<int>(x2, d.columns - 1));
   y2 = uint8_t(std::min<int>(y2, d.rows - 1));
   int count = std::abs(int(lines));
-  pc::Registers r;
-  r.set_ah(lines >= 0 ? 0x06 : 0x07);
-  r.set_al(count > 255 ? 0 : uint8_t(count));  // more lines than any region has: blank it
-  r.set_bh(d.attribute);
-  r.set_ch(y1);
-  r.set_cl(x1);
-  r.set_dh(y2);
-  r.set_dl(x2);
-  Video(tk, r);
+  // More lines than any region has: blank it.
+  bios::Scroll(tk.machine, lines >= 0, count > 255 ? 0 : uint8_t(count), d.attribute, y1, x1, y2, x2);
 }
 
 void GotoXY(Toolkit& tk, uint8_t x, uint8_t y) {
   DisplayRecord& d = CurrentDisplay(tk);
-  pc::Registers r;
-  r.set_ah(0x02);
-  r.set_bh(d.page);
-  r.set_dl(uint8_t(std::min<int>(x, d.columns - 1)));
-  r.set_dh(uint8_t(std::min<int>(y, d.rows - 1)));
-  Video(tk, r);
+  bios::SetCursor(tk.machine, d.page, uint8_t(std::min<int>(x, d.columns - 1)), uint8_t(std::min<int>(y, d.rows - 1)));
 }
 
-static pc::Registers BiosCursor(Toolkit& tk) {
-  pc::Registers r;
-  r.set_ah(0x03);
-  r.set_bh(CurrentDisplay(tk).page);
-  return Video(tk, r);
-}
-
-uint8_t WhereX(Toolkit& tk) { return BiosCursor(tk).dl(); }
-uint8_t WhereY(Toolkit& tk) { return BiosCursor(tk).dh(); }
+uint8_t WhereX(Toolkit& tk) { return bios::CursorOf(tk.machine, CurrentDisplay(tk).page).column; }
+uint8_t WhereY(Toolkit& tk) { return bios::CursorOf(tk.machine, CurrentDisplay(tk).page).row; }
 
 void SetForeground(Toolkit& tk, bool blink, uint8_t colour) {
   uint8_t& attribute = CurrentDisplay(tk).attribute;
@@ -225,20 +201,14 @@ void ClearInColour(Toolkit& tk, uint8_t index) {
 void SetBorderColour(Toolkit& tk, uint8_t colour) {
   uint8_t kind = CurrentDisplay(tk).kind;
   if (kind != 1 && kind != 2) return;
-  pc::Registers r;
-  r.ax = 0x1001;
-  r.set_bh(colour);
-  Video(tk, r);
+  bios::SetBorder(tk.machine, colour);
 }
 
 void SetPage(Toolkit& tk, uint8_t page) {
   OwnCursorLifted lifted(tk);
   if (page >= KindOfCurrent(tk).pages) return;
   HiddenMouse hidden(tk);
-  pc::Registers r;
-  r.set_ah(0x05);
-  r.set_al(page);
-  Video(tk, r);
+  bios::SetActivePage(tk.machine, page);
   CurrentDisplay(tk).page = page;
 }
 
@@ -330,12 +300,7 @@ bool SelectDisplay(Toolkit& tk, uint8_t display) {
   // The controller counts from the start of video memory; the cursor lies within its page.
   address %= uint16_t(kind.pageSize / 2);
   DisplayRecord& d = CurrentDisplay(tk);
-  pc::Registers r;
-  r.set_ah(0x02);
-  r.set_bh(d.page);
-  r.set_dl(uint8_t(address % 80));
-  r.set_dh(uint8_t(std::min(address / 80, d.rows - 1)));
-  Video(tk, r);
+  bios::SetCursor(tk.machine, d.page, uint8_t(address % 80), uint8_t(std::min(address / 80, d.rows - 1)));
   return true;
 }
 

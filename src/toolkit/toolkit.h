@@ -89,7 +89,7 @@ struct Toolkit {
   explicit Toolkit(pc::Machine& pc) : machine(pc) {}
   Toolkit(const Toolkit&) = delete;
   Toolkit& operator=(const Toolkit&) = delete;
-  ~Toolkit();
+  ~Toolkit();  // the end of the run: toolkit/start.h
 
   pc::Machine& machine;
 
@@ -116,9 +116,5 @@ struct Toolkit {
 
   CustomerSearch customerSearch;  // empty: Ctrl+A and the right button are ignored
 };
-
-// Detects the adapters, sets up the displays, the printer port and the own mouse cursor. Ends the
-// program (pc::ProgramExit with code 255) when no usable display exists.
-void InitialiseToolkit(Toolkit& tk);
 
 }  // namespace toolkit

@@ -24,6 +24,7 @@
 #include "toolkit/keyboard.h"
 #include "toolkit/mouse.h"
 #include "toolkit/screen.h"
+#include "toolkit/start.h"
 #include "toolkit/toolkit.h"
 
 namespace addresses::testing {

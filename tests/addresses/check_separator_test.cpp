@@ -6,6 +6,7 @@
 #include "pc/testing.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"
+#include "toolkit/start.h"
 #include "toolkit/toolkit.h"
 
 namespace addresses {

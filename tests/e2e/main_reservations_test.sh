@@ -91,6 +91,9 @@ keys Escape
 wait_gone "Freie Termine"
 keys S
 keys Escape
+# The demo asks for letters when a changed row is left.
+wait_for "Sollen für diesen Gast Reservierung o.ä. gedruckt werden (j/n) ?"
+keys n
 wait_for "V E R W A L T U N G"
 keys 0
 wait_for "Wollen Sie die Dobrana wirklich verlassen (j/n) ?"

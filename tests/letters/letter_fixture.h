@@ -21,6 +21,7 @@
 #include "pc/testing.h"
 #include "test_support.h"
 #include "reservations/reservation_record.h"
+#include "toolkit/start.h"
 #include "toolkit/toolkit.h"
 
 namespace letters::testing {
@@ -31,8 +32,11 @@ class AnsweringFront : public pc::ScriptedFront {
  public:
   using ScriptedFront::ScriptedFront;
   void Answer(uint8_t character, uint8_t scan = 0) { answers_.push_back({character, scan}); }
+  // Called each time before an answer is typed, to look at what the program shows.
+  std::function<void()> onAnswer;
   std::optional<pc::InputEvent> Poll(std::chrono::milliseconds timeout) override {
     if (Pending() == 0 && timeout >= kWaiting && !answers_.empty()) {
+      if (onAnswer) onAnswer();
       QueueKey(answers_.front());
       answers_.erase(answers_.begin());
     }

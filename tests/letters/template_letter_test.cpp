@@ -2,6 +2,7 @@
 
 #include "letter_fixture.h"
 #include "pc/keys.h"
+#include "toolkit/start.h"
 
 namespace letters {
 namespace {

@@ -244,10 +244,13 @@ TEST_F(MainMenuTest, LettersWithoutReservationsShowTheNotice) {
   EXPECT_EQ(Pc().front.tones().size(), 1u) << "2 works once there are addresses: the table, left with Esc";
 }
 
-TEST_F(MainMenuTest, LettersWithReservationsShowNoNotice) {
+TEST_F(MainMenuTest, LettersWithReservationsOpenTheLettersMenu) {
   AddAddress();
   AddReservation();
   ASSERT_TRUE(RunMenu("3").waiting);
+  EXPECT_NE(Row(10).find("Bitte geben Sie die Kundennummer ein (B f\x81r Serienbrief):"), std::string::npos);
+  pc_.reset();
+  ASSERT_TRUE(RunMenu("3|\x1B").waiting);
   ExpectWholeMenu();
   EXPECT_TRUE(Pc().front.tones().empty());
 }

@@ -10,6 +10,7 @@
 #include "paper.h"
 #include "printing/print_letter.h"
 #include "toolkit/printer.h"
+#include "toolkit/start.h"
 
 namespace printing {
 namespace {

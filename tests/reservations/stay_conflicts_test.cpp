@@ -8,6 +8,7 @@
 #include "reservation_testing.h"
 #include "reservations/reservation_list.h"
 #include "toolkit/screen.h"
+#include "toolkit/start.h"
 #include "toolkit/toolkit.h"
 
 namespace reservations {

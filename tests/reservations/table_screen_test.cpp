@@ -473,7 +473,10 @@ TEST_F(TableTest, TheLetterPlugsAreCalledWhereTheyBelong) {
     EXPECT_EQ(pc.Attr(5, 4), 0x4F);  // the surname painted red meanwhile
     EXPECT_EQ(pc.Attr(14, 4), kTableAttribute);
   };
-  plugs.askForLetters = [&](toolkit::Toolkit&, ReservationRecord& r) { calls.push_back("ask " + r.customerNumber); };
+  plugs.askForLetters = [&](toolkit::Toolkit&, ReservationRecord& r, uint8_t screenRow) {
+    calls.push_back("ask " + r.customerNumber + " on row " + std::to_string(screenRow));
+    r.invoiceDate = {7, 3, 0, 1997};  // a letter produced meanwhile shows on the row
+  };
   askLetters = true;
   Key('B');
   Extended(k::kDown);  // unchanged: no question
@@ -488,7 +491,8 @@ TEST_F(TableTest, TheLetterPlugsAreCalledWhereTheyBelong) {
     Key(kEsc);
   });
   EXPECT_FALSE(RunTable());
-  EXPECT_EQ(calls, (std::vector<std::string>{"choose 1", "ask 1"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"choose 1", "ask 1 on row 4"}));
+  EXPECT_EQ(pc.Row(4).substr(61, 8), " 7. 3.97");
   EXPECT_EQ(pc.Attr(5, 4), kTableAttribute);
   EXPECT_EQ(first.arrival.day, 5);
 }

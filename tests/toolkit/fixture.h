@@ -7,6 +7,7 @@
 
 #include "pc/keys.h"
 #include "pc/testing.h"
+#include "toolkit/start.h"
 #include "toolkit/toolkit.h"
 
 namespace toolkit {

@@ -5,6 +5,7 @@
 #include "fixture.h"
 #include "toolkit/mouse.h"
 #include "toolkit/screen.h"
+#include "toolkit/start.h"
 
 namespace toolkit {
 namespace {

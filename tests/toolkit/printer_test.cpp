@@ -4,6 +4,7 @@
 
 #include "fixture.h"
 #include "toolkit/screen.h"
+#include "toolkit/start.h"
 
 namespace toolkit {
 namespace {

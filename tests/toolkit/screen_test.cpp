@@ -4,6 +4,7 @@
 
 #include "fixture.h"
 #include "toolkit/mouse.h"
+#include "toolkit/start.h"
 
 namespace toolkit {
 namespace {

@@ -1,3 +1,4 @@
+#include "toolkit/start.h"
 #include "toolkit/video.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <stdlib.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -131,6 +133,18 @@ TEST_F(Command, AWrongCommandLineOrAnUnwritableFileIsReported) {
     EXPECT_EQ(Run(c.arguments, "x"), c.code) << c.message;
     EXPECT_NE(err_.str().find(c.message), std::string::npos) << err_.str();
   }
+  // A PDF is no text for a terminal: without --out standard output must go to a file or a pipe.
+  int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(::grantpt(terminal), 0);
+  ASSERT_EQ(::unlockpt(terminal), 0);
+  int screen = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY);
+  ASSERT_GE(screen, 0);
+  std::ostringstream err;
+  EXPECT_EQ(RunPdf({}, STDIN_FILENO, screen, err), 2);
+  EXPECT_NE(err.str().find("Die Standardausgabe ist ein Terminal"), std::string::npos) << err.str();
+  ::close(screen);
+  ::close(terminal);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "printing/print_letter.h"
 #include "printing/xms.h"
 #include "toolkit/keyboard.h"
+#include "toolkit/start.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 // The toolkit's initialisation and the end of its run.
-#include "toolkit/toolkit.h"
-
+#include "toolkit/start.h"
 
 #include "pc/files.h"
 #include "toolkit/printer.h"

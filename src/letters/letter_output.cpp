@@ -1,0 +1,165 @@
+#include "letters/letter_output.h"
+
+#include <algorithm>
+#include <string>
+
+#include "letters/word_export.h"
+#include "toolkit/keyboard.h"
+#include "toolkit/mouse.h"
+#include "toolkit/screen.h"
+
+namespace letters {
+namespace {
+
+using namespace toolkit;
+
+constexpr std::array<std::string_view, 3> kNames = {"Reservierung", "Reservierungs-Best\x84tigung", "Rechnung"};
+constexpr std::array<std::string_view, 3> kStems = {"RESERV", "RESBEST", "RECHNUNG"};
+
+size_t Index(LetterKind kind) { return size_t(kind - 1); }
+
+bool IsYes(uint8_t answer) { return answer == 'j' || answer == 'J'; }
+
+void SetOnce(DateRecord& date, const DateRecord& today) {
+  if (date.day == 0) date = today;
+}
+
+void ShowAborted(Toolkit& tk) {
+  constexpr std::string_view kText = "Ausdruck abgebrochen !";
+  const uint8_t attribute = GetAttribute(tk);
+  const uint8_t column = OpenCentredWindow(tk, 24, 8, 10, 2, ColourTable[kWhite], ColourTable[kRed], GetPage(tk));
+  UseColour(tk, kWhite);
+  UseBackgroundColour(tk, kRed);
+  WriteAt(tk, uint8_t(column + 1), 9, kText);
+  Beep(tk);
+  WaitForKey(tk);
+  CloseWindow(tk);
+  SetAttribute(tk, attribute);
+}
+
+// The warning before a letter is produced a second time; true when it is to be produced anyway.
+bool ProduceAgain(Toolkit& tk, LetterKind kind, const DateRecord& first) {
+  constexpr std::string_view kLine1 = "Entschuldigung, aber ich m\x94" "chte Sie darauf aufmerksam machen, da\xE1 diese";
+  constexpr std::string_view kQuestion = "Soll sie trotzdem ausgedruckt werden (j/n) ?";
+  const std::string line2 = std::string(LetterName(kind)) + " am " + FormatDate(first, 4) + " bereits einmal ausgedruckt wurde !";
+  const size_t width = std::max<size_t>(71, LetterName(kind).size() + 49);
+  const uint8_t attribute = GetAttribute(tk);
+  const uint8_t column = OpenCentredWindow(tk, uint8_t(width), 14, 19, 2, ColourTable[kWhite], ColourTable[kRed], GetPage(tk));
+  UseColour(tk, kWhite);
+  UseBackgroundColour(tk, kRed);
+  WriteAt(tk, column, 15, kLine1);
+  WriteAt(tk, column, 16, line2);
+  WriteAt(tk, column, 18, kQuestion);
+  GotoXY(tk, uint8_t(column + kQuestion.size() + 1), 18);
+  Beep(tk);
+  const uint8_t answer = ReadAllowedKey(tk, Characters("jJnN"));
+  CloseWindow(tk);
+  SetAttribute(tk, attribute);
+  return IsYes(answer);
+}
+
+}  // namespace
+
+std::string_view LetterName(LetterKind kind) { return kNames[Index(kind)]; }
+std::string_view TemplateStem(LetterKind kind) { return kStems[Index(kind)]; }
+
+DateRecord& LetterDate(reservations::ReservationRecord& stay, LetterKind kind) {
+  switch (kind) {
+    case kReservationLetter: return stay.reservationLetterDate;
+    case kConfirmation: return stay.confirmationLetterDate;
+    default: return stay.invoiceDate;
+  }
+}
+
+bool PrintOrExportLetter(LetterDesk& desk, reservations::ReservationRecord& stay, LetterKind kind, bool append) {
+  bool exported = false;
+  if (desk.printMode & kExportForWordProcessor) {
+    exported = ExportLetter(desk.tk, desk.addressFile, stay, kind, desk.downPayment, desk.currencyText, append);
+    if (exported)
+      SetOnce(LetterDate(stay, kind), desk.today);
+    else
+      ShowExportDenied(desk.tk);
+  }
+  if (desk.printMode & kPrintInternally) {
+    if (desk.print && desk.print(TemplateStem(kind), stay, int(Index(kind))))
+      SetOnce(LetterDate(stay, kind), desk.today);
+    else
+      ShowAborted(desk.tk);
+  }
+  return exported;
+}
+
+void ProduceLetter(LetterDesk& desk, reservations::ReservationRecord& stay, LetterKind kind) {
+  bool& started = desk.exportStarted[Index(kind)];
+  if (PrintOrExportLetter(desk, stay, kind, started)) started = true;
+}
+
+void ProduceChosenLetters(LetterDesk& desk, const std::array<bool, 3>& chosen, reservations::ReservationRecord& stay) {
+  for (LetterKind kind : kLetterKinds) {
+    if (!chosen[Index(kind)]) continue;
+    const DateRecord& date = LetterDate(stay, kind);
+    if (date.day != 0 && !ProduceAgain(desk.tk, kind, date)) continue;
+    ProduceLetter(desk, stay, kind);
+  }
+}
+
+void ChooseLetters(LetterDesk& desk, reservations::ReservationRecord& stay, bool withHotspots) {
+  Toolkit& tk = desk.tk;
+  constexpr std::string_view kQuestion = "Was soll f\x81r diesen Gast ausgedruckt werden (j/n) ?";
+  constexpr uint8_t kLeft = 12, kText = 13;
+  size_t longest = 0;
+  for (LetterKind kind : kLetterKinds) longest = std::max(longest, LetterName(kind).size());
+  const uint8_t right = uint8_t(kText + std::max<size_t>(longest + 12, 51));
+  // The answers stand in one column under the question's "?".
+  const uint8_t answerColumn = uint8_t(right - 1);
+
+  const uint8_t attribute = GetAttribute(tk);
+  OpenWindow(tk, kLeft, 9, right, 14, 1, ColourTable[kWhite], ColourTable[kBlue], GetPage(tk));
+  UseColour(tk, kWhite);
+  UseBackgroundColour(tk, kBlue);
+  WriteAt(tk, kText, 10, kQuestion);
+  if (withHotspots) {
+    ClearHotspots(tk);
+    const uint8_t yes = uint8_t(kText + kQuestion.find("(j/n)") + 1);
+    SetHotspot(tk, yes, 10, yes, 10, 'j');
+    SetHotspot(tk, uint8_t(yes + 2), 10, uint8_t(yes + 2), 10, 'n');
+  }
+  std::array<bool, 3> chosen{};
+  bool ended = false;
+  for (LetterKind kind : kLetterKinds) {
+    const uint8_t row = uint8_t(10 + kind);
+    WriteAt(tk, kText, row, "- Die " + std::string(LetterName(kind)));
+    GotoXY(tk, answerColumn, row);
+    const uint8_t answer = ReadAllowedKey(tk, Characters("jJnN\x1B"));
+    if (answer == key::kEsc) {
+      ended = true;
+      break;
+    }
+    WriteAt(tk, answerColumn, row, std::string(1, char(answer)));
+    chosen[Index(kind)] = IsYes(answer);
+  }
+  CloseWindow(tk);
+  if (withHotspots) ClearHotspots(tk);
+  SetAttribute(tk, attribute);
+  if (!ended) ProduceChosenLetters(desk, chosen, stay);
+}
+
+void AskForLetters(LetterDesk& desk, reservations::ReservationRecord& stay, uint8_t screenRow) {
+  Toolkit& tk = desk.tk;
+  constexpr std::string_view kQuestion = "Sollen f\x81r diesen Gast Reservierung o.\x84. gedruckt werden (j/n) ?";
+  const uint8_t attribute = GetAttribute(tk);
+  PaintBackground(tk, 5, screenRow, 13, screenRow, ColourTable[kRed]);
+  const uint8_t top = screenRow > 8 ? 6 : 13;
+  const uint8_t column = OpenCentredWindow(tk, 66, top, uint8_t(top + 2), 1, ColourTable[kWhite], ColourTable[kBlue], GetPage(tk));
+  UseColour(tk, kWhite);
+  UseBackgroundColour(tk, kBlue);
+  WriteAt(tk, uint8_t(column + 1), uint8_t(top + 1), kQuestion);
+  GotoXY(tk, uint8_t(column + 1 + kQuestion.size() + 1), uint8_t(top + 1));
+  const uint8_t answer = ReadAllowedKey(tk, Characters("jJnN"));
+  CloseWindow(tk);
+  SetAttribute(tk, attribute);
+  if (IsYes(answer)) ChooseLetters(desk, stay);
+  PaintBackground(tk, 5, screenRow, 13, screenRow, ColourTable[kBlue]);
+}
+
+}  // namespace letters

@@ -1,0 +1,152 @@
+#include "letters/word_export.h"
+
+#include <algorithm>
+#include <string>
+
+#include "addresses/customer_search.h"
+#include "letters/template_letter.h"
+#include "pc/files.h"
+#include "reservations/money.h"
+#include "toolkit/keyboard.h"
+#include "toolkit/screen.h"
+
+namespace letters {
+namespace {
+
+using namespace toolkit;
+
+formats::ExportAmount Both(int64_t stored, std::string_view currencyText) {
+  return {reservations::SumInDM(stored, currencyText), reservations::SumInEuro(stored, currencyText)};
+}
+
+// Opens the export file at its end (append) or empty; nothing when it cannot be opened or made.
+std::optional<pc::File> OpenExportFile(pc::DosFiles& files, std::string_view name, bool append, uint64_t& end) {
+  pc::File file;
+  if (append) {
+    file = files.Open(name, pc::File::Mode::ReadWrite);
+    // The word processor may have taken the file away since the first letter: begin it again.
+    if (!file.IsOpen() && file.error() == pc::kFileNotFound) file = files.Open(name, pc::File::Mode::Create);
+  } else {
+    file = files.Open(name, pc::File::Mode::Create);
+  }
+  if (!file.IsOpen()) return std::nullopt;
+  end = 0;
+  if (append) {
+    std::optional<uint64_t> size = file.Size();
+    if (!size) pc::RuntimeError(file.error() != 0 ? file.error() : pc::kDiskReadError, "read", file.path());
+    end = *size;
+  }
+  return file;
+}
+
+// Writes the bytes at `end`; a write that fails cuts the file back to where it was and ends the
+// program with its run-time error.
+void WriteOrEnd(pc::File& file, uint64_t end, std::string_view bytes) {
+  if (file.WriteAt(end, bytes.data(), bytes.size())) return;
+  const int code = file.error() != 0 ? file.error() : pc::kDiskWriteError;
+  file.Truncate(end);
+  pc::RuntimeError(code, "write", file.path());
+}
+
+}  // namespace
+
+formats::ExportAddress ExportAddressOf(const addresses::AddressRecord& a) {
+  formats::ExportAddress e;
+  e.salutation = addresses::Salutation(a.salutationCode);
+  e.opening = addresses::LetterOpening(a.salutationCode);
+  e.secondOpening = addresses::SecondOpening(a.salutationCode);
+  e.firstName = a.firstName;
+  e.surname = a.surname;
+  e.street = a.street;
+  e.postcodeAndTown = a.postcodeAndTown;
+  e.telephonePrivate = a.telephonePrivate;
+  e.telephoneWork = a.telephoneWork;
+  e.faxPrivate = a.faxPrivate;
+  e.faxWork = a.faxWork;
+  return e;
+}
+
+formats::ExportStay ExportStayOf(const reservations::ReservationRecord& stay, uint16_t downPayment,
+                                 std::string_view currencyText, std::string_view flatTelephone) {
+  formats::ExportStay e;
+  e.arrival = FormatDate(stay.arrival, 4);
+  e.departure = FormatDate(stay.departure, 4);
+  e.flat = stay.flat;
+  e.flatTelephone = flatTelephone;
+  e.persons = stay.p;
+  e.nights = DaysBetween(stay.arrival, stay.departure);
+  const int64_t total = int64_t(stay.price) * e.nights + stay.extraAmount;
+  e.pricePerNight = Both(stay.price, currencyText);
+  e.total = Both(total, currencyText);
+  e.extraAmount = Both(stay.extraAmount, currencyText);
+  e.downPayment = Both(downPayment, currencyText);
+  e.rest = Both(total - downPayment, currencyText);
+  return e;
+}
+
+addresses::AddressRecord ReadCustomer(Toolkit& tk, addresses::AddressFile& addressFile, std::string_view numberText,
+                                      std::string_view routine) {
+  addresses::FileEntry entry;
+  entry.identifier = addresses::CustomerNumberOf(numberText);
+  if (!addressFile.LoadDynamic(entry)) addresses::ReportLoadFailure(tk, entry, routine);
+  addresses::AddressRecord customer;
+  if (!addresses::UnpackAddress(entry, customer)) {
+    constexpr std::string_view kNotParsed = "Internal error: not parsed !";
+    WriteAt(tk, 10, 2, kNotParsed);
+    throw pc::ProgramExit{1, std::string(kNotParsed) + "\r\n"};
+  }
+  return customer;
+}
+
+bool ExportLetter(Toolkit& tk, addresses::AddressFile& addressFile, const reservations::ReservationRecord& stay,
+                  int kind, uint16_t downPayment, std::string_view currencyText, bool append) {
+  const addresses::AddressRecord customer = ReadCustomer(tk, addressFile, stay.customerNumber, "ExportForWin");
+  pc::DosFiles& files = tk.machine.files();
+  const formats::PrinterConfiguration printers = ReadPrinterConfiguration(files);
+  const int flat = reservations::FlatNumber(stay);
+  const std::string telephone = flat >= 1 && size_t(flat) <= printers.phones.size() ? printers.phones[size_t(flat - 1)].Text() : "";
+
+  uint64_t end = 0;
+  std::optional<pc::File> file = OpenExportFile(files, formats::LetterExportFileName(kind), append, end);
+  if (!file) return false;
+  WriteOrEnd(*file, end,
+             formats::EncodeLetterLine(ExportAddressOf(customer), ExportStayOf(stay, downPayment, currencyText, telephone)));
+  return true;
+}
+
+void ShowExportDenied(Toolkit& tk) {
+  constexpr std::string_view kLines[] = {
+      "Fehler beim Export der Daten, Dateizugriff verweigert!",
+      "Vermutlich haben Sie noch eine Reservierung, Reservie-",
+      "rungsbest\x84tigung oder Rechnung unter MS-Word ge\x94" "ffnet!",
+      "Bitte schlie\xE1" "en Sie diese und drucken dann nochmals!",
+  };
+  constexpr uint8_t kRows[] = {9, 10, 11, 13};
+  size_t width = 0;
+  for (std::string_view line : kLines) width = std::max(width, line.size());
+  const uint8_t attribute = GetAttribute(tk);
+  const uint8_t column =
+      OpenCentredWindow(tk, uint8_t(width), 8, 14, 2, ColourTable[kLightRed], ColourTable[kBlue], GetPage(tk));
+  UseColour(tk, kWhite);
+  UseBackgroundColour(tk, kBlue);
+  for (size_t i = 0; i < std::size(kLines); ++i) WriteAt(tk, column, kRows[i], kLines[i]);
+  WaitForKey(tk);
+  CloseWindow(tk);
+  SetAttribute(tk, attribute);
+}
+
+bool WriteAddressFile(Toolkit& tk, addresses::AddressFile& addressFile, const FormLetterMarks& marks) {
+  // The lines are made first: a customer that cannot be read ends the program before the file
+  // of the last form letter is touched.
+  std::string lines;
+  for (addresses::CustomerNumber number : marks)
+    lines += formats::EncodeAddressLine(
+        ExportAddressOf(ReadCustomer(tk, addressFile, std::to_string(number), "Kundenanschreiben")));
+  uint64_t end = 0;
+  std::optional<pc::File> file = OpenExportFile(tk.machine.files(), formats::kAddressExportFile, false, end);
+  if (!file) return false;
+  WriteOrEnd(*file, 0, lines);
+  return true;
+}
+
+}  // namespace letters
