@@ -64,6 +64,30 @@ void SetBorder(pc::Machine& machine, uint8_t colour) {
   machine.Interrupt(kVideoInterrupt, r);
 }
 
+uint8_t VideoMode(pc::Machine& machine) {
+  pc::Registers r;
+  r.set_ah(0x0F);
+  machine.Interrupt(kVideoInterrupt, r);
+  return r.al();
+}
+
+std::optional<DisplayCombination> DisplayCombinationOf(pc::Machine& machine) {
+  pc::Registers r;
+  r.ax = 0x1A00;
+  machine.Interrupt(kVideoInterrupt, r);
+  if (r.al() != 0x1A) return std::nullopt;
+  return DisplayCombination{r.bl(), r.bh()};
+}
+
+std::optional<uint8_t> EgaSwitches(pc::Machine& machine) {
+  pc::Registers r;
+  r.set_ah(0x12);
+  r.set_bl(0x10);
+  machine.Interrupt(kVideoInterrupt, r);
+  if (r.bl() == 0x10) return std::nullopt;
+  return r.cl();
+}
+
 pc::Registers MouseService(pc::Machine& machine, uint16_t service, uint16_t bx, uint16_t cx, uint16_t dx) {
   pc::Registers r;
   r.ax = service;

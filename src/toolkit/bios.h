@@ -22,6 +22,14 @@ void SetActivePage(pc::Machine& machine, uint8_t page);  // 05h
 void Scroll(pc::Machine& machine, bool up, uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
             uint8_t bottom, uint8_t right);
 void SetBorder(pc::Machine& machine, uint8_t colour);  // 1001h
+uint8_t VideoMode(pc::Machine& machine);               // 0Fh
+// 1A00h: the display combination codes of the active and the other display; nothing without a VGA BIOS.
+struct DisplayCombination {
+  uint8_t active = 0, other = 0;
+};
+std::optional<DisplayCombination> DisplayCombinationOf(pc::Machine& machine);
+// 12h/10h: the EGA's switch settings; nothing without an EGA or VGA.
+std::optional<uint8_t> EgaSwitches(pc::Machine& machine);
 
 // ---- Mouse (interrupt 33h): the registers the driver answers with
 pc::Registers MouseService(pc::Machine& machine, uint16_t service, uint16_t bx = 0, uint16_t cx = 0,

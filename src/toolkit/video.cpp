@@ -13,7 +13,6 @@
 namespace toolkit {
 namespace {
 
-constexpr uint8_t kVideoInterrupt = 0x10;
 constexpr uint16_t kColourCrtPort = 0x3D4;
 constexpr uint16_t kMonoCrtPort = 0x3B4;
 constexpr uint16_t kMonoStatusPort = 0x3BA;
@@ -84,12 +83,9 @@ VideoPair DetectAdapters(Toolkit& tk) {
   VideoPair pair{};
   bool egaProbe = true, cgaProbe = true, monoProbe = true;
 
-  pc::Registers r;
-  r.ax = 0x1A00;
-  tk.machine.Interrupt(kVideoInterrupt, r);
-  if (r.al() == 0x1A) {
-    pair[0] = FromCombination(r.bl());
-    pair[1] = FromCombination(r.bh());
+  if (std::optional<bios::DisplayCombination> combination = bios::DisplayCombinationOf(tk.machine)) {
+    pair[0] = FromCombination(combination->active);
+    pair[1] = FromCombination(combination->other);
     egaProbe = cgaProbe = monoProbe = false;
     // The BIOS does not tell an MDA from a Hercules card: the probe does.
     for (VideoEntry& e : pair)
@@ -99,12 +95,8 @@ VideoPair DetectAdapters(Toolkit& tk) {
       }
   }
   if (egaProbe) {
-    r = {};
-    r.set_ah(0x12);
-    r.set_bl(0x10);
-    tk.machine.Interrupt(kVideoInterrupt, r);
-    if (r.bl() != 0x10) {
-      uint8_t switches = r.cl() / 2;
+    if (std::optional<uint8_t> ega = bios::EgaSwitches(tk.machine)) {
+      uint8_t switches = *ega / 2;
       uint8_t monitor = switches < 6 ? kEgaSwitchMonitor[switches] : uint8_t(kNoMonitor);
       StoreInFirstEmpty(pair, {kEga, monitor});
       if (monitor == kMonochrome)
@@ -119,10 +111,7 @@ VideoPair DetectAdapters(Toolkit& tk) {
 
   if (pair[0].adapter != kVga && pair[1].adapter != kVga) {
     // The adapter in the current video mode is the active one.
-    r = {};
-    r.set_ah(0x0F);
-    tk.machine.Interrupt(kVideoInterrupt, r);
-    bool monoMode = r.al() == 7;
+    bool monoMode = bios::VideoMode(tk.machine) == 7;
     bool monoFirst = pair[0].monitor == kMonochrome;
     if (monoMode != monoFirst) std::swap(pair[0], pair[1]);
   }
@@ -168,11 +157,8 @@ std::optional<pc::File> SaveScreenPages(Toolkit& tk, uint8_t pageMask) {
   formats::ScreenBuffer buffer;
   buffer.pageMask = pageMask;
   for (uint8_t page = 0; page < 8; ++page) {
-    pc::Registers r;
-    r.set_ah(0x03);
-    r.set_bh(page);
-    tk.machine.Interrupt(kVideoInterrupt, r);
-    buffer.cursors[page] = formats::ScreenCursor{r.dl(), r.dh()};
+    bios::Cursor cursor = bios::CursorOf(tk.machine, page);
+    buffer.cursors[page] = formats::ScreenCursor{cursor.column, cursor.row};
   }
   const size_t pageBytes = size_t(d.rows) * d.columns * 2;
   {
@@ -204,12 +190,7 @@ void RestoreScreenPages(Toolkit& tk, pc::File& file) {
   if (std::optional<formats::ScreenBuffer> buffer = formats::DecodeScreenBuffer(bytes, pageBytes)) {
     HiddenMouse hidden(tk);
     for (uint8_t page = 0; page < 8; ++page) {
-      pc::Registers r;
-      r.set_ah(0x02);
-      r.set_bh(page);
-      r.set_dl(buffer->cursors[page].column);
-      r.set_dh(buffer->cursors[page].row);
-      tk.machine.Interrupt(kVideoInterrupt, r);
+      bios::SetCursor(tk.machine, page, buffer->cursors[page].column, buffer->cursors[page].row);
     }
     // A short file leaves the rest of a page as it is.
     for (uint8_t page = 0; page < 8; ++page)
