@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -73,6 +74,12 @@ void EndProgram(Dobrana& d);  // saves the list once the data files are open, re
 // Writes the reservation list to the file of the data-file set as a critical section: a run that
 // stops inside leaves the crash marker for the next start.
 void SaveReservationList(Dobrana& d);
+// The same without the marker, for a caller whose critical section includes the save. A failed save
+// is offered again until the user gives up; a request to end while asking is handed back.
+std::optional<pc::EndRequested> SaveReservationsAsking(Dobrana& d);
+// After the list is loaded: the arrival and departure reminders, then the year-end accounting at
+// the first start in a later year.
+void RemindersAndYearEnd(Dobrana& d);
 // The codeword typed at the cursor: up to 30 characters until Return, each shown as "*".
 std::string ReadCodeword(toolkit::Toolkit& tk);
 

@@ -7,6 +7,8 @@
 #include "formats/printer_configuration_format.h"
 #include "letters/external_editor.h"
 #include "main/dobrana.h"
+#include "main/reminders.h"
+#include "main/year_end.h"
 #include "pc/cp437.h"
 #include "pc/files.h"
 #include "printing/printer_dialog.h"
@@ -237,26 +239,35 @@ bool AskToRetrySave(Dobrana& d, int code) {
   return key == key::kEnter;
 }
 
-void SaveReservationList(Dobrana& d) {
+std::optional<pc::EndRequested> SaveReservationsAsking(Dobrana& d) {
   pc::DosFiles& files = d.machine.files();
-  std::optional<pc::EndRequested> request;
-  RunCriticalSection(files, d.configurationPath, [&] {
-    while (int code = reservations::TrySaveReservations(files, d.reservations, d.files.reservationFile)) {
-      try {
-        if (!AskToRetrySave(d, code)) break;
-      } catch (const pc::EndRequested& end) {
-        // Nobody is there to answer; the old file is whole, and the marker says so.
-        request = end;
-        break;
-      }
+  while (int code = reservations::TrySaveReservations(files, d.reservations, d.files.reservationFile)) {
+    try {
+      if (!AskToRetrySave(d, code)) break;
+    } catch (const pc::EndRequested& end) {
+      // Nobody is there to answer; the old file is whole, and the marker says so.
+      return end;
     }
-  });
+  }
+  return std::nullopt;
+}
+
+void SaveReservationList(Dobrana& d) {
+  std::optional<pc::EndRequested> request;
+  RunCriticalSection(d.machine.files(), d.configurationPath, [&] { request = SaveReservationsAsking(d); });
   if (request) throw *request;
 }
 
 void OpenDocumentsOfTheReminders(Dobrana& d) {
   if (d.exportedLetters[letters::kInvoice - 1])
     letters::OpenExportedDocuments(d.tk, d.configuration.externalEditor, d.editorStartsAtOnce, d.exportedLetters);
+}
+
+void RemindersAndYearEnd(Dobrana& d) {
+  ArrivalReminder(d);
+  DepartureReminder(d);
+  OpenDocumentsOfTheReminders(d);
+  if (d.currentYear > d.configuration.accountingYear) YearEndAccounting(d);
 }
 
 void RunDobrana(pc::Machine& machine) {
@@ -267,8 +278,7 @@ void RunDobrana(pc::Machine& machine) {
       StartUp(d);
       WelcomeScreen(d);
       OpenDataFiles(d);
-      // The arrival and departure reminders run here, then:
-      OpenDocumentsOfTheReminders(d);
+      RemindersAndYearEnd(d);
       DrawMainMenu(d);
       RunMainMenu(d);
     } catch (const pc::EndRequested& end) {

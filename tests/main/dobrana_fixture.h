@@ -188,6 +188,7 @@ class DobranaTest : public ::testing::Test {
       StartUp(d);
       WelcomeScreen(d);
       OpenDataFiles(d);
+      RemindersAndYearEnd(d);
       DrawMainMenu(d);
       RunMainMenu(d);
     });

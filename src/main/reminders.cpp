@@ -1,0 +1,113 @@
+#include "main/reminders.h"
+
+#include <optional>
+#include <string>
+
+#include "letters/letter_output.h"
+#include "main/year_end.h"
+#include "toolkit/dates.h"
+#include "toolkit/keyboard.h"
+#include "toolkit/screen.h"
+
+namespace dobrana {
+namespace {
+
+using namespace toolkit;
+using reservations::ReservationRecord;
+
+enum class Due { Arrival, Departure };
+
+bool IsYes(uint8_t answer) { return answer == 'j' || answer == 'J'; }
+
+// The question page: "... sollten am <date> ankommen/abreisen." and the j/n answer, echoed.
+uint8_t AskAbout(Toolkit& tk, const ReservationRecord& stay, Due due) {
+  ClearInColour(tk, kWhite);
+  const bool arrival = due == Due::Arrival;
+  WriteAt(tk, 1, 1, stay.surname + "s sollten am " + FormatDate(arrival ? stay.arrival : stay.departure, 4) +
+                        (arrival ? " ankommen." : " abreisen."));
+  WriteAt(tk, 1, 2, "Sind Sie (j/n) ?");
+  GotoXY(tk, 18, 2);
+  const uint8_t answer = ReadAllowedKey(tk, Characters("jJnN"));
+  WriteAt(tk, 18, 2, std::string(1, char(answer)));
+  return answer;
+}
+
+void ChangeDateNotice(Toolkit& tk, Due due) {
+  WriteAt(tk, 1, 4, due == Due::Arrival ? "Bitte \x84ndern Sie das Anreise-Datum dieser G\x84ste !"
+                                        : "Bitte \x84ndern Sie das Abreise-Datum dieser G\x84ste !");
+  Beep(tk);
+  WaitForKey(tk);
+}
+
+void OfferMissingInvoice(Dobrana& d, ReservationRecord& stay) {
+  if (stay.invoiceDate.day != 0) return;
+  Toolkit& tk = d.tk;
+  WriteAt(tk, 1, 4, "F\x81r diese G\x84ste wurde noch keine Rechnung gedruckt !");
+  WriteAt(tk, 1, 5, "Soll dies jetzt noch nachgeholt werden (j/n) ?");
+  GotoXY(tk, 48, 5);
+  if (!IsYes(ReadAllowedKey(tk, Characters("jJnN")))) return;
+  // Appends to an invoice export begun in this run and marks it begun.
+  letters::LetterDesk desk = LetterDeskOf(d);
+  letters::ProduceLetter(desk, stay, letters::kInvoice);
+}
+
+// Asks about the departure of a due stay; true when it was confirmed (the invoice is offered then).
+bool DepartureConfirmed(Dobrana& d, ReservationRecord& stay) {
+  if (!IsYes(AskAbout(d.tk, stay, Due::Departure))) {
+    ChangeDateNotice(d.tk, Due::Departure);
+    return false;
+  }
+  OfferMissingInvoice(d, stay);
+  return true;
+}
+
+bool DepartureDue(const Dobrana& d, const ReservationRecord& stay) {
+  return DayKey(stay.departure, d.currentYear) <= d.todayKey;
+}
+
+}  // namespace
+
+void ArrivalReminder(Dobrana& d) {
+  for (ReservationRecord& stay : d.reservations) {
+    if (DayKey(stay.arrival, d.currentYear) > d.todayKey || stay.arrived != formats::kNotArrived) continue;
+    const uint8_t answer = AskAbout(d.tk, stay, Due::Arrival);
+    stay.arrived = IsYes(answer) ? 'j' : formats::kNotArrived;
+    if (!IsYes(answer)) ChangeDateNotice(d.tk, Due::Arrival);
+  }
+}
+
+void DepartureReminder(Dobrana& d) {
+  if (d.reservations.empty()) return;
+  ReservationRecord* current = d.reservations.head.get();
+  while (ReservationRecord* following = current->next.owned.get()) {
+    if (DepartureDue(d, *following) && DepartureConfirmed(d, *following))
+      LeaveAfterDeparture(d, *following);  // `current` stays: its new successor comes next
+    else
+      current = following;
+  }
+  ReservationRecord& head = *d.reservations.head;
+  if (DepartureDue(d, head) && DepartureConfirmed(d, head)) LeaveAfterDeparture(d, head);
+}
+
+void LeaveAfterDeparture(Dobrana& d, const ReservationRecord& stay) {
+  if (d.dataFileSet != DataFileSet::Protected) {
+    reservations::UnlinkRecord(d.reservations, stay);
+    return;
+  }
+  pc::DosFiles& files = d.machine.files();
+  std::string bytes;
+  for (const formats::YearEndRecord& record : YearEndRecordsOf(stay)) {
+    const formats::YearEndBytes encoded = formats::EncodeYearEnd(record);
+    bytes.append(reinterpret_cast<const char*>(encoded.data()), encoded.size());
+  }
+  std::optional<pc::EndRequested> request;
+  RunCriticalSection(files, d.configurationPath, [&] {
+    files.Append(d.files.yearEndFile, bytes);  // on the disk before the stay leaves
+    reservations::UnlinkRecord(d.reservations, stay);
+    request = SaveReservationsAsking(d);
+  });
+  d.yearEndFilePresent = true;
+  if (request) throw *request;
+}
+
+}  // namespace dobrana

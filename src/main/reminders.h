@@ -1,0 +1,21 @@
+// At every start, once the list is loaded: have the guests due to arrive arrived, and have those
+// due to leave left? Arrivals are marked on the stay, departures leave the list.
+#pragma once
+
+#include "main/dobrana.h"
+
+namespace dobrana {
+
+// Every stay whose arrival is due and not confirmed, in list order.
+void ArrivalReminder(Dobrana& d);
+// Every stay whose departure is due: the stays after the head in list order, the head last. A
+// confirmed departure may produce the missing invoice (LetterDeskOf) and leaves the list; in
+// the protected set its takings go into the year-end file first (LeaveAfterDeparture).
+void DepartureReminder(Dobrana& d);
+
+// A stay whose departure was confirmed leaves the list. In the protected set its year-end records
+// are appended and the list saved without it, as one critical section: a run that stops between
+// the two leaves the crash marker, so no stay is counted twice or lost unnoticed.
+void LeaveAfterDeparture(Dobrana& d, const reservations::ReservationRecord& stay);
+
+}  // namespace dobrana
