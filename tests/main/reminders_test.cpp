@@ -1,0 +1,140 @@
+// The reminders at the start: which guests are asked about, in which order, what "j" and "n" do to
+// the list, the invoice of the guests just confirmed, and the year-end record of a departure.
+#include <algorithm>
+
+#include "dobrana_fixture.h"
+#include "formats/export_format.h"
+#include "main/demo_data.h"
+#include "reservations/reservation_list.h"
+
+namespace dobrana::testing {
+namespace {
+
+std::string Trimmed(std::string row) {
+  row.erase(row.find_last_not_of(' ') + 1);
+  return row.empty() ? row : row.substr(row.find_first_not_of(' '));
+}
+
+class RemindersTest : public DobranaTest {
+ protected:
+  // The demo's stays of 1997 in the protected set: Schäfer 20.6.-4.7. (the head), Albrecht
+  // 12.7.-26.7., Brandt 1.8.-15.8., Lehmann 2.8.-9.8., Öztürk 5.9.-19.9.; none arrived or invoiced.
+  void SetUp() override {
+    DobranaTest::SetUp();
+    ASSERT_TRUE(WriteDemoData(Files(), 1997));
+    Configuration c = House();
+    c.flags = flag::kPrintViaWord;  // the invoice goes into the export file, where it can be read
+    WriteConfigurationFile(c);
+  }
+  // Each answer is typed once the program waits; what the screen asked is noted first.
+  Outcome Answer(std::string_view answers) {
+    Pc().Type("Geheim");
+    Pc().Key(13);
+    for (char answer : answers) {
+      Pc().LaterDo([this] {
+        std::string asked = Trimmed(Row(1));
+        if (std::string line = Trimmed(Row(4)); !line.empty()) asked += " | " + line;
+        asked_.push_back(asked);
+      });
+      Pc().Key(uint8_t(answer));
+    }
+    return Run();
+  }
+  std::vector<std::string> Surnames() {
+    std::vector<std::string> names;
+    for (const auto& stay : reservations::LoadReservations(Files(), "LISTEN.DAT")) names.push_back(stay.surname + stay.arrived);
+    return names;
+  }
+  std::vector<std::string> asked_;
+};
+
+TEST_F(RemindersTest, ArrivalsInListOrderThenDeparturesWithTheHeadLast) {
+  today_ = {1997, 8, 9};  // Lehmann's departure day; Brandt leaves on the 15th
+  // Arrivals: Schäfer j, Albrecht j, Brandt n (+ a key for the notice), Lehmann J.
+  // Departures: Albrecht j (invoice n), Lehmann N (+ key), Schäfer j (invoice n).
+  const Outcome outcome = Answer("jjn Jjnn jn");
+  ASSERT_TRUE(outcome.waiting);
+  const std::string invoice = " | F\x81r diese G\x84ste wurde noch keine Rechnung gedruckt !";
+  const std::vector<std::string> expected = {
+      "Sch\x84" "fers sollten am 20. 6.1997 ankommen.",
+      "Albrechts sollten am 12. 7.1997 ankommen.",
+      "Brandts sollten am  1. 8.1997 ankommen.",
+      "Brandts sollten am  1. 8.1997 ankommen. | Bitte \x84ndern Sie das Anreise-Datum dieser G\x84ste !",
+      "Lehmanns sollten am  2. 8.1997 ankommen.",
+      "Albrechts sollten am 26. 7.1997 abreisen.",
+      "Albrechts sollten am 26. 7.1997 abreisen." + invoice,
+      "Lehmanns sollten am  9. 8.1997 abreisen.",
+      "Lehmanns sollten am  9. 8.1997 abreisen. | Bitte \x84ndern Sie das Abreise-Datum dieser G\x84ste !",
+      "Sch\x84" "fers sollten am  4. 7.1997 abreisen.",
+      "Sch\x84" "fers sollten am  4. 7.1997 abreisen." + invoice,
+  };
+  EXPECT_EQ(asked_, expected);
+  EXPECT_EQ(Row(11).find("V E R W A L T U N G") != std::string::npos, true);
+  // The departed left the saved list; "n" kept Lehmann, arrived, and Brandt, not arrived.
+  EXPECT_EQ(Surnames(), (std::vector<std::string>{"BrandtN", "Lehmannj", "\x99zt\x81rkN"}));
+}
+
+TEST_F(RemindersTest, DepartureDueTodayButNotTomorrowAndAnEarlierYearAlways) {
+  // On 25.7.1998 all 1997 stays are of an earlier year; Schäfer's stay is moved to tomorrow.
+  reservations::ReservationList list = reservations::LoadReservations(Files(), "LISTEN.DAT");
+  for (auto& stay : list) {
+    stay.arrived = 'j';
+    stay.invoiceDate = toolkit::DateRecord{1, 8, 0, 1997};
+    if (stay.surname == "Albrecht") stay.departure = toolkit::DateRecord{25, 7, 0, 1998};
+    if (stay.surname == "Sch\x84" "fer") stay.departure = toolkit::DateRecord{26, 7, 0, 1998};
+  }
+  reservations::SaveReservations(Files(), list, "LISTEN.DAT");
+  today_ = {1998, 7, 25};
+  const Outcome outcome = Answer("jjjj");
+  ASSERT_TRUE(outcome.waiting);
+  // With an invoice there is no invoice question; the head (Schäfer, tomorrow) is not asked.
+  EXPECT_EQ(asked_, (std::vector<std::string>{"Albrechts sollten am 25. 7.1998 abreisen.",
+                                              "Brandts sollten am 15. 8.1997 abreisen.",
+                                              "Lehmanns sollten am  9. 8.1997 abreisen.",
+                                              "\x99zt\x81rks sollten am 19. 9.1997 abreisen."}));
+  EXPECT_EQ(Surnames(), (std::vector<std::string>{"Sch\x84" "ferj"}));
+}
+
+TEST_F(RemindersTest, TheInvoiceIsOfTheGuestsJustConfirmedAndTheirTakingsGoIntoTheYearEndFile) {
+  today_ = {1997, 7, 4};  // only Schäfer, the head and the only due stay, is asked
+  const Outcome outcome = Answer("jjj");
+  ASSERT_TRUE(outcome.waiting);
+  ASSERT_EQ(asked_.size(), 3u);
+  const std::string exported = ReadFile(formats::LetterExportFileName(3));
+  EXPECT_NE(exported.find("Sch\xE4" "fer"), std::string::npos);  // the export is in Windows characters
+  EXPECT_EQ(exported.find("Albrecht"), std::string::npos);
+  // The demo's Schäfer: customer 4, flat 3, 14 nights at 70 and 50 extra = 1030.
+  std::string record = std::string("\x14\x06\x00\xCD\x07", 5) + std::string("\x04\x07\x00\xCD\x07", 5);
+  std::string number(21, '\0'), surname(21, '\0');
+  number.replace(0, 2, "\x01" "4");
+  surname.replace(0, 8, "\x07Sch\x84" "fer");
+  record += number + surname + "3" + std::string("\x06\x04", 2);
+  EXPECT_EQ(ReadFile("JEAR.DAT"), record);
+  EXPECT_EQ(ReadFile("DOBRANA.KNF")[knf::kTerminationCodeOffset], '\0');
+  EXPECT_EQ(Surnames().size(), 4u);
+}
+
+TEST_F(RemindersTest, ConfirmingTheOnlyStayEmptiesTheListAndThePublicSetKeepsNoYearEndFile) {
+  reservations::ReservationList list = reservations::LoadReservations(Files(), "LISTE.DAT");
+  while (list.head->next.owned) reservations::UnlinkRecord(list, *list.head->next.owned);
+  list.head->arrived = 'j';
+  reservations::SaveReservations(Files(), list, "LISTE.DAT");
+  today_ = {1997, 7, 4};
+  Pc().Type("falsch");
+  Pc().Key(13);
+  Pc().Later();
+  Pc().Key('J');
+  Pc().Later();
+  Pc().Key('n');
+  Pc().Later();
+  Pc().Key('0');
+  Pc().Later();
+  Pc().Key('j');
+  const Outcome outcome = Run();
+  ASSERT_FALSE(outcome.exit.has_value());
+  EXPECT_EQ(ReadFile("LISTE.DAT"), "");
+  EXPECT_FALSE(std::filesystem::exists(Path("JEAR.DAT")));
+}
+
+}  // namespace
+}  // namespace dobrana::testing
