@@ -143,7 +143,9 @@ TEST_F(RemindersTest, AKillDuringADepartureNeverCountsTheStayTwiceOrLosesItUnnot
     const bool marked = ReadFile("DOBRANA.KNF")[knf::kTerminationCodeOffset] == char(kEndedInCriticalSection);
     // Either the stay is in exactly one of the two files, or the next start warns.
     EXPECT_TRUE(marked || inList != counted) << "killed at write " << write;
-    if (completed) EXPECT_TRUE(counted && !inList && !marked);
+    if (completed) {
+      EXPECT_TRUE(counted && !inList && !marked);
+    }
     ASSERT_LT(write, 20);
   }
 }
