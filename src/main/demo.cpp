@@ -8,11 +8,19 @@
 #include <stdexcept>
 #include <string>
 
+#include "formats/program_info.h"
 #include "main/demo_data.h"
 #include "pc/files.h"
 #include "pc/pc.h"
 
+constexpr const char* kUsage =
+    "Aufruf: dobrana-demo VERZEICHNIS\n"
+    "  Legt ein Datenverzeichnis für ein Beispielhaus an (Codewort siehe Ausgabe).\n"
+    "Usage: dobrana-demo DIRECTORY\n"
+    "  Makes a data directory for a demonstration house (the codeword is printed).\n";
+
 int main(int argc, char** argv) {
+  if (formats::AnsweredHelpOrVersion(argc, argv, "dobrana-demo", kUsage)) return 0;
   if (argc != 2) {
     std::fprintf(stderr, "usage: dobrana-demo DIRECTORY\n");
     return 1;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -153,6 +154,17 @@ class CommandSink final : public PrinterSink {
 
 }  // namespace
 
+// DOS knows a program by its name: a file made as .EXE, .COM or .BAT (also under the temporary
+// name a replacement is written to first, "DOBRANA.EXE.NEW") can be run here as well.
+static mode_t CreationMode(const std::string& path) {
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  for (char& c : name) c = char(std::toupper(uint8_t(c)));
+  for (const char* extension : {".EXE", ".COM", ".BAT"})
+    for (size_t at = name.find(extension); at != std::string::npos; at = name.find(extension, at + 1))
+      if (at + 4 == name.size() || name[at + 4] == '.') return 0755;
+  return 0644;
+}
+
 std::unique_ptr<HostFile> PosixHost::Open(const std::string& path, OpenMode mode, int& error) {
   int flags = O_CLOEXEC;
   switch (mode) {
@@ -162,7 +174,7 @@ std::unique_ptr<HostFile> PosixHost::Open(const std::string& path, OpenMode mode
     case OpenMode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
     case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
   }
-  int fd = ::open(path.c_str(), flags, 0644);
+  int fd = ::open(path.c_str(), flags, CreationMode(path));
   if (fd < 0) {
     error = errno;
     return nullptr;

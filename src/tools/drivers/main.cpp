@@ -5,8 +5,16 @@
 #include <string>
 
 #include "formats/printer_driver_format.h"
+#include "formats/program_info.h"
+
+constexpr const char* kUsage =
+    "Aufruf: dobrana-drivers VERZEICHNIS\n"
+    "  Schreibt die Druckertreiber (.DRV, .OVL) der Installationsdiskette.\n"
+    "Usage: dobrana-drivers DIRECTORY\n"
+    "  Writes the printer driver files (.DRV, .OVL) of the installation diskette.\n";
 
 int main(int argc, char** argv) {
+  if (formats::AnsweredHelpOrVersion(argc, argv, "dobrana-drivers", kUsage)) return 0;
   if (argc != 2) {
     std::cerr << "usage: dobrana-drivers DIRECTORY\n";
     return 2;
