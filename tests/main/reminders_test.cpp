@@ -114,6 +114,42 @@ TEST_F(RemindersTest, TheInvoiceIsOfTheGuestsJustConfirmedAndTheirTakingsGoIntoT
   EXPECT_EQ(Surnames().size(), 4u);
 }
 
+TEST_F(RemindersTest, AKillDuringADepartureNeverCountsTheStayTwiceOrLosesItUnnoticed) {
+  today_ = {1997, 7, 4};
+  const std::string list = ReadFile("LISTEN.DAT"), knfBefore = ReadFile("DOBRANA.KNF");
+  bool completed = false;
+  for (int write = 1; !completed; ++write) {
+    WriteFile("LISTEN.DAT", list);
+    WriteFile("DOBRANA.KNF", knfBefore);
+    std::filesystem::remove(Path("JEAR.DAT"));
+    Pc().Type("Geheim");
+    Pc().Key(13);
+    Pc().Later();
+    Pc().Key('j');
+    Pc().Later();
+    Pc().Key('j');
+    Pc().LaterDo([this, write] { disk_.KillAtWrite(write); });
+    Pc().Key('n');
+    try {
+      completed = Run().waiting;
+    } catch (const pc::testing::Killed&) {
+    }
+    disk_.NoFault();
+    pc_.reset();
+    const std::vector<std::string> stays = Surnames();
+    const bool inList = std::find(stays.begin(), stays.end(), "Sch\x84" "ferN") != stays.end() ||
+                        std::find(stays.begin(), stays.end(), "Sch\x84" "ferj") != stays.end();
+    const bool counted = std::filesystem::exists(Path("JEAR.DAT")) && !ReadFile("JEAR.DAT").empty();
+    const bool marked = ReadFile("DOBRANA.KNF")[knf::kTerminationCodeOffset] == char(kEndedInCriticalSection);
+    // Either the stay is in exactly one of the two files, or the next start warns.
+    EXPECT_TRUE(marked || inList != counted) << "killed at write " << write;
+    if (completed) {
+      EXPECT_TRUE(counted && !inList && !marked);
+    }
+    ASSERT_LT(write, 20);
+  }
+}
+
 TEST_F(RemindersTest, ConfirmingTheOnlyStayEmptiesTheListAndThePublicSetKeepsNoYearEndFile) {
   reservations::ReservationList list = reservations::LoadReservations(Files(), "LISTE.DAT");
   while (list.head->next.owned) reservations::UnlinkRecord(list, *list.head->next.owned);
