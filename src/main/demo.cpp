@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
     profile.drives['C'] = directory[0] == '/' ? directory : host.WorkingDirectory() + "/" + directory;
     pc::DosFiles files(host, profile);
     if (files.ChangeDirectory("C:\\") != 0) throw std::runtime_error("the directory cannot be entered");
-    if (!dobrana::WriteDemoData(files, uint16_t(local.tm_year + 1900))) {
+    if (!dobrana::WriteDemoData(files, uint16_t(local.tm_year + 1900), uint8_t(local.tm_mon + 1),
+                                 uint8_t(local.tm_mday))) {
       std::fprintf(stderr, "dobrana-demo: %s already holds data files; nothing changed\n", directory.c_str());
       return 1;
     }

@@ -1,5 +1,6 @@
 #include "main/demo_data.h"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -73,12 +74,18 @@ void WriteDataFileSet(pc::DosFiles& dos, DataFileSet set, uint16_t year) {
 
 }  // namespace
 
-bool WriteDemoData(pc::DosFiles& dos, uint16_t currentYear) {
+bool WriteDemoData(pc::DosFiles& dos, uint16_t currentYear, uint8_t month, uint8_t day) {
   for (const DataFileNames& files : {DataFilesOf(DataFileSet::Protected), DataFilesOf(DataFileSet::Public)})
     for (const std::string& name : {std::string(kConfigurationFileName), files.addressFile, files.reservationFile})
       if (dos.Size(name)) return false;
-  WriteDataFileSet(dos, DataFileSet::Protected, currentYear);
-  WriteDataFileSet(dos, DataFileSet::Public, currentYear);
+  const std::vector<DemoGuest> guests = DemoGuests();
+  auto arrivesBeforeToday = [month, day](const DemoGuest& g) {
+    return g.arrivalMonth < month || (g.arrivalMonth == month && g.arrivalDay <= day);
+  };
+  const uint16_t stayYear =
+      uint16_t(std::any_of(guests.begin(), guests.end(), arrivesBeforeToday) ? currentYear + 1 : currentYear);
+  WriteDataFileSet(dos, DataFileSet::Protected, stayYear);
+  WriteDataFileSet(dos, DataFileSet::Public, stayYear);
 
   Configuration configuration;
   configuration.houseName = "Ferienhaus Seeblick";

@@ -329,6 +329,30 @@ TEST_F(StartUpTest, DemoDirectoryOpensWithItsGuestsInBothSets) {
   EXPECT_FALSE(std::filesystem::exists(Path("DOBRANA.KNF")));
 }
 
+// The demo's first arrival is on 20 June: from that day on its stays move to the next year, so
+// that the demo never opens with reminders, and the accounting year stays the current one.
+TEST_F(StartUpTest, DemoStaysLieAheadOfTheDayTheDemoIsMade) {
+  struct Case {
+    uint8_t month, day;
+    uint16_t stayYear;
+  };
+  for (Case c : {Case{1, 1, 1997}, Case{6, 19, 1997}, Case{6, 20, 1998}, Case{12, 30, 1998}}) {
+    pc_.reset();
+    for (const char* name : {"DOBRANA.KNF", "ADRESSEN.DAT", "ADRESSE.DAT", "LISTEN.DAT", "LISTE.DAT"})
+      std::filesystem::remove(Path(name));
+    ASSERT_TRUE(WriteDemoData(Files(), 1997, c.month, c.day));
+    for (const char* list : {"LISTEN.DAT", "LISTE.DAT"}) {
+      reservations::ReservationList stays = reservations::LoadReservations(Files(), list);
+      ASSERT_EQ(std::distance(stays.begin(), stays.end()), 5);
+      for (const reservations::ReservationRecord& stay : stays) {
+        EXPECT_EQ(stay.arrival.year, c.stayYear) << list << " made on " << int(c.day) << "." << int(c.month) << ".";
+        EXPECT_EQ(stay.departure.year, c.stayYear);
+      }
+    }
+    EXPECT_EQ(ConfigurationFromRecord(ReadConfiguration(Files(), "DOBRANA.KNF")).accountingYear, 1997);
+  }
+}
+
 TEST_F(StartUpTest, SecondDisplayIsUsedWhenItIsTheColourOne) {
   profile_.displays = {pc::DisplayAdapter{pc::Adapter::Hercules, pc::Monitor::Mono}, pc::DisplayAdapter{}};
   profile_.videoMode = 7;
