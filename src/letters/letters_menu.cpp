@@ -279,6 +279,8 @@ bool FormLetterList::Run() {
         Mark(clicked, !marks_.count(customers_[size_t(clicked)].number));
         DrawRow(row);
       }
+      // A button held on the row toggles it once.
+      while (ReadMouse(tk_).left) tk_.machine.clock().Sleep(std::chrono::milliseconds(20));
     } else if (extended == kUpArrowClick) {
       MoveThumb(thumb_ - 1);
     } else if (extended == kDownArrowClick) {

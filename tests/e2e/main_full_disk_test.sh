@@ -26,6 +26,9 @@ wait_for "Die Übersicht für Appartement Nr. 1:"
 keys Tab Tab Tab 7  # the P column of the first stay; no demo stay has a 7 there
 wait_for "│7│"
 keys Escape
+# The demo house asks for letters when a changed row is left.
+wait_for "Sollen für diesen Gast Reservierung o.ä. gedruckt werden (j/n) ?"
+keys n
 wait_for "V E R W A L T U N G"
 # Nothing is left on the disk for the new list.
 dd if=/dev/zero of="$disk/filler" bs=4k 2>/dev/null || true
