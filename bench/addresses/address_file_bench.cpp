@@ -106,7 +106,9 @@ std::unique_ptr<AddressFile> Open(const std::string& path) {
 
 struct Sqlite {
   sqlite3* db = nullptr;
-  explicit Sqlite(int count) {
+  // `synchronous` as the pragma takes it: NORMAL for the lookups, FULL where a commit is compared
+  // with a change of the address file, which reaches the disk before it returns.
+  explicit Sqlite(int count, const char* synchronous = "NORMAL") {
     std::string path = Directory() + "/entries" + std::to_string(count) + ".sqlite";
     std::filesystem::remove(path);
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) throw std::runtime_error("sqlite open");
@@ -114,7 +116,7 @@ struct Sqlite {
     // shared memory file, and the first access takes the lock for good.
     Exec("PRAGMA locking_mode=EXCLUSIVE");
     Exec("PRAGMA journal_mode=WAL");
-    Exec("PRAGMA synchronous=NORMAL");
+    Exec((std::string("PRAGMA synchronous=") + synchronous).c_str());
     Exec("CREATE TABLE entries (id INTEGER PRIMARY KEY, text TEXT NOT NULL)");
     Exec("CREATE INDEX entries_text ON entries(text)");
     Exec("BEGIN");
@@ -245,16 +247,15 @@ void BM_SqliteTableScan(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// ---- Changes at 5,000 entries. Identifier 2500 is kept free, so a change moves the lines behind it
-// but not the whole entry area.
+// ---- Changes (at 5,000 entries unless the argument says). The identifier in the middle is kept
+// free, so a change moves the lines behind it but not the whole entry area.
 
 constexpr int kChangeEntries = 5000;
-constexpr CustomerNumber kFreeIdentifier = 2500;
 const std::string kNewText = "Meier, Hans, , , , , , , , , , 1, ";
 
-std::unique_ptr<AddressFile> OpenForChanges(const char* name) {
-  auto file = Open(CopyOf(AddressFileOf(kChangeEntries), name));
-  if (!file->DeleteEntry(kFreeIdentifier)) throw std::runtime_error("DeleteEntry failed");
+std::unique_ptr<AddressFile> OpenForChanges(const char* name, int entries = kChangeEntries) {
+  auto file = Open(CopyOf(AddressFileOf(entries), name));
+  if (!file->DeleteEntry(entries / 2)) throw std::runtime_error("DeleteEntry failed");
   return file;
 }
 
@@ -283,7 +284,7 @@ void BM_DeleteEntry(benchmark::State& state) {
 }
 
 void BM_ModifyEntry(benchmark::State& state) {
-  auto file = OpenForChanges("MODIFY.DAT");
+  auto file = OpenForChanges("MODIFY.DAT", int(state.range(0)));
   FileEntry entry{kNewText, 0};
   file->AddEntry(entry);
   const std::string longer = "Meier, Hans, Weg 1, , , , , , , , , 1, ";
@@ -292,6 +293,23 @@ void BM_ModifyEntry(benchmark::State& state) {
     entry.text = (toggle = !toggle) ? longer : kNewText;
     if (!file->ModifyEntry(entry)) state.SkipWithError("ModifyEntry failed");
   }
+}
+
+// The same change as one SQLite commit of one row: WAL, synchronous=FULL, so that the commit has
+// reached the disk when it returns, as a change of the address file has.
+void BM_SqliteUpdateCommit(benchmark::State& state) {
+  Sqlite sql(int(state.range(0)), "FULL");
+  sqlite3_stmt* update = sql.Prepare("UPDATE entries SET text = ? WHERE id = ?");
+  const std::string longer = "Meier, Hans, Weg 1, , , , , , , , , 1, ";
+  bool toggle = false;
+  for (auto _ : state) {
+    const std::string& text = (toggle = !toggle) ? longer : kNewText;
+    sqlite3_bind_text(update, 1, text.data(), int(text.size()), SQLITE_STATIC);
+    sqlite3_bind_int(update, 2, int(state.range(0)) / 2);
+    if (sqlite3_step(update) != SQLITE_DONE) state.SkipWithError("update failed");
+    sqlite3_reset(update);
+  }
+  sqlite3_finalize(update);
 }
 
 // The floor: what any writer of this format must do for the same change, with plain pread/pwrite
@@ -321,11 +339,11 @@ struct Floor {
   }
   ~Floor() { ::close(fd); }
   void Flush() { ::fdatasync(fd); }
+  // The marker's removal needs no flush of its own: a marker left by a power failure is repaired.
   void WriteHeaderAndUnmark() {
     ::pwrite(fd, header.data() + 6, header.size() - 6, 6);
     Flush();
     ::pwrite(fd, header.data(), 6, 0);
-    Flush();
   }
   void Mark() {
     ::pwrite(fd, marker.data(), 6, 0);
@@ -408,5 +426,6 @@ BENCHMARK(BM_AddEntry);
 BENCHMARK(BM_AddFloor);
 BENCHMARK(BM_DeleteEntry);
 BENCHMARK(BM_DeleteFloor);
-BENCHMARK(BM_ModifyEntry);
+BENCHMARK(BM_ModifyEntry)->Arg(1000)->Arg(5000)->Arg(20000);
+BENCHMARK(BM_SqliteUpdateCommit)->Arg(1000)->Arg(5000)->Arg(20000);
 BENCHMARK(BM_ModifyFloor);

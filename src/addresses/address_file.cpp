@@ -48,7 +48,7 @@ std::string_view ErrorText(int code) {
 bool AddressFile::Init() {
   file_.Close();
   image_.clear();
-  dirty_.clear();
+  before_.clear();
   static_.fill(0);
   dynamic_.assign(1, 0);
   writtenDynamic_.clear();
@@ -89,8 +89,10 @@ bool AddressFile::ReadIndexes() {
     case Defect::kStaticIndex: lastError_ = kStaticInconsistent; break;
     case Defect::kDynamicIndex: lastError_ = kDynamicInconsistent; break;
     case Defect::kMarked: lastError_ = kFileInconsistency; break;
-    case Defect::kLineWithoutEnd: EndAtLineWithoutEnd(index.at);
-    case Defect::kIdentifierTooLarge: EndAtOverlongNumber();
+    // A line the reader cannot take back, or digits beyond any identifier: a damaged file like
+    // the others, refused before anything reads a line of it.
+    case Defect::kLineWithoutEnd:
+    case Defect::kIdentifierTooLarge: lastError_ = kDynamicInconsistent; break;
   }
   static_ = index.statics;
   dynamic_ = std::move(index.dynamic);
@@ -457,8 +459,10 @@ bool AddressFile::ModifyEntry(const FileEntry& entry) {
   return true;
 }
 
-// The marker reaches the disk before the first byte moves.
+// The marker reaches the disk before the first byte moves. The image as the disk holds it is
+// kept, so that a change the disk refuses can be taken back.
 void AddressFile::MarkInconsistent() {
+  before_ = image_;
   if (!file_.WriteAt(0, kInconsistencyMarker.data(), kInconsistencyMarker.size()))
     FailChange("write", false);
   if (!file_.Flush()) FailChange("write", false);
@@ -468,13 +472,11 @@ void AddressFile::MoveFileBlock(int32_t from, int32_t to, int32_t count) {
   if (count <= 0 || from == to) return;
   if (size_t(to) + size_t(count) > image_.size()) image_.resize(size_t(to) + size_t(count));
   std::memmove(image_.data() + to, image_.data() + from, size_t(count));
-  dirty_.push_back({to, int64_t(to) + count});
 }
 
 void AddressFile::WriteRaw(int32_t position, std::string_view bytes) {
   if (size_t(position) + bytes.size() > image_.size()) image_.resize(size_t(position) + bytes.size());
   std::memcpy(image_.data() + position, bytes.data(), bytes.size());
-  dirty_.push_back({position, int64_t(position) + int64_t(bytes.size())});
 }
 
 void AddressFile::CutImage(int32_t size) {
@@ -504,7 +506,6 @@ void AddressFile::WriteIdxDynamic() {
       formats::address::EncodeField(dynamic_[i], image_.data() + kCountOffset + i * kFieldWidth);
   image_[end] = '\r';
   image_[end + 1] = '\n';
-  dirty_.push_back({kCountOffset, int64_t(end) + 2});
   writtenDynamic_ = dynamic_;
 }
 
@@ -514,36 +515,47 @@ void AddressFile::WriteStatic() {
   WriteRaw(0, std::string_view(fields, sizeof fields));
 }
 
-// Writes what changed in the image behind the marker, and the first static field, which takes the
-// marker away, only once all of it is on the disk.
+// Writes the whole change behind the marker in one write: a program that ends at any point leaves
+// the file of before the change or the one after it, each with the marker, and both are repaired
+// for certain (formats::RepairMarkedAddressFile). The flush before the marker goes keeps a power
+// failure from taking the marker away ahead of the bytes; the marker's own removal needs none, as
+// a marker that stays only asks for that repair.
 void AddressFile::EndChange() {
-  std::sort(dirty_.begin(), dirty_.end(), [](ByteRange a, ByteRange b) { return a.from < b.from; });
-  std::vector<ByteRange> ranges;
-  for (ByteRange r : dirty_) {
-    r.from = std::max<int64_t>(r.from, kFieldWidth);
-    r.to = std::min<int64_t>(r.to, ImageSize());
-    if (r.from >= r.to) continue;
-    if (!ranges.empty() && r.from <= ranges.back().to) ranges.back().to = std::max(ranges.back().to, r.to);
-    else ranges.push_back(r);
-  }
-  dirty_.clear();
-  for (ByteRange r : ranges)
-    if (!file_.WriteAt(uint64_t(r.from), image_.data() + r.from, size_t(r.to - r.from))) FailChange("write", true);
+  if (!file_.WriteAt(kFieldWidth, image_.data() + kFieldWidth, image_.size() - size_t(kFieldWidth)))
+    FailChange("write", true);
   if (ImageSize() < fileSize_ && !file_.Truncate(uint64_t(ImageSize()))) FailChange("truncate", true);
   fileSize_ = ImageSize();
   if (!file_.Flush()) FailChange("write", true);
   if (!file_.WriteAt(0, image_.data(), kFieldWidth)) FailChange("write", true);
-  if (!file_.Flush()) FailChange("write", true);
+  before_.clear();
 }
 
-// A change that cannot be written ends the program. The file is left so that the next Init either
-// finds it as it was (nothing had moved yet) or refuses it by the marker.
+// A change the disk refused ends the program. What had reached the disk is taken back to the file
+// of before the change, which needs no more room than it had; when even that fails, the marker
+// stays and the next Init refuses the file.
 void AddressFile::FailChange(std::string_view operation, bool bytesMoved) {
   const int code = file_.error();
-  if (bytesMoved) (void)file_.WriteAt(0, kInconsistencyMarker.data(), kInconsistencyMarker.size());
-  else if (image_.size() >= size_t(kFieldWidth)) (void)file_.WriteAt(0, image_.data(), kFieldWidth);
+  bool restored = before_.size() >= size_t(kFieldWidth);
+  if (restored && bytesMoved) {
+    restored = file_.WriteAt(kFieldWidth, before_.data() + kFieldWidth, before_.size() - size_t(kFieldWidth)) &&
+               file_.Truncate(before_.size()) && file_.Flush();
+    if (!restored) (void)file_.WriteAt(0, kInconsistencyMarker.data(), kInconsistencyMarker.size());
+  }
+  if (restored) (void)file_.WriteAt(0, before_.data(), kFieldWidth);
   (void)file_.Flush();
   pc::RuntimeError(code, operation, path_);
+}
+
+bool AddressFile::RepairInterruptedChange(std::string_view copyName) {
+  file_.Close();
+  std::string bytes;
+  if (int code = files_.TryRead(fileName_, bytes); code != 0) pc::RuntimeError(code, "read", path_);
+  std::optional<std::string> repaired = formats::RepairMarkedAddressFile(bytes);
+  if (!repaired) return Refuse(kFileInconsistency);
+  if (int code = files_.TryReplace(copyName, bytes); code != 0)
+    pc::RuntimeError(code, "write", files_.NameForMessages(copyName));
+  if (int code = files_.TryReplace(fileName_, *repaired); code != 0) pc::RuntimeError(code, "write", path_);
+  return Init();
 }
 
 }  // namespace addresses

@@ -73,6 +73,10 @@ class AddressFile {
   // Opens the file (making a new one when there is none) and reads both indexes; false with 3, 7
   // or 13 for a file that cannot be trusted.
   bool Init();
+  // For a file Init refused with 13: the change that was cut off is repaired (see
+  // formats::RepairMarkedAddressFile), the refused bytes kept as `copyName` beside it, and the file
+  // opened again. False with 13, the file untouched, when the repair does not pass every check.
+  bool RepairInterruptedChange(std::string_view copyName);
   bool LoadDynamic(FileEntry& entry);                       // by entry.identifier
   bool FindFirst(std::string_view key, FileEntry& entry);  // first entry beginning with the key
   void Rewind();
@@ -96,9 +100,6 @@ class AddressFile {
 
  private:
   using Line = formats::address::EntryLine;
-  struct ByteRange {
-    int64_t from, to;
-  };
 
   int32_t SlotCount() const { return dynamic_[0]; }
   int32_t& Static(uint8_t character) { return static_[character - kFirstCharacter]; }
@@ -142,7 +143,7 @@ class AddressFile {
   pc::File file_;
   std::string image_;                  // the file's bytes; the file is ours alone for the run
   int64_t fileSize_ = 0;               // what the file on the disk holds
-  std::vector<ByteRange> dirty_;       // image bytes not yet written
+  std::string before_;                 // the image before the change under way
   std::array<int32_t, kStaticFields> static_{};
   std::vector<int32_t> dynamic_{0};    // element 0 is N, 1..N the slots
   std::vector<int32_t> writtenDynamic_;  // the values the image's dynamic index holds

@@ -214,4 +214,23 @@ std::string EncodeAddressFile(const std::map<int32_t, std::string>& entries) {
 
 std::string NewAddressFileBytes() { return EncodeAddressFile({}); }
 
+std::optional<std::string> RepairMarkedAddressFile(std::string_view bytes) {
+  if (bytes.size() < size_t(kEmptyFileSize) || bytes.substr(0, kFieldWidth) != kInconsistencyMarker) return std::nullopt;
+  auto count = DecodeField(bytes.substr(kCountOffset, kFieldWidth));
+  if (!count || int64_t(kEmptyFileSize) + int64_t(kFieldWidth) * *count > int64_t(bytes.size())) return std::nullopt;
+  const int32_t entries = kEmptyFileSize + kFieldWidth * *count;
+  // The end of the file: behind the line that stands last of all lines the slots refer to.
+  int32_t end = entries;
+  for (int32_t i = 1; i <= *count; ++i) {
+    auto slot = DecodeField(bytes.substr(size_t(kCountOffset + i * kFieldWidth), kFieldWidth));
+    if (!slot || *slot < entries || *slot >= int32_t(bytes.size())) continue;  // left to the check below
+    auto line = LineAt(bytes, *slot);
+    if (line && line->next > end) end = std::min(line->next, int32_t(bytes.size()));
+  }
+  std::string repaired(bytes.substr(0, size_t(end)));
+  EncodeField(entries, repaired.data());
+  if (DecodeAddressFile(repaired).defect != AddressIndex::Defect::kNone) return std::nullopt;
+  return repaired;
+}
+
 }  // namespace formats

@@ -111,6 +111,13 @@ AddressIndex DecodeAddressFile(std::string_view bytes);
 // and are left out; texts are written as given, so one the file cannot hold gives bytes that
 // DecodeAddressFile refuses.
 std::string EncodeAddressFile(const std::map<int32_t, std::string>& entries);
+
+// A file that a change left with the marker, put right: the marker's field is the start of the
+// entries (550 + 6N, N as the file holds it), and the bytes behind the last line a slot refers to
+// are cut (a shrinking change stopped before its cut). Nothing unless the result passes every check
+// of DecodeAddressFile. The engine writes a whole change at once behind the marker, so a change cut
+// off anywhere leaves the file of before or of after the change, which this gets back.
+std::optional<std::string> RepairMarkedAddressFile(std::string_view bytes);
 std::string NewAddressFileBytes();
 
 }  // namespace formats

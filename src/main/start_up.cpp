@@ -174,13 +174,44 @@ std::string ReadCodeword(Toolkit& tk) {
   }
 }
 
+// An address file refused because a change of it was cut off (a crash, a kill): the change
+// protocol leaves it repairable, so the user is asked first. True once it is repaired and open.
+namespace {
+
+bool OfferAddressFileRepair(Dobrana& d) {
+  Toolkit& tk = d.tk;
+  const std::string& name = d.files.addressFile;
+  const std::string copy = name.substr(0, name.rfind('.')) + ".DEF";
+  const uint8_t attribute = GetAttribute(tk);
+  const std::string lines[] = {
+      "Die Adressdatei " + name + " ist bei einer \x8Enderung",
+      "unterbrochen worden. Sie kann repariert werden; die",
+      "unver\x84nderte Datei bleibt als " + copy + " erhalten.",
+      "",
+      "Soll die Adressdatei repariert werden (j/n) ?",
+  };
+  Beep(tk);
+  OpenWindow(tk, 10, 8, 67, 14, 2, ColourTable[kWhite], ColourTable[kRed], GetPage(tk));
+  UseColour(tk, kWhite);
+  UseBackgroundColour(tk, kRed);
+  uint8_t row = 9;
+  for (const std::string& line : lines) WriteAt(tk, 12, row++, line);
+  const uint8_t key = ReadAllowedKeyNoSearch(tk, Characters("jJnN\x1B"));
+  CloseWindow(tk);
+  SetAttribute(tk, attribute);
+  return (key == 'j' || key == 'J') && d.addressFile->RepairInterruptedChange(copy);
+}
+
+}  // namespace
+
 void OpenDataFiles(Dobrana& d) {
   pc::DosFiles& files = d.machine.files();
   d.files = DataFilesOf(d.dataFileSet);
   d.reservationFilePresent = files.Exists(d.files.reservationFile);
   d.yearEndFilePresent = d.dataFileSet == DataFileSet::Protected && files.Exists(d.files.yearEndFile);
   d.addressFile.emplace(files, d.files.addressFile);
-  if (!d.addressFile->Init()) {
+  if (!d.addressFile->Init() && !(d.addressFile->LastError() == addresses::kFileInconsistency &&
+                                   OfferAddressFileRepair(d))) {
     int code = d.addressFile->LastError() + 100;
     throw pc::ProgramExit{code, "Addressfile error " + std::to_string(code) + " during \"Init\": " +
                                     std::string(addresses::ErrorText(d.addressFile->LastError())) +
@@ -208,6 +239,8 @@ void EndProgram(Dobrana& d) {
   RestorePrinterNotReadyVector(tk);
   d.ownPrinterDialogInstalled = false;
 }
+
+namespace {
 
 // A save that failed (a full disk, a stick pulled out): the old file is still whole, so the user
 // may free space and try again, or leave the list unsaved on purpose. Return retries, Esc gives up.
@@ -238,6 +271,8 @@ bool AskToRetrySave(Dobrana& d, int code) {
   SetAttribute(tk, attribute);
   return key == key::kEnter;
 }
+
+}  // namespace
 
 std::optional<pc::EndRequested> SaveReservationsAsking(Dobrana& d) {
   pc::DosFiles& files = d.machine.files();

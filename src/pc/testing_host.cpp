@@ -250,7 +250,14 @@ class FaultyFile final : public HostFile {
  public:
   FaultyFile(FaultyHost& host, std::unique_ptr<HostFile> file) : host_(host), file_(std::move(file)) {}
 
-  long ReadAt(uint64_t offset, void* buffer, size_t count) override { return file_->ReadAt(offset, buffer, count); }
+  long ReadAt(uint64_t offset, void* buffer, size_t count) override {
+    ++host_.reads_;
+    if (host_.readFaultAt_ != 0 && host_.reads_ == host_.readFaultAt_) {
+      host_.readFaultAt_ = 0;
+      return -long(host_.readErrno_);
+    }
+    return file_->ReadAt(offset, buffer, count);
+  }
   int WriteAt(uint64_t offset, const void* buffer, size_t count) override {
     int fault = host_.Count();
     if (fault == 0) return file_->WriteAt(offset, buffer, count);
@@ -261,7 +268,11 @@ class FaultyFile final : public HostFile {
     if (count > 1) file_->WriteAt(offset, buffer, count / 2);
     return fault;
   }
-  int Truncate(uint64_t size) override { return file_->Truncate(size); }
+  int Truncate(uint64_t size) override {
+    int fault = host_.Count();
+    if (fault < 0) throw Killed{};
+    return fault != 0 ? fault : file_->Truncate(size);
+  }
   int Flush() override {
     int fault = host_.Count();
     if (fault < 0) throw Killed{};

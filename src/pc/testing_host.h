@@ -69,8 +69,8 @@ class MemoryHost final : public Host {
   std::map<std::string, std::string> environment_;
 };
 
-// Another host with faults. Every file write and every flush counts; the n-th from the moment a
-// fault is set is the one it hits. A failing write (EIO) or a full disk (ENOSPC) lets half the
+// Another host with faults. Every file write, truncation and flush counts; the n-th from the moment a
+// fault is set is the one it hits. Reads count apart: a read fault makes the n-th read fail. A failing write (EIO) or a full disk (ENOSPC) lets half the
 // bytes of a write reach the disk and reports the error; the writes after it succeed again. A
 // kill ends the program before that write (a process dies between two system calls) by throwing
 // Killed.
@@ -80,7 +80,11 @@ class FaultyHost final : public Host {
 
   void FailWrite(int nth, int hostErrno);
   void KillAtWrite(int nth);
-  void NoFault() { faultAt_ = 0; }
+  void FailRead(int nth, int hostErrno) {
+    readFaultAt_ = nth > 0 ? reads_ + nth : 0;
+    readErrno_ = hostErrno;
+  }
+  void NoFault() { faultAt_ = readFaultAt_ = 0; }
   int Writes() const { return writes_; }
 
   std::unique_ptr<HostFile> Open(const std::string& path, OpenMode mode, int& error) override;
@@ -110,6 +114,9 @@ class FaultyHost final : public Host {
   int writes_ = 0;
   int faultAt_ = 0;
   int faultErrno_ = 0;
+  int reads_ = 0;
+  int readFaultAt_ = 0;
+  int readErrno_ = 0;
 };
 
 }  // namespace pc::testing

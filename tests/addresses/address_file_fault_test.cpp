@@ -26,14 +26,22 @@ using testing::CheckInvariants;
 using testing::EntriesOf;
 using Entries = std::map<CustomerNumber, std::string>;
 
-// After an interrupted change: refused with 13, or consistent and one of the allowed contents.
+// After an interrupted change: consistent and one of the allowed contents, at once or after the
+// repair of a file refused with 13. A refused file the repair cannot take back is allowed only
+// where the process may have died inside a write (`mayStayRefused`, a real kill).
 void ExpectRecoverable(testing_support::TestDisk& disk, const std::string& name, const std::vector<Entries>& allowed,
-                       const std::string& what) {
+                       const std::string& what, bool mayStayRefused = false) {
   disk.faults().NoFault();
   AddressFile reopened(disk.Files(), name);
   if (!reopened.Init()) {
-    EXPECT_EQ(reopened.LastError(), kFileInconsistency) << what;
-    return;
+    ASSERT_EQ(reopened.LastError(), kFileInconsistency) << what;
+    const std::string refused = disk.Read(name);
+    if (!reopened.RepairInterruptedChange("ADRESSE.DEF")) {
+      EXPECT_TRUE(mayStayRefused) << what << ": the repair failed";
+      EXPECT_EQ(disk.Read(name), refused) << what << ": a failed repair changes nothing";
+      return;
+    }
+    EXPECT_EQ(disk.Read("ADRESSE.DEF"), refused) << what << ": the refused file is kept";
   }
   const std::string bytes = disk.Read(name);
   ASSERT_EQ(CheckInvariants(bytes), "") << what;
@@ -134,6 +142,23 @@ TEST_P(AddressFileFaultTest, AFailingWriteAFullDiskOrAKillAtEveryWriteOfEveryCha
       }
     }
   }
+}
+
+TEST_P(AddressFileFaultTest, AReadErrorInInitEndsWithRuntimeError100NamingTheFile) {
+  testing_support::TestDisk disk(GetParam());
+  disk.Write("ADRESSE.DAT", BuildAddressFile(Fixture()));
+  AddressFile f(disk.Files(), "ADRESSE.DAT");
+  disk.faults().FailRead(1, EIO);
+  try {
+    f.Init();
+    ADD_FAILURE() << "Init read past the error";
+  } catch (const pc::ProgramExit& exit) {
+    EXPECT_EQ(exit.code, pc::kDiskReadError);
+    EXPECT_EQ(exit.message.rfind("Runtime error 100 during read of ", 0), 0u) << exit.message;
+    EXPECT_NE(exit.message.find("ADRESSE.DAT"), std::string::npos) << exit.message;
+  }
+  disk.faults().NoFault();
+  EXPECT_EQ(disk.Read("ADRESSE.DAT"), BuildAddressFile(Fixture())) << "nothing written";
 }
 
 // The child makes changes and reports on the pipe each one it is about to make ("P") and each one
@@ -245,11 +270,11 @@ TEST(AddressFileKillTest, KilledInTheMiddleOfALongRunOfChanges) {
     AddressFile reopened(disk.Files(), name);
     if (reopened.Init()) ++opened;
     else ++refused;
-    ExpectRecoverable(disk, name, allowed, "round " + std::to_string(round));
+    ExpectRecoverable(disk, name, allowed, "round " + std::to_string(round), true);
   }
-  // Both outcomes should have been seen; a run that never cuts a change tests nothing.
-  EXPECT_GT(refused, 0);
-  EXPECT_GT(opened, 0);
+  // A run that never cuts a change tests nothing. The marker stands for nearly the whole of a
+  // change (from its first flush to its last write), so most kills find it.
+  EXPECT_GT(refused, 0) << opened << " opened";
 }
 
 }  // namespace

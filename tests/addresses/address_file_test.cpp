@@ -364,6 +364,10 @@ TEST_F(AddressFileTest, InitRefusesFilesItCannotTrust) {
       {"slot of another line", good.substr(0, 548) + good.substr(554, 6) + good.substr(548, 6) + good.substr(560),
        kDynamicInconsistent},
       {"line without identifier", good.substr(0, good.size() - 3) + "x\r\n", kDynamicInconsistent},
+      // Lines the reader cannot take back are damage like the rest, not a reason to end at once.
+      {"line longer than the reader takes", good.substr(0, good.size() - 9) + std::string(300, 'n') + "2\r\n",
+       kDynamicInconsistent},
+      {"identifier beyond 32 bits", good.substr(0, good.size() - 3) + "99999999999\r\n", kDynamicInconsistent},
   };
   for (const Case& c : cases) {
     WriteBytes(path, c.bytes);
@@ -371,31 +375,6 @@ TEST_F(AddressFileTest, InitRefusesFilesItCannotTrust) {
     EXPECT_FALSE(f.Init()) << c.what;
     EXPECT_EQ(f.LastError(), c.code) << c.what;
     EXPECT_EQ(ReadBytes(path), c.bytes) << c.what;
-  }
-  WriteBytes(path, good);
-}
-
-TEST_F(AddressFileTest, LinesTheReaderCannotTakeEndTheProgram) {
-  std::string good = BuildAddressFile({"Anton, "});
-  WriteBytes(path, good.substr(0, 562) + std::string(300, 'n') + "1\r\n");
-  AddressFile f(disk.Files(), "ADRESSEN.DAT");
-  try {
-    f.Init();
-    FAIL() << "no exit";
-  } catch (const pc::ProgramExit& exit) {
-    EXPECT_EQ(exit.code, 1);
-    EXPECT_EQ(exit.message.substr(0, 2), "s=");
-    EXPECT_NE(exit.message.find(" i=257 fp=556\r\n"), std::string::npos) << exit.message;
-  }
-  std::string overflow = BuildAddressFile({"Anton, "});
-  overflow.replace(overflow.size() - 3, 1, "99999999999");
-  WriteBytes(path, overflow);
-  try {
-    f.Init();
-    FAIL() << "no exit";
-  } catch (const pc::ProgramExit& exit) {
-    EXPECT_EQ(exit.code, 1);
-    EXPECT_EQ(exit.message, "Internal fatal error in CutNumber !\r\n");
   }
   WriteBytes(path, good);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace formats {
@@ -134,6 +135,31 @@ TEST(AddressFormat, FieldsAndLines) {
   EXPECT_EQ(LineAt(bytes, 4)->text.size(), 256u);  // the longest line with its CR in reach
   EXPECT_FALSE(LineAt(bytes, 262).has_value());
   EXPECT_EQ(LineAt(bytes, int32_t(bytes.size()))->text, "");
+}
+
+TEST(AddressFormat, RepairOfAMarkedFileGivesTheFileBeforeOrAfterTheChange) {
+  const std::string before = EncodeAddressFile({{1, "Anton, "}, {2, "Berta, "}, {3, "Zeno, "}});
+  const std::string after = EncodeAddressFile({{1, "Anton, "}, {3, "Zeno, "}});  // N stays 3
+  const std::string grown = EncodeAddressFile({{1, "Anton, "}, {2, "Berta, "}, {3, "Zeno, "}, {4, "Carl, "}});
+  auto marked = [](std::string bytes) { return bytes.replace(0, 6, kInconsistencyMarker); };
+  // The delete of 2 written, but not cut yet: the old file's last bytes stay behind its end.
+  const std::string uncut = after + before.substr(after.size());
+  std::string damaged = marked(after);
+  damaged[damaged.size() - 3] = 'x';  // the last line loses its identifier
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::optional<std::string> repaired;
+  } cases[] = {
+      {"before the change", marked(before), before},
+      {"after a change that grew N", marked(grown), grown},
+      {"after, before the cut", marked(uncut), after},
+      {"a line broken", damaged, std::nullopt},
+      {"no marker", before, std::nullopt},
+      {"marker in a later field", before.substr(0, 60) + "FIEFiI" + before.substr(66), std::nullopt},
+      {"too short", marked(before).substr(0, 549), std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RepairMarkedAddressFile(c.bytes), c.repaired) << c.what;
 }
 
 TEST(AddressFormat, StorableTexts) {

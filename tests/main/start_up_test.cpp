@@ -149,21 +149,55 @@ TEST_F(StartUpTest, PrinterOfTheConfigurationIsSelected) {
   }));
 }
 
-TEST_F(StartUpTest, AddressFileWithTheInconsistencyMarkerEndsTheStart) {
+TEST_F(StartUpTest, AddressFileWithTheInconsistencyMarkerIsRepairedWhenTheUserAgrees) {
   WriteConfigurationFile();
   {
     addresses::AddressFile file(Files(), "ADRESSE.DAT");
     ASSERT_TRUE(file.Init());
+    for (std::string text : {"Meier, Hans, ", "Albrecht, Eva, "}) {
+      addresses::FileEntry entry{text, 0};
+      ASSERT_TRUE(file.AddEntry(entry));
+    }
   }
-  std::string bytes = ReadFile("ADRESSE.DAT");
-  bytes.replace(0, 6, addresses::kInconsistencyMarker);
-  WriteFile("ADRESSE.DAT", bytes);
+  const std::string whole = ReadFile("ADRESSE.DAT");
+  std::string marked = whole;
+  marked.replace(0, 6, addresses::kInconsistencyMarker);
+  std::string broken = marked;
+  broken.replace(broken.size() - 4, 2, "xx");  // an identifier no slot refers to
+
+  struct Case {
+    const std::string* file;
+    char answer;
+    bool repaired;
+  };
+  for (Case c : {Case{&marked, 'j', true}, Case{&marked, 'n', false}, Case{&broken, 'j', false}}) {
+    pc_.reset();
+    std::filesystem::remove(Path("ADRESSE.DEF"));
+    WriteFile("ADRESSE.DAT", *c.file);
+    Pc().Key(13);
+    Pc().Later();
+    Pc().Key(uint8_t(c.answer));
+    Outcome outcome = Run();
+    if (c.repaired) {
+      ASSERT_TRUE(outcome.waiting) << "the main menu";
+      EXPECT_EQ(ReadFile("ADRESSE.DAT"), whole);
+      EXPECT_EQ(ReadFile("ADRESSE.DEF"), marked) << "the refused file is kept";
+      continue;
+    }
+    ASSERT_TRUE(outcome.exit) << c.answer;
+    EXPECT_EQ(outcome.exit->code, 113);
+    EXPECT_EQ(outcome.exit->message, "Addressfile error 113 during \"Init\": " +
+                                         std::string(addresses::ErrorText(13)) + " !\r\nAborting ...\r\n");
+    EXPECT_EQ(ReadFile("ADRESSE.DAT"), *c.file);
+    EXPECT_FALSE(std::filesystem::exists(Path("ADRESSE.DEF")));
+  }
+  // The question as it stands.
+  pc_.reset();
+  WriteFile("ADRESSE.DAT", marked);
   Pc().Key(13);
-  Outcome outcome = Run();
-  ASSERT_TRUE(outcome.exit);
-  EXPECT_EQ(outcome.exit->code, 113);
-  EXPECT_EQ(outcome.exit->message, "Addressfile error 113 during \"Init\": " +
-                                       std::string(addresses::ErrorText(13)) + " !\r\nAborting ...\r\n");
+  ASSERT_TRUE(Run().waiting);
+  EXPECT_NE(Row(9).find("Die Adressdatei ADRESSE.DAT ist bei einer \x8Enderung"), std::string::npos) << Row(9);
+  EXPECT_NE(Row(13).find("Soll die Adressdatei repariert werden (j/n) ?"), std::string::npos) << Row(13);
 }
 
 TEST_F(StartUpTest, WelcomeScreenGreetsWithTheHouseAndToday) {
