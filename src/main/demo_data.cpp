@@ -86,7 +86,7 @@ bool WriteDemoData(pc::DosFiles& dos, uint16_t currentYear, uint8_t month, uint8
   for (const DataFileNames& files : {DataFilesOf(DataFileSet::Protected), DataFilesOf(DataFileSet::Public)})
     for (const std::string& name : {std::string(kConfigurationFileName), files.addressFile, files.reservationFile})
       if (dos.Size(name)) return false;
-  const std::vector<DemoGuest> guests = DemoGuests();
+  const std::vector<DemoGuest> guests = DemoGuests(DataFileSet::Protected);
   auto arrivesBeforeToday = [month, day](const DemoGuest& g) {
     return g.arrivalMonth < month || (g.arrivalMonth == month && g.arrivalDay <= day);
   };
