@@ -6,7 +6,8 @@ source "$(dirname "$0")/lib.sh"
 data="$E2E_DIR/data"
 summer='2026-07-04 10:00:00'
 newyear='2027-01-01 10:00:00'
-faketime "$summer" "$DOBRANA_BIN/dobrana-demo" "$data" >/dev/null || fail "dobrana-demo failed"
+# Made before the first arrival, so the demo's stays lie in 2026.
+faketime '2026-06-01 10:00:00' "$DOBRANA_BIN/dobrana-demo" "$data" >/dev/null || fail "dobrana-demo failed"
 "$DOBRANA_BIN/dobrana-vorlage" schreiben "$DOBRANA_SOURCE/dist/vorlagen/rechnung.txt" "$data/RECHNUNG.APT" \
   || fail "no invoice template"
 # Only the first stay of the list, Schäfer's, stays in the protected set.
