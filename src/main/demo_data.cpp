@@ -22,7 +22,9 @@ struct DemoGuest {
   uint16_t extraAmount;   // the final cleaning; 0 leaves its line out of the letters
 };
 
-std::vector<DemoGuest> DemoGuests() {
+// The guests of a data-file set: the protected set has all five, the public set three of them,
+// so the codeword visibly chooses what the program shows.
+std::vector<DemoGuest> DemoGuests(DataFileSet set) {
   auto guest = [](std::string first, std::string surname, char salutation, std::string street, std::string town,
                   std::string phone) {
     addresses::AddressRecord a;
@@ -34,7 +36,7 @@ std::vector<DemoGuest> DemoGuests() {
     a.telephonePrivate = std::move(phone);
     return a;
   };
-  return {
+  std::vector<DemoGuest> guests = {
       {guest("Hans", "Albrecht", '1', "Lindenweg 4", "80331 M\x81nchen", "089/1234567"), 1, 12, 7, 26, 7, 55, '2', 40},
       {guest("Erika", "Brandt", '2', "Am Hafen 17", "20457 Hamburg", "040/7654321"), 2, 1, 8, 15, 8, 60, '1', 35},
       {guest("Karl und Ute", "Lehmann", '3', "Gartenstra\xE1" "e 9", "50667 K\x94ln", "0221/998877"), 1, 2, 8, 9, 8,
@@ -44,6 +46,12 @@ std::vector<DemoGuest> DemoGuests() {
       {guest("Moritz", "\x99" "zt\x81rk", '1', "Rheinufer 2", "55116 Mainz", "06131/223344"), 4, 5, 9, 19, 9, 45, '1',
        40},
   };
+  // The public set: without Brandt and Oeztuerk.
+  if (set == DataFileSet::Public) {
+    guests.erase(guests.begin() + 4);
+    guests.erase(guests.begin() + 1);
+  }
+  return guests;
 }
 
 // The guests in the address file and their stays in the reservation file, each written by the
@@ -53,7 +61,7 @@ void WriteDataFileSet(pc::DosFiles& dos, DataFileSet set, uint16_t year) {
   addresses::AddressFile addressFile(dos, files.addressFile);
   if (!addressFile.Init()) throw std::runtime_error("the demo address file cannot be made");
   reservations::ReservationList list;
-  for (const DemoGuest& guest : DemoGuests()) {
+  for (const DemoGuest& guest : DemoGuests(set)) {
     addresses::FileEntry entry;
     if (!addresses::PackAddress(guest.address, entry) || !addressFile.AddEntry(entry))
       throw std::runtime_error("a demo address cannot be stored");

@@ -2,7 +2,7 @@
 # cmake --install into a fresh prefix: the programs, the diskette folder with every file INSTALL
 # copies, and the man pages in English and German, each of which man renders without a warning.
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -11,6 +11,13 @@ for program in dobrana drucken dobrana-install dobrana-vorlage dobrana-pdf; do
   [ -x "$prefix/bin/$program" ] || fail "bin/$program missing"
   "$prefix/bin/$program" --version | grep -q "^$program (Dobrana) " || fail "$program --version"
 done
+# --help: German and English usage, exit code 0, and nothing made (dobrana-demo took it for a
+# directory once); DOBRANA itself answers before it looks for a terminal.
+for program in dobrana drucken dobrana-install dobrana-demo dobrana-drivers; do
+  out=$(cd "$prefix" && "$build/bin/$program" --help) || fail "$program --help failed"
+  grep -q "^Aufruf: $program" <<<"$out" && grep -q "^Usage: $program" <<<"$out" || fail "$program --help: $out"
+done
+[ ! -e "$prefix/--help" ] || fail "dobrana-demo --help made a directory"
 diskette="$prefix/share/dobrana/diskette"
 for f in DOBRANA.EXE EDITOR.EXE DRUCKEN.EXE INSTALL.EXE HANDBUCH.BAT SETUP.TXT VERWALTU.TXT APP2WORD.STR \
          ADR2WORD.STR EPSON8.DRV EPSON24.DRV EPSONBJ.DRV HP.DRV EPSON8.OVL EPSON24.OVL EPSONBJ.OVL HP.OVL \

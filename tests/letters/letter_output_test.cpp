@@ -136,3 +136,37 @@ TEST_F(LetterOutputTest, AnEarlierDateIsKeptAndTheQuestionComesFirst) {
 
 }  // namespace
 }  // namespace letters
+
+namespace letters {
+namespace {
+
+TEST_F(LetterOutputTest, TheLetterQuestionKeepsClearOfTheRow) {
+  struct Case {
+    uint8_t screenRow;
+    int questionRow;
+  } cases[] = {{4, 14}, {8, 14}, {9, 7}, {21, 7}};
+  for (const Case& c : cases) {
+    shown.clear();
+    pc.front.Answer('x');  // no answer: Esc and other keys are not taken
+    pc.front.Answer('\x1B');
+    pc.front.Answer('n');
+    LetterDesk desk = Desk(1);
+    EXPECT_FALSE(pc.RunUntilInputWait([&] { AskForLetters(desk, stay, c.screenRow); }));
+    ASSERT_EQ(shown.size(), 3u);
+    const std::string row = shown[0].substr(size_t(c.questionRow) * 81, 80);
+    EXPECT_NE(row.find("Sollen f\x81r diesen Gast Reservierung o.\x84. gedruckt werden (j/n) ?"), std::string::npos)
+        << int(c.screenRow);
+    EXPECT_EQ(pc.machine.Screen().cells[(c.screenRow * 80 + 5) * 2 + 1] >> 4, 1) << "painted back";
+    EXPECT_TRUE(printedLetters.empty());
+  }
+  // "j": the letters are chosen.
+  shown.clear();
+  for (char answer : {'j', 'j', 'n', 'n'}) pc.front.Answer(uint8_t(answer));
+  LetterDesk desk = Desk(1);
+  EXPECT_FALSE(pc.RunUntilInputWait([&] { AskForLetters(desk, stay, 12); }));
+  EXPECT_EQ(printedLetters, (std::vector<std::string>{"RESERV 0 1"}));
+  EXPECT_NE(shown[1].find("Was soll f\x81r diesen Gast ausgedruckt werden (j/n) ?"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace letters

@@ -1,5 +1,7 @@
 // Menu entry 3 as the program runs it: the customer by number, the stay chosen by the arrows, the
 // letters chosen and produced with the program's printer, "B" for the form letter with its list.
+#include <cerrno>
+
 #include "addresses/address_file.h"
 #include "addresses/address_record.h"
 #include "dobrana_fixture.h"
@@ -204,6 +206,28 @@ TEST_F(LettersMenuTest, TheThumbFollowsTheListOfAHundredCustomers) {
     EXPECT_EQ(Row(8).substr(11, 3), number) << c.downs;
     for (int y = 9; y <= 21; ++y) EXPECT_EQ(uint8_t(Row(y)[60]), y == c.thumbRow ? 0xDB : 0xBA) << c.downs << " row " << y;
   }
+}
+
+TEST_F(LettersMenuTest, AnExportCutOffByAFullDiskLeavesNoHalfLine) {
+  Configuration house = House();
+  house.flags = flag::kPrintViaWord;
+  WriteConfigurationFile(house);
+  AddCustomers(1);
+  AddStays();
+  pc_.reset();
+  Pc().MoveMouse(79, 0);
+  Pc().Key(kEnter);
+  Pc().Later();
+  // The invoice of the first stay, then the same again, asked first as it was produced already.
+  for (char c : std::string_view("3|1\r|j|\r|n|n|j|3|1\r|j|\r|n|n|j")) c == '|' ? Pc().Later() : Pc().Key(uint8_t(c));
+  Pc().LaterDo([&] { disk_.FailWrite(1, ENOSPC); });
+  Pc().Key('j');
+  Outcome outcome = Run();
+  ASSERT_TRUE(outcome.exit);
+  EXPECT_EQ(outcome.exit->code, 101);
+  const std::string lines = ReadFile("RECHNU2W.TXT");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1);
+  EXPECT_EQ(lines.substr(lines.size() - 2), "\r\n");
 }
 
 }  // namespace

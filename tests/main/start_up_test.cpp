@@ -315,8 +315,10 @@ TEST_F(StartUpTest, DemoDirectoryOpensWithItsGuestsInBothSets) {
     ASSERT_TRUE(RunToTheMainMenu(d));
     EXPECT_EQ(d.codewordAccepted, !codeword.empty());
     EXPECT_TRUE(d.addressesPresent);
-    EXPECT_EQ(d.addressFile->EntryCount(), 5);
-    EXPECT_EQ(std::distance(d.reservations.begin(), d.reservations.end()), 5);
+    // The protected set has more guests, so the codeword visibly chooses.
+    const int guests = codeword.empty() ? 3 : 5;
+    EXPECT_EQ(d.addressFile->EntryCount(), guests);
+    EXPECT_EQ(std::distance(d.reservations.begin(), d.reservations.end()), guests);
     EXPECT_EQ(d.configuration.houseName, "Ferienhaus Seeblick");
     EXPECT_EQ(d.currencyText, "EU");
   }
