@@ -37,6 +37,8 @@ class CountingHost final : public pc::Host {
   }
   int Rename(const std::string& from, const std::string& to) override { return real_.Rename(from, to); }
   int Remove(const std::string& path) override { return real_.Remove(path); }
+  int ResolveLinks(const std::string& path, std::string& resolved) override { return real_.ResolveLinks(path, resolved); }
+  void CopyPermissions(const std::string& from, const std::string& to) override { real_.CopyPermissions(from, to); }
   void SyncDirectory(const std::string& directory) override { real_.SyncDirectory(directory); }
   std::optional<pc::DiskSpace> Space(const std::string& path) override { return real_.Space(path); }
   std::string WorkingDirectory() override { return real_.WorkingDirectory(); }

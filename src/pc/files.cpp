@@ -305,23 +305,29 @@ std::optional<std::string> DosFiles::ReadIfPresent(std::string_view dosPath) {
 }
 
 int DosFiles::TryReplace(std::string_view dosPath, std::string_view bytes) {
-  std::optional<std::string> target = HostPath(dosPath);
-  if (!target) return kPathNotFound;
+  std::optional<std::string> name = HostPath(dosPath);
+  if (!name) return kPathNotFound;
+  // A link is kept: the file it leads to is replaced. One that leads nowhere (a stick not
+  // mounted) is an error, never a reason to put a new file in its place.
+  std::string target;
+  if (int e = host_.ResolveLinks(*name, target); e != 0) return e == ENOENT ? kPathNotFound : DosErrorOf(e);
   // A crash or a full disk leaves either the old file or the new one, never a mixture. The new
-  // file is made afresh, so the target's mode and a link in its place are not carried over.
-  const std::string temporary = *target + ".NEW";
+  // file takes the old one's mode, owner and group before it holds a byte, so nothing becomes
+  // readable that was not.
+  const std::string temporary = target + ".NEW";
   int error = 0;
   std::unique_ptr<HostFile> file = host_.Open(temporary, OpenMode::Create, error);
   if (!file) return DosErrorOf(error);
+  host_.CopyPermissions(target, temporary);
   error = file->WriteAt(0, bytes.data(), bytes.size());
   if (error == 0) error = file->Flush();
   file.reset();
-  if (error == 0) error = host_.Rename(temporary, *target);
+  if (error == 0) error = host_.Rename(temporary, target);
   if (error != 0) {
     host_.Remove(temporary);
     return DosErrorOf(error);
   }
-  host_.SyncDirectory(HostDirectoryOf(*target));
+  host_.SyncDirectory(HostDirectoryOf(target));
   return 0;
 }
 

@@ -86,6 +86,11 @@ class Host {
   // directory (SyncDirectory).
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   virtual int Remove(const std::string& path) = 0;  // a file or an empty directory
+  // The file a path stands for, links followed: the path itself when it is no link (or names
+  // nothing yet); ENOENT for a link that leads nowhere. 0 or errno.
+  virtual int ResolveLinks(const std::string& path, std::string& resolved) = 0;
+  // Gives `to` the mode of `from`, and its owner and group where this user may set them.
+  virtual void CopyPermissions(const std::string& from, const std::string& to) = 0;
   virtual void SyncDirectory(const std::string& directory) = 0;
   virtual std::optional<DiskSpace> Space(const std::string& path) = 0;
 
@@ -112,6 +117,8 @@ class PosixHost final : public Host {
   int MakeDirectory(const std::string& path, bool privateToUser) override;
   int Rename(const std::string& from, const std::string& to) override;
   int Remove(const std::string& path) override;
+  int ResolveLinks(const std::string& path, std::string& resolved) override;
+  void CopyPermissions(const std::string& from, const std::string& to) override;
   void SyncDirectory(const std::string& directory) override;
   std::optional<DiskSpace> Space(const std::string& path) override;
   std::string WorkingDirectory() override;

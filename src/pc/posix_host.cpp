@@ -210,6 +210,29 @@ int PosixHost::Rename(const std::string& from, const std::string& to) {
 
 int PosixHost::Remove(const std::string& path) { return ::remove(path.c_str()) == 0 ? 0 : errno; }
 
+int PosixHost::ResolveLinks(const std::string& path, std::string& resolved) {
+  resolved = path;
+  for (int followed = 0; followed < 40; ++followed) {
+    struct stat st {};
+    if (::lstat(resolved.c_str(), &st) != 0) return errno == ENOENT && followed == 0 ? 0 : errno;
+    if (!S_ISLNK(st.st_mode)) return 0;
+    std::string target(size_t(st.st_size > 0 ? st.st_size : 4096), '\0');
+    ssize_t n = ::readlink(resolved.c_str(), target.data(), target.size());
+    if (n < 0) return errno;
+    target.resize(size_t(n));
+    resolved = !target.empty() && target[0] == '/' ? target : JoinHostPath(HostDirectoryOf(resolved), target);
+  }
+  return ELOOP;
+}
+
+void PosixHost::CopyPermissions(const std::string& from, const std::string& to) {
+  struct stat st {};
+  if (::stat(from.c_str(), &st) != 0) return;
+  // Owner and group first: a change of owner may clear the set-id bits the mode then sets again.
+  if (::chown(to.c_str(), st.st_uid, st.st_gid) != 0) (void)::chown(to.c_str(), uid_t(-1), st.st_gid);
+  (void)::chmod(to.c_str(), st.st_mode & 07777);
+}
+
 void PosixHost::SyncDirectory(const std::string& directory) {
   int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;

@@ -45,6 +45,12 @@ class MemoryHost final : public Host {
   int MakeDirectory(const std::string& path, bool privateToUser) override;
   int Rename(const std::string& from, const std::string& to) override;
   int Remove(const std::string& path) override;
+  // The disk in memory has no links and no modes.
+  int ResolveLinks(const std::string& path, std::string& resolved) override {
+    resolved = path;
+    return 0;
+  }
+  void CopyPermissions(const std::string&, const std::string&) override {}
   void SyncDirectory(const std::string& directory) override {}
   std::optional<DiskSpace> Space(const std::string& path) override;
   std::string WorkingDirectory() override { return workingDirectory_; }
@@ -95,6 +101,8 @@ class FaultyHost final : public Host {
   }
   int Rename(const std::string& from, const std::string& to) override { return disk_.Rename(from, to); }
   int Remove(const std::string& path) override { return disk_.Remove(path); }
+  int ResolveLinks(const std::string& path, std::string& resolved) override { return disk_.ResolveLinks(path, resolved); }
+  void CopyPermissions(const std::string& from, const std::string& to) override { disk_.CopyPermissions(from, to); }
   void SyncDirectory(const std::string& directory) override { disk_.SyncDirectory(directory); }
   std::optional<DiskSpace> Space(const std::string& path) override { return disk_.Space(path); }
   std::string WorkingDirectory() override { return disk_.WorkingDirectory(); }

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <filesystem>
 
 #include "pc/pc.h"
 #include "pc/testing_host.h"
@@ -72,6 +76,46 @@ TEST(DosFilesTest, WholeFilesAreReplacedAppendedAndReportTheirFailures) {
   EXPECT_EQ(files.TryAppend("NICHT\\DA.TXT", "x"), kFileNotFound);
   EXPECT_EQ(files.FreeBytes('C'), 100u) << "what the failed write took is free again";
   EXPECT_FALSE(files.FreeBytes('A'));
+}
+
+// On the real disk: a replaced file keeps its mode, and a link keeps leading to the file it led to.
+TEST(DosFilesTest, ReplaceKeepsTheModeAndTheLinkOfTheFile) {
+  testing_support::TemporaryDirectory directory;
+  PosixHost host;
+  HardwareProfile profile;
+  profile.drives['C'] = directory.path();
+  DosFiles files(host, profile);
+  auto mode = [](const std::string& path) {
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return st.st_mode;
+  };
+  for (mode_t kept : {mode_t(0600), mode_t(0640), mode_t(0604)}) {
+    directory.Write("LISTEN.DAT", "old");
+    ASSERT_EQ(::chmod(directory.File("LISTEN.DAT").c_str(), kept), 0);
+    files.Replace("LISTEN.DAT", "new");
+    EXPECT_EQ(directory.Read("LISTEN.DAT"), "new");
+    EXPECT_EQ(mode(directory.File("LISTEN.DAT")) & 07777, kept);
+  }
+
+  ::mkdir(directory.File("stick").c_str(), 0700);
+  directory.Write("stick/data.dat", "old");
+  ASSERT_EQ(::symlink("stick/data.dat", directory.File("ADRESSEN.DAT").c_str()), 0);
+  files.Replace("ADRESSEN.DAT", "new");
+  EXPECT_TRUE(S_ISLNK(mode(directory.File("ADRESSEN.DAT")))) << "still the link";
+  EXPECT_EQ(directory.Read("stick/data.dat"), "new") << "its target replaced";
+
+  ASSERT_EQ(::symlink("gone/data.dat", directory.File("LISTE.DAT").c_str()), 0);
+  EXPECT_EQ(files.TryReplace("LISTE.DAT", "new"), kPathNotFound) << "a link that leads nowhere";
+  EXPECT_TRUE(S_ISLNK(mode(directory.File("LISTE.DAT"))));
+  EXPECT_FALSE(std::filesystem::exists(directory.File("gone")));
+  try {
+    files.Replace("LISTE.DAT", "new");
+    FAIL() << "no error";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.code, kPathNotFound);
+    EXPECT_EQ(exit.message, "Runtime error 3 during write of " + directory.File("LISTE.DAT") + "\r\n");
+  }
 }
 
 }  // namespace
