@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/cp437.h"
 #include "pc/pc.h"
 
 namespace pc {
@@ -72,11 +73,13 @@ HardwareProfile HardwareProfile::FromHost(Host& host) {
   }
   profile.currentDrive = current;
 
+  // Only digits: strtoul would take "-1" as a huge number and "5abc" as 5 without a word.
   std::string xms = Environment("DOBRANA_XMS_KB");
   if (!xms.empty()) {
-    char* end = nullptr;
-    unsigned long kilobytes = std::strtoul(xms.c_str(), &end, 10);
-    if (end != xms.c_str() && *end == '\0') profile.xmsKilobytes = uint32_t(std::min(kilobytes, 65535ul));
+    if (xms.size() > 9 || xms.find_first_not_of("0123456789") != std::string::npos)
+      throw ProgramExit{1, "The setting DOBRANA_XMS_KB=\"" + Utf8ToCp437(xms) +
+                               "\" is not a number of kilobytes (0 to 65535).\r\n"};
+    profile.xmsKilobytes = uint32_t(std::min(std::stoul(xms), 65535ul));
   }
   return profile;
 }

@@ -588,6 +588,20 @@ TEST(Profile, FromHostReadsTheEnvironment) {
   EXPECT_FALSE(p.printers[0].present);
   EXPECT_EQ(p.printers[1].destination, "|lp -d office -o raw");
   EXPECT_EQ(p.xmsKilobytes, 0u);
+  host.SetEnvironment("DOBRANA_XMS_KB", "99999");
+  EXPECT_EQ(HardwareProfile::FromHost(host).xmsKilobytes, 65535u);
+
+  for (const char* wrong : {"-1", "abc", "5abc", " 5", "1e3", "99999999999999999999"}) {
+    host.SetEnvironment("DOBRANA_XMS_KB", wrong);
+    try {
+      HardwareProfile::FromHost(host);
+      ADD_FAILURE() << wrong << " was taken";
+    } catch (const ProgramExit& exit) {
+      EXPECT_EQ(exit.code, 1) << wrong;
+      EXPECT_EQ(exit.message, std::string("The setting DOBRANA_XMS_KB=\"") + wrong +
+                                  "\" is not a number of kilobytes (0 to 65535).\r\n");
+    }
+  }
 }
 
 }  // namespace

@@ -14,7 +14,14 @@ namespace pc {
 
 int RunProgram(const ProgramOptions& options, const std::function<void(Machine&)>& body) {
   PosixHost host;
-  HardwareProfile profile = options.profile ? *options.profile : HardwareProfile::FromHost(host);
+  HardwareProfile profile;
+  try {
+    profile = options.profile ? *options.profile : HardwareProfile::FromHost(host);
+  } catch (const ProgramExit& exit) {
+    // A setting that cannot be read: said before anything starts, and nothing else is done.
+    WriteCp437Text(STDOUT_FILENO, exit.message);
+    return exit.code;
+  }
   RealClock clock;
   std::unique_ptr<TerminalFront> terminal;
   std::unique_ptr<StreamFront> stream;
