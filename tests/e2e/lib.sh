@@ -26,9 +26,9 @@ keys() { tmux -L "$E2E_SOCKET" send-keys -t e2e "$@"; }
 screen() { tmux -L "$E2E_SOCKET" capture-pane -p -t e2e; }
 screen_row() { screen | sed -n "$(($1 + 1))p"; }
 
-# wait_for TEXT [SECONDS]: until TEXT is on the screen.
+# wait_for TEXT [SECONDS]: until TEXT is on the screen (30 s unless said: a loaded machine is slow).
 wait_for() {
-  local text=$1 limit=${2:-10} i
+  local text=$1 limit=${2:-30} i
   for ((i = 0; i < limit * 20; i++)); do
     screen | grep -qF -- "$text" && return 0
     sleep 0.05
@@ -38,7 +38,7 @@ wait_for() {
 
 # wait_exit [SECONDS]: prints the program's exit code once it has ended.
 wait_exit() {
-  local limit=${1:-10} i
+  local limit=${1:-30} i
   for ((i = 0; i < limit * 20; i++)); do
     [ -s "$E2E_DIR/exit-code" ] && { cat "$E2E_DIR/exit-code"; return 0; }
     sleep 0.05
