@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "addresses/address_file.h"
-#include "pc/files.h"
+#include "pc/dos_files.h"
 #include "pc/pc.h"
 #include "address_file_testing.h"
 

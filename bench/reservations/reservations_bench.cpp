@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "pc/files.h"
+#include "pc/dos_files.h"
 #include "pc/pc.h"
 #include "reservations/reservation_list.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "addresses/address_file.h"
-#include "pc/files.h"
+#include "pc/dos_files.h"
 #include "pc/pc.h"
 #include "pc/testing_host.h"
 

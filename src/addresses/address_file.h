@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "formats/address_format.h"
-#include "pc/files.h"
+#include "pc/dos_files.h"
 
 namespace addresses {
 

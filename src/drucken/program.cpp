@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "drucken/drucken.h"
-#include "pc/files.h"
+#include "pc/dos_files.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/printer.h"
 #include "toolkit/start.h"

@@ -8,7 +8,7 @@
 
 #include "formats/configuration_format.h"
 #include "main/file_copy.h"
-#include "pc/files.h"
+#include "pc/dos_files.h"
 #include "toolkit/bios.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"

@@ -2,7 +2,6 @@
 #include "formats/program_info.h"
 #include "install/install.h"
 #include "pc/front/runner.h"
-#include "pc/host.h"
 
 constexpr const char* kUsage =
     "Aufruf: dobrana-install   (auf der Diskette: INSTALL.EXE)\n"
@@ -15,8 +14,7 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
   if (formats::AnsweredHelpOrVersion(argc, argv, "dobrana-install", kUsage)) return 0;
-  pc::PosixHost host;
   pc::ProgramOptions options;
-  options.profile = install::InstallerProfile(host);
+  options.makeProfile = install::InstallerProfile;
   return pc::RunProgram(options, [](pc::Machine& machine) { install::Install(machine); });
 }

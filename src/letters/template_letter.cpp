@@ -5,7 +5,7 @@
 
 #include "addresses/address_record.h"
 #include "addresses/customer_search.h"
-#include "pc/files.h"
+#include "pc/dos_files.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/printer.h"
 #include "toolkit/screen.h"

@@ -5,7 +5,7 @@
 
 #include "addresses/customer_search.h"
 #include "letters/template_letter.h"
-#include "pc/files.h"
+#include "pc/dos_files.h"
 #include "reservations/money.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"

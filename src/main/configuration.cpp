@@ -1,6 +1,6 @@
 #include "main/configuration.h"
 
-#include "pc/files.h"
+#include "pc/dos_files.h"
 
 namespace dobrana {
 

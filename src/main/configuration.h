@@ -11,7 +11,7 @@
 
 #include "formats/configuration_format.h"
 
-#include "pc/files.h"
+#include "pc/dos_files.h"
 
 namespace dobrana {
 

@@ -9,7 +9,7 @@
 #include "formats/reservation_format.h"
 #include "formats/year_end_format.h"
 #include "main/configuration.h"
-#include "pc/files.h"
+#include "pc/dos_files.h"
 #include "reservations/reservation_list.h"
 
 namespace dobrana {

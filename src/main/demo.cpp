@@ -10,7 +10,7 @@
 
 #include "formats/program_info.h"
 #include "main/demo_data.h"
-#include "pc/files.h"
+#include "pc/dos_files.h"
 #include "pc/pc.h"
 
 constexpr const char* kUsage =

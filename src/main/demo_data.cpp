@@ -8,7 +8,7 @@
 #include "addresses/address_record.h"
 #include "main/configuration.h"
 #include "main/data_files.h"
-#include "pc/files.h"
+#include "pc/dos_files.h"
 #include "reservations/reservation_list.h"
 
 namespace dobrana {

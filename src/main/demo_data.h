@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pc/files.h"
+#include "pc/dos_files.h"
 
 namespace dobrana {
 

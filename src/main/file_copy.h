@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "pc/files.h"
+#include "pc/dos_files.h"
 
 namespace dobrana {
 

@@ -10,7 +10,7 @@
 #include "main/reminders.h"
 #include "main/year_end.h"
 #include "pc/cp437.h"
-#include "pc/files.h"
+#include "pc/dos_files.h"
 #include "printing/printer_dialog.h"
 #include "reservations/money.h"
 #include "toolkit/keyboard.h"

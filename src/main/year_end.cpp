@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pc/files.h"
+#include "pc/dos_files.h"
 #include "toolkit/dates.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/printer.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc/files.h"
+#include "pc/dos_files.h"
 #include "pc/host.h"
 #include "pc/pc.h"
 

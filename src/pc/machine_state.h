@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pc/dos_services.h"
-#include "pc/files.h"
+#include "pc/dos_files.h"
 #include "pc/keyboard_bios.h"
 #include "pc/mouse_driver.h"
 #include "pc/pc.h"

@@ -3,7 +3,7 @@
 // Programs address the 1 MiB memory with segment:offset, call services through Interrupt(n, regs)
 // and read the CRT controller through In/Out. The terminal (Front), the time (Clock) and the rest
 // of the host (Host: files, child processes, printer sinks, the environment) are the machine's
-// three seams; programs reach files by DOS path through files() (pc/files.h).
+// three seams; programs reach files by DOS path through files() (pc/dos_files.h).
 #pragma once
 
 #include <chrono>

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "pc/files.h"
+#include "pc/dos_files.h"
 #include "toolkit/printer.h"
 
 namespace printing {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "letters/template_letter.h"
-#include "pc/files.h"
+#include "pc/dos_files.h"
 #include "printing/printer_rows.h"
 #include "printing/tiff.h"
 #include "toolkit/keyboard.h"

@@ -4,7 +4,7 @@
 
 #include "formats/printer_configuration_format.h"
 #include "letters/template_letter.h"
-#include "pc/files.h"
+#include "pc/dos_files.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"
 

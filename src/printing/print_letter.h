@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "pc/files.h"
+#include "pc/dos_files.h"
 
 #include "addresses/address_file.h"
 #include "printing/letterhead.h"

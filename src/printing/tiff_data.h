@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/files.h"
+#include "pc/dos_files.h"
 
 namespace printing {
 

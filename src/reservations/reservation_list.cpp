@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "pc/files.h"
+#include "pc/dos_files.h"
 #include "pc/pc.h"
 
 namespace reservations {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-#include "pc/files.h"
+#include "pc/dos_files.h"
 #include "reservations/reservation_record.h"
 #include "toolkit/toolkit.h"
 

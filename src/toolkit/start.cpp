@@ -1,7 +1,7 @@
 // The toolkit's initialisation and the end of its run.
 #include "toolkit/start.h"
 
-#include "pc/files.h"
+#include "pc/dos_files.h"
 #include "toolkit/printer.h"
 #include "toolkit/screen.h"
 #include "toolkit/video.h"

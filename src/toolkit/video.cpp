@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "pc/files.h"
+#include "pc/dos_files.h"
 #include "toolkit/bios.h"
 #include "toolkit/mouse.h"
 #include "toolkit/screen.h"

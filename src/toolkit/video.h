@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "formats/screen_buffer_format.h"
-#include "pc/files.h"
+#include "pc/dos_files.h"
 #include "toolkit/toolkit.h"
 
 namespace toolkit {

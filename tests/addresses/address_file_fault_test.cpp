@@ -14,7 +14,7 @@
 
 #include "address_file_testing.h"
 #include "addresses/address_file.h"
-#include "pc/files.h"
+#include "pc/dos_files.h"
 #include "pc/pc.h"
 #include "test_support.h"
 

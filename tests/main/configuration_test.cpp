@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 #include "formats/fields.h"
-#include "pc/files.h"
+#include "pc/dos_files.h"
 #include "pc/pc.h"
 #include "test_support.h"
 

@@ -9,7 +9,7 @@
 #include "formats/reservation_format.h"
 #include "formats/year_end_format.h"
 #include "addresses/address_file.h"
-#include "pc/files.h"
+#include "pc/dos_files.h"
 #include "pc/testing_host.h"
 
 namespace dobrana::testing {

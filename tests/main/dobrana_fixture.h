@@ -18,7 +18,7 @@
 #include "main/configuration.h"
 #include "main/dobrana.h"
 #include "pc/clock.h"
-#include "pc/files.h"
+#include "pc/dos_files.h"
 #include "pc/front/scripted.h"
 #include "pc/keys.h"
 #include "pc/pc.h"

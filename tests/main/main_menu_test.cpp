@@ -3,7 +3,7 @@
 
 #include "addresses/address_file.h"
 #include "dobrana_fixture.h"
-#include "pc/files.h"
+#include "pc/dos_files.h"
 #include "printing/printer_dialog.h"
 #include "reservations/reservation_list.h"
 #include "toolkit/keyboard.h"

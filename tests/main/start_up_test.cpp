@@ -5,7 +5,7 @@
 #include "formats/printer_configuration_format.h"
 #include "dobrana_fixture.h"
 #include "main/demo_data.h"
-#include "pc/files.h"
+#include "pc/dos_files.h"
 #include "toolkit/printer.h"
 
 namespace dobrana::testing {

@@ -1,5 +1,5 @@
 // Files by DOS path: the drive table, the current drive and directory, the letter case.
-#include "pc/files.h"
+#include "pc/dos_files.h"
 
 #include <gtest/gtest.h>
 

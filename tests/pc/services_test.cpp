@@ -8,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-#include "pc/files.h"
+#include "pc/dos_files.h"
 #include "pc/testing.h"
 #include "pc/testing_host.h"
 #include "test_support.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/files.h"
+#include "pc/dos_files.h"
 #include "pc/pc.h"
 #include "reservation_testing.h"
 #include "test_support.h"

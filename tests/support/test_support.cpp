@@ -7,7 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "pc/files.h"
+#include "pc/dos_files.h"
 
 namespace testing_support {
 

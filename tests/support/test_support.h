@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/files.h"
+#include "pc/dos_files.h"
 #include "pc/host.h"
 #include "pc/pc.h"
 #include "pc/testing.h"

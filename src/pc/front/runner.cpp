@@ -16,7 +16,9 @@ int RunProgram(const ProgramOptions& options, const std::function<void(Machine&)
   PosixHost host;
   HardwareProfile profile;
   try {
-    profile = options.profile ? *options.profile : HardwareProfile::FromHost(host);
+    profile = options.profile       ? *options.profile
+              : options.makeProfile ? options.makeProfile(host)
+                                    : HardwareProfile::FromHost(host);
   } catch (const ProgramExit& exit) {
     // A setting that cannot be read: said before anything starts, and nothing else is done.
     WriteCp437Text(STDOUT_FILENO, exit.message);

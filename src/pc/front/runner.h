@@ -17,6 +17,8 @@ struct ProgramOptions {
   // every question with Esc.
   bool needsTerminal = true;
   std::optional<HardwareProfile> profile;  // HardwareProfile::FromHost() when not given
+  // A program that sees this host differently (the installer's drives) builds its profile here.
+  std::function<HardwareProfile(Host&)> makeProfile;
 };
 
 // Runs `body` on the PC. ProgramExit gives the exit code (its message is written after the

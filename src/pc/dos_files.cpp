@@ -1,4 +1,4 @@
-#include "pc/files.h"
+#include "pc/dos_files.h"
 
 #include <strings.h>
 
