@@ -45,3 +45,19 @@ wait_exit() {
   done
   fail "the program did not end"
 }
+
+# invoice_of_customer_1: from the main menu, the invoice of customer 1's only stay through the
+# letters menu (no reservation letter, no confirmation).
+invoice_of_customer_1() {
+  keys 3
+  wait_for "Bitte geben Sie die Kundennummer ein (B für Serienbrief):"
+  keys 1 Enter
+  wait_for "Sie haben Nummer 1 gew"
+  keys j
+  wait_for "- Die Reservierung"
+  keys n
+  wait_for "- Die Reservierungs-Bestä"
+  keys n
+  wait_for "- Die Rechnung"
+  keys j
+}

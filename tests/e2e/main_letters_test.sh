@@ -36,17 +36,7 @@ run_to_menu() {
 }
 # The invoice of customer 1's only stay through the letters menu.
 export_invoice() {
-  keys 3
-  wait_for "Bitte geben Sie die Kundennummer ein (B für Serienbrief):"
-  keys 1 Enter
-  wait_for "Sie haben Nummer 1 gew"
-  keys j
-  wait_for "- Die Reservierung"
-  keys n
-  wait_for "- Die Reservierungs-Bestä"
-  keys n
-  wait_for "- Die Rechnung"
-  keys j
+  invoice_of_customer_1
   wait_gone "- Die Rechnung"
 }
 wait_gone() {

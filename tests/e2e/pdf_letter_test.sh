@@ -21,17 +21,7 @@ wait_for "Willkommen in der"
 keys -l demo
 keys Enter
 wait_for "V E R W A L T U N G"
-keys 3
-wait_for "Bitte geben Sie die Kundennummer ein (B für Serienbrief):"
-keys 1 Enter
-wait_for "Sie haben Nummer 1 gew"
-keys j
-wait_for "- Die Reservierung"
-keys n
-wait_for "- Die Reservierungs-Bestä"
-keys n
-wait_for "- Die Rechnung"
-keys j
+invoice_of_customer_1
 
 pdf="$E2E_DIR/pdf/rechnung.pdf"
 for ((i = 0; i < 600; i++)); do

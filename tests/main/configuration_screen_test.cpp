@@ -11,9 +11,9 @@ namespace key = toolkit::key;
 
 class ConfigurationScreenTest : public DobranaTest {
  protected:
-  // Starts with the codeword typed (the protected set when it is the house's), opens the form
-  // and types `keys` once it is drawn; "|" waits for the next screen.
-  Outcome OpenForm(std::string_view codeword, std::string_view keys, const Configuration& house = House()) {
+  // Queues the start with the codeword typed (the protected set when it is the house's) and menu
+  // entry 4; what is queued next is typed once the form is drawn.
+  void ToTheForm(std::string_view codeword = "Geheim", const Configuration& house = House()) {
     WriteConfigurationFile(house);
     Pc().MoveMouse(79, 0);
     Pc().Type(codeword);
@@ -21,6 +21,10 @@ class ConfigurationScreenTest : public DobranaTest {
     Pc().Later();
     Pc().Key('4');
     Pc().Later();
+  }
+  // The form with `keys` typed on it; "|" waits for the next screen.
+  Outcome OpenForm(std::string_view codeword, std::string_view keys, const Configuration& house = House()) {
+    ToTheForm(codeword, house);
     for (char c : keys) c == '|' ? Pc().Later() : Pc().Key(uint8_t(c));
     return Run();
   }
@@ -38,13 +42,7 @@ class ConfigurationScreenTest : public DobranaTest {
   // Starts the form on the field `field` and types `keys` there.
   Outcome OnField(int field, std::string_view keys, const Configuration& house = House(),
                   std::string_view codeword = "Geheim") {
-    WriteConfigurationFile(house);
-    Pc().MoveMouse(79, 0);
-    Pc().Type(codeword);
-    Pc().Key(13);
-    Pc().Later();
-    Pc().Key('4');
-    Pc().Later();
+    ToTheForm(codeword, house);
     Down(field);
     // "|" waits for the next screen; "\0" and a scan code make an extended key.
     for (size_t i = 0; i < keys.size(); ++i) {
@@ -109,13 +107,7 @@ TEST_F(ConfigurationScreenTest, PrintModeNeverBecomesNeither) {
 
 TEST_F(ConfigurationScreenTest, SwitchesAndMouseModeAreWrittenAsFlagBits) {
   // Field 4 "j", field 5 Tab (toggles to yes), field 7 "S" (mouse off).
-  WriteConfigurationFile(House());
-  Pc().MoveMouse(79, 0);
-  Pc().Type("Geheim");
-  Pc().Key(13);
-  Pc().Later();
-  Pc().Key('4');
-  Pc().Later();
+  ToTheForm();
   Down(4);
   Pc().Key('j');
   Down();
@@ -141,13 +133,7 @@ TEST_F(ConfigurationScreenTest, FlatsDepositAndEditorGoToTheirOffsets) {
   EXPECT_EQ(Row(13).substr(34, 1), "7");
   pc_.reset();
 
-  WriteConfigurationFile(House());
-  Pc().MoveMouse(79, 0);
-  Pc().Type("Geheim");
-  Pc().Key(13);
-  Pc().Later();
-  Pc().Key('4');
-  Pc().Later();
+  ToTheForm();
   Down(8);
   // Clear the field and type letters: refused, the old amount stays and is written again.
   Pc().Extended(key::kEnd);
@@ -201,13 +187,7 @@ TEST_F(ConfigurationScreenTest, CodewordChange) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteConfigurationFile(House());
-    Pc().MoveMouse(79, 0);
-    Pc().Type("Geheim");
-    Pc().Key(13);
-    Pc().Later();
-    Pc().Key('4');
-    Pc().Later();
+    ToTheForm();
     Pc().Extended(key::kDown);
     // The key that starts the change is the first character of the old codeword.
     Pc().Type(c.old);
@@ -231,13 +211,7 @@ TEST_F(ConfigurationScreenTest, CodewordChange) {
 }
 
 TEST_F(ConfigurationScreenTest, ChangedCodewordOpensTheProtectedSetAtTheNextStart) {
-  WriteConfigurationFile(House());
-  Pc().MoveMouse(79, 0);
-  Pc().Type("Geheim");
-  Pc().Key(13);
-  Pc().Later();
-  Pc().Key('4');
-  Pc().Later();
+  ToTheForm();
   Pc().Extended(key::kDown);
   Pc().Type("Geheim\r");
   Pc().Later();
