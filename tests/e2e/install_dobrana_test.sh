@@ -8,7 +8,7 @@ diskette="$DOBRANA_BIN/../dist"
 home="$E2E_DIR/home"
 mkdir -p "$home"
 
-start_program "$diskette" env HOME="$home" faketime '1997-03-05 10:00:00' ./INSTALL.EXE
+start_program "$diskette" env HOME="$home" "$AT_TIME" '1997-03-05 10:00:00' ./INSTALL.EXE
 wait_for "Auf welchen Laufwerk soll die Dobrana installiert werden ?"
 keys a c
 wait_for "(maximal 50 Zeichen)"
@@ -44,7 +44,7 @@ cmp -s "$diskette/ADR2WORD.STR" "$target/ADR2W.TXT" || fail "ADR2W.TXT is not th
 [ "$(stat -c %s "$target/DOBRANA.KNF")" = 107 ] || fail "DOBRANA.KNF is not 107 bytes"
 
 next_session
-start_program "$target" faketime '1997-03-05 10:00:00' ./DOBRANA.EXE
+start_program "$target" "$AT_TIME" '1997-03-05 10:00:00' ./DOBRANA.EXE
 wait_for "Willkommen in der"
 screen | grep -qF "Haus Möwe" || fail "the house name is not greeted"
 keys 'Sommer 97' Enter

@@ -3,6 +3,7 @@ set -euo pipefail
 : "${DOBRANA_BIN:?set by ctest}"
 E2E_SOCKET="dobrana-e2e-$$-$RANDOM"
 E2E_DIR=$(mktemp -d)
+AT_TIME="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/at-time"
 trap 'tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true; rm -rf "$E2E_DIR"' EXIT
 
 fail() { echo "FAIL: $*" >&2; echo "--- screen ---" >&2; screen >&2 || true; exit 1; }

@@ -31,7 +31,7 @@ wait_gone() {
   fail "\"$1\" stayed on the screen"
 }
 
-start_program "$data" env DOBRANA_LPT1="$printed" faketime '1997-03-05 10:00:00' "$DOBRANA_BIN/dobrana"
+start_program "$data" env DOBRANA_LPT1="$printed" "$AT_TIME" '1997-03-05 10:00:00' "$DOBRANA_BIN/dobrana"
 wait_for "Willkommen in der"
 keys -l demo
 keys Enter

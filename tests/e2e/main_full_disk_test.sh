@@ -12,12 +12,12 @@ if ! mount -t tmpfs -o size=2m tmpfs "$disk" 2>/dev/null; then
 fi
 trap 'tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true; umount "$disk" 2>/dev/null || umount -l "$disk"; rm -rf "$E2E_DIR"' EXIT
 data="$disk/data"
-faketime '1997-03-05 10:00:00' "$DOBRANA_BIN/dobrana-demo" "$data" >/dev/null || fail "dobrana-demo failed"
+"$AT_TIME" '1997-03-05 10:00:00' "$DOBRANA_BIN/dobrana-demo" "$data" >/dev/null || fail "dobrana-demo failed"
 marker() { od -An -tu1 -j66 -N1 "$data/DOBRANA.KNF" | tr -d ' '; }
 byte() { od -An -tu1 -j $(($2 * 78 + $3)) -N1 "$1" | tr -d ' '; }
 before=$(md5sum < "$data/LISTE.DAT")
 
-start_program "$data" faketime '1997-03-05 10:00:00' "$DOBRANA_BIN/dobrana"
+start_program "$data" "$AT_TIME" '1997-03-05 10:00:00' "$DOBRANA_BIN/dobrana"
 wait_for "Willkommen in der"
 keys Enter
 wait_for "V E R W A L T U N G"

@@ -8,7 +8,7 @@ source "$(dirname "$0")/lib.sh"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 command -v python3 >/dev/null || exit 77
 template="$E2E_DIR/template"
-faketime '1997-03-05 10:00:00' "$DOBRANA_BIN/dobrana-demo" "$template" >/dev/null || fail "dobrana-demo failed"
+"$AT_TIME" '1997-03-05 10:00:00' "$DOBRANA_BIN/dobrana-demo" "$template" >/dev/null || fail "dobrana-demo failed"
 data="$E2E_DIR/d"
 
 # configure PRINTMODE EDITOR: the print-mode bits and the "Externer Editor" of DOBRANA.KNF.
@@ -28,7 +28,7 @@ script() { printf '#!/bin/sh\n%s\n' "$2" > "$data/$1"; chmod +x "$data/$1"; }
 run_to_menu() {
   next_session
   start_program "$data" env DOBRANA_LPT1="$data/lpt1.prn" ${COMSPEC_FOR_RUN:+COMSPEC=$COMSPEC_FOR_RUN} \
-    faketime '1997-03-05 10:00:00' "$DOBRANA_BIN/dobrana"
+    "$AT_TIME" '1997-03-05 10:00:00' "$DOBRANA_BIN/dobrana"
   wait_for "Willkommen in der"
   keys -l demo
   keys Enter

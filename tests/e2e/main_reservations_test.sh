@@ -6,7 +6,7 @@ source "$(dirname "$0")/lib.sh"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 data="$E2E_DIR/data"
 # The demo's stays in the year the program runs in.
-faketime '1997-03-05 10:00:00' "$DOBRANA_BIN/dobrana-demo" "$data" >/dev/null || fail "dobrana-demo failed"
+"$AT_TIME" '1997-03-05 10:00:00' "$DOBRANA_BIN/dobrana-demo" "$data" >/dev/null || fail "dobrana-demo failed"
 
 tmux_() { tmux -L "$E2E_SOCKET" "$@"; }
 pane() { tmux_ display-message -p -t e2e "#{$1}"; }
@@ -16,14 +16,8 @@ terminal_restored() {
   stty -F "$(pane pane_tty)" -a | grep -qw -- -icanon && fail "terminal left in raw mode"
   return 0
 }
-# The DOBRANA of the session: a child of the pane's shell, or of faketime when that stays between.
-program_pid() {
-  local parent child
-  for parent in $(pane pane_pid) $(pgrep -P "$(pane pane_pid)"); do
-    child=$(pgrep -P "$parent" -x dobrana) && { echo "$child"; return 0; }
-  done
-  pgrep -P "$(pane pane_pid)" -x dobrana
-}
+# The DOBRANA of the session: a child of the pane's shell (at-time execs it).
+program_pid() { pgrep -P "$(pane pane_pid)" -x dobrana; }
 marker() { od -An -tu1 -j66 -N1 "$data/DOBRANA.KNF" | tr -d ' '; }
 # record FILE N: the 78 bytes of record N as decimal numbers, one a line.
 record() { od -An -tu1 -v -j $(($2 * 78)) -N 78 "$1" | tr -s ' ' '\n' | sed '/^$/d'; }
@@ -40,7 +34,7 @@ wait_gone() {
 
 run_to_menu() {
   next_session
-  start_program "$data" faketime '1997-03-05 10:00:00' "$DOBRANA_BIN/dobrana"
+  start_program "$data" "$AT_TIME" '1997-03-05 10:00:00' "$DOBRANA_BIN/dobrana"
   wait_for "Willkommen in der"
   [ -n "$1" ] && keys -l "$1"
   keys Enter

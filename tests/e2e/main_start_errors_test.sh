@@ -7,7 +7,7 @@ data="$E2E_DIR/data"
 restart() {
   next_session
   # A day before the demo's stays, so no reminder comes before the menu.
-  start_program "$data" faketime '1997-03-05 10:00:00' "$DOBRANA_BIN/dobrana"
+  start_program "$data" "$AT_TIME" '1997-03-05 10:00:00' "$DOBRANA_BIN/dobrana"
 }
 
 # No configuration: ERROR 1 on the restored terminal, exit code 1.
@@ -19,7 +19,7 @@ wait_for "though, if this new installation is done in the old directory:"
 wait_for "$(cd "$data" && pwd -P)."
 
 # A run that stopped inside a critical section: the warning, and "c" goes on to the welcome.
-faketime '1997-03-05 10:00:00' "$DOBRANA_BIN/dobrana-demo" "$data" >/dev/null
+"$AT_TIME" '1997-03-05 10:00:00' "$DOBRANA_BIN/dobrana-demo" "$data" >/dev/null
 printf '\377' | dd of="$data/DOBRANA.KNF" bs=1 seek=66 conv=notrunc status=none
 restart
 wait_for "Press \"c\" to continue, any other key aborts the program."

@@ -2,7 +2,7 @@
 # DOBRANA from the start to the end on a demo data directory: the welcome screen, the codeword,
 # the main menu, a notice, the exit question and the saved reservation list.
 source "$(dirname "$0")/lib.sh"
-# faketime comes in through LD_PRELOAD, ahead of a sanitizer build's runtime.
+# libfaketime comes in through LD_PRELOAD, ahead of a sanitizer build's runtime.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 data="$E2E_DIR/data"
 "$DOBRANA_BIN/dobrana-demo" "$data" >/dev/null || fail "dobrana-demo failed"
@@ -38,7 +38,7 @@ wait_gone() {
 # run_to_menu CODEWORD: starts DOBRANA on 5 March 1997 and types the codeword.
 run_to_menu() {
   next_session
-  start_program "$data" faketime '1997-03-05 10:00:00' "$DOBRANA_BIN/dobrana"
+  start_program "$data" "$AT_TIME" '1997-03-05 10:00:00' "$DOBRANA_BIN/dobrana"
   wait_for "Willkommen in der"
   expect_row 1 " Willkommen in der"
   expect_row 5 "                                  D O B R A N A"

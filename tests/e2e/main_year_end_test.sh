@@ -7,7 +7,7 @@ data="$E2E_DIR/data"
 summer='2026-07-04 10:00:00'
 newyear='2027-01-01 10:00:00'
 # Made before the first arrival, so the demo's stays lie in 2026.
-faketime '2026-06-01 10:00:00' "$DOBRANA_BIN/dobrana-demo" "$data" >/dev/null || fail "dobrana-demo failed"
+"$AT_TIME" '2026-06-01 10:00:00' "$DOBRANA_BIN/dobrana-demo" "$data" >/dev/null || fail "dobrana-demo failed"
 "$DOBRANA_BIN/dobrana-vorlage" schreiben "$DOBRANA_SOURCE/dist/vorlagen/rechnung.txt" "$data/RECHNUNG.APT" \
   || fail "no invoice template"
 # Only the first stay of the list, Schäfer's, stays in the protected set.
@@ -17,7 +17,7 @@ cp437() { iconv -f UTF-8 -t CP437 <<<"$1" | tr -d '\n'; }
 has() { LC_ALL=C grep -qaF -- "$(cp437 "$2")" "$1"; }
 
 # The demo's Schäfer (customer 4, flat 3) stays from 20 June to today, not confirmed yet.
-start_program "$data" env DOBRANA_LPT1="$E2E_DIR/invoice.prn" faketime "$summer" "$DOBRANA_BIN/dobrana"
+start_program "$data" env DOBRANA_LPT1="$E2E_DIR/invoice.prn" "$AT_TIME" "$summer" "$DOBRANA_BIN/dobrana"
 wait_for "Willkommen in der"
 keys -l demo
 keys Enter
@@ -37,7 +37,7 @@ has "$E2E_DIR/invoice.prn" "Schäfer" || fail "the invoice does not name the gue
 
 # New Year's Day: greeting, statement, empty file, year 2027.
 next_session
-start_program "$data" env DOBRANA_LPT1="$E2E_DIR/statement.prn" faketime "$newyear" "$DOBRANA_BIN/dobrana"
+start_program "$data" env DOBRANA_LPT1="$E2E_DIR/statement.prn" "$AT_TIME" "$newyear" "$DOBRANA_BIN/dobrana"
 wait_for "Willkommen in der"
 keys -l demo
 keys Enter

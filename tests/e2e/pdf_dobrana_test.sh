@@ -4,11 +4,11 @@
 source "$(dirname "$0")/lib.sh"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 data="$E2E_DIR/data"
-faketime '1997-03-05 10:00:00' "$DOBRANA_BIN/dobrana-demo" "$data" >/dev/null || fail "dobrana-demo failed"
+"$AT_TIME" '1997-03-05 10:00:00' "$DOBRANA_BIN/dobrana-demo" "$data" >/dev/null || fail "dobrana-demo failed"
 export DOBRANA_LPT1="|'$DOBRANA_BIN/dobrana-pdf' --out '$E2E_DIR/pdf/adressen-%H%M%S.pdf'"
 unset DOBRANA_LPT2 DOBRANA_LPT3 DOBRANA_LPT4
 
-start_program "$data" faketime '1997-03-05 10:00:00' "$DOBRANA_BIN/dobrana"
+start_program "$data" "$AT_TIME" '1997-03-05 10:00:00' "$DOBRANA_BIN/dobrana"
 wait_for "Willkommen in der"
 keys -l demo
 keys Enter

@@ -7,7 +7,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 diskette="$DOBRANA_BIN/../dist"
 [ -f "$diskette/RECHNUNG.APT" ] || fail "no RECHNUNG.APT on the diskette"
 data="$E2E_DIR/data"
-faketime '1997-03-05 10:00:00' "$DOBRANA_BIN/dobrana-demo" "$data" >/dev/null || fail "dobrana-demo failed"
+"$AT_TIME" '1997-03-05 10:00:00' "$DOBRANA_BIN/dobrana-demo" "$data" >/dev/null || fail "dobrana-demo failed"
 cp "$diskette/RECHNUNG.APT" "$diskette/DRUCKER.KNF" "$data/"
 # Print mode "(i)ntern" only: the letter goes to the printer and nowhere else.
 printf '\x01' | dd of="$data/DOBRANA.KNF" bs=1 seek=63 count=1 conv=notrunc status=none
@@ -16,7 +16,7 @@ flags=$(od -An -tu1 -j63 -N1 "$data/DOBRANA.KNF" | tr -d ' ')
 export DOBRANA_LPT1="|'$DOBRANA_BIN/dobrana-pdf' --out '$E2E_DIR/pdf/rechnung.pdf'"
 unset DOBRANA_LPT2 DOBRANA_LPT3 DOBRANA_LPT4
 
-start_program "$data" faketime '1997-03-05 10:00:00' "$DOBRANA_BIN/dobrana"
+start_program "$data" "$AT_TIME" '1997-03-05 10:00:00' "$DOBRANA_BIN/dobrana"
 wait_for "Willkommen in der"
 keys -l demo
 keys Enter
