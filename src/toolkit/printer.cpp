@@ -1,6 +1,9 @@
 // Printer port output through the BIOS printer service (interrupt 17h).
 #include "toolkit/printer.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "toolkit/bios.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"
@@ -9,6 +12,8 @@ namespace toolkit {
 namespace {
 
 constexpr size_t kMaxText = 255;
+// Where the text and its line end wait for the printer BIOS's block service.
+constexpr pc::FarPtr kPrintBuffer{0x8F40, 0x0000};
 
 uint8_t PrinterService(Toolkit& tk, uint8_t service, uint8_t character = 0) {
   return bios::PrinterService(tk.machine, service, tk.printer.current, character);
@@ -22,6 +27,22 @@ bool PrintCharacter(Toolkit& tk, uint8_t character) {
 }
 
 bool NoPrinter(const Toolkit& tk) { return tk.printer.highestIndex == 255; }
+
+// The characters in one call of the block service: whether all were taken; none when the BIOS has
+// no block service.
+std::optional<bool> PrintAsBlock(Toolkit& tk, std::string_view text, bool newLine) {
+  uint8_t* buffer = tk.machine.memory().Linear(kPrintBuffer.Linear());
+  std::copy(text.begin(), text.end(), buffer);
+  size_t count = text.size();
+  if (newLine) {
+    buffer[count++] = 13;
+    buffer[count++] = 10;
+  }
+  if (count == 0) return true;
+  std::optional<bios::PrintedBlock> printed = bios::PrintBlock(tk.machine, tk.printer.current, kPrintBuffer, uint16_t(count));
+  if (!printed) return std::nullopt;
+  return printed->taken == count;
+}
 
 }  // namespace
 
@@ -73,7 +94,12 @@ void PrintText(Toolkit& tk, std::string_view text, bool newLine) {
   } while (PrinterStatus(tk) > kPrinterAborted);
   if (PrinterStatus(tk) == kPrinterAborted) return;
 
-  for (char c : text.substr(0, kMaxText))
+  text = text.substr(0, kMaxText);
+  if (std::optional<bool> taken = PrintAsBlock(tk, text, newLine)) {
+    if (!*taken) SetPrinterStatus(tk, kPrinterAborted);
+    return;
+  }
+  for (char c : text)
     if (!PrintCharacter(tk, uint8_t(c))) {
       SetPrinterStatus(tk, kPrinterAborted);
       return;

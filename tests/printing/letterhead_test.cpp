@@ -209,11 +209,20 @@ TEST_F(LetterheadTest, MissingPrinterConfigurationIsWrittenWithTheDefaults) {
   EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 64);  // 64 blank lines, no template
 }
 
-// A printer that stops being ready after `bytes` bytes: the BIOS printer service wrapped.
+// A printer that stops being ready after `bytes` bytes: the BIOS printer service wrapped. A block
+// gets what is left of them, and an I/O error for the first byte beyond.
 void PrinterFailsAfter(pc::Machine& machine, size_t bytes) {
   pc::FarPtr bios = machine.memory().Vector(0x17);
   auto sent = std::make_shared<size_t>(0);
   machine.memory().SetVector(0x17, machine.InstallHandler([&machine, bios, sent, bytes](pc::Registers& r) {
+    if (r.ah() == 0x80) {
+      const uint16_t asked = r.cx;
+      r.cx = uint16_t(std::min<size_t>(asked, bytes - std::min(*sent, bytes)));
+      machine.CallFar(bios, r);
+      *sent += r.cx;
+      if (r.cx < asked) r.set_ah(0x08);
+      return;
+    }
     if (*sent >= bytes && r.ah() != 0x00) {
       r.set_ah(0x08);  // I/O error
       return;
