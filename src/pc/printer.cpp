@@ -73,17 +73,9 @@ void PrinterPorts::Service(Registers& r) {
 }
 
 void PrinterPorts::PrintBlock(Registers& r) {
-  // The offset wraps inside the segment, as the processor's string instructions do.
-  std::string wrapped;
-  std::string_view bytes;
-  const uint32_t start = FarPtr{r.ds, r.si}.Linear();
-  if (uint32_t(r.si) + r.cx <= 0x10000 && start + r.cx <= Memory::kSize) {
-    bytes = std::string_view(reinterpret_cast<const char*>(memory_.Linear(start)), r.cx);
-  } else {
-    for (uint16_t i = 0; i < r.cx; ++i) wrapped += char(memory_.Byte(r.ds, uint16_t(r.si + i)));
-    bytes = wrapped;
-  }
-  uint8_t status = bytes.empty() ? Status(r.dx) : Print(r.dx, bytes);
+  block_.resize(r.cx);
+  memory_.Read(FarPtr{r.ds, r.si}, block_.data(), block_.size());
+  uint8_t status = block_.empty() ? Status(r.dx) : Print(r.dx, block_);
   // Print takes every byte or none, so the count taken is all or nothing.
   if ((status & 0x39) != kSelected) r.cx = 0;
   r.set_ah(status);

@@ -59,6 +59,7 @@ class PrinterPorts {
   Host& host_;
   Clock& clock_;
   std::vector<Job> jobs_;
+  std::string block_;  // the bytes of a block being printed
 };
 
 }  // namespace pc

@@ -13,9 +13,8 @@ constexpr size_t kPrintTextChunk = 255;  // what one PrintText sends
 // The interrupt 8Ch routine: DX the port, DS:SI the band buffer, DI the band length.
 void RunDriver(toolkit::Toolkit& tk, PrinterDriverLayer& layer, pc::Registers& r) {
   if (!layer.module) return;
-  const pc::Memory& memory = tk.machine.memory();
   std::string band(r.di, '\0');
-  for (uint16_t i = 0; i < r.di; ++i) band[i] = char(memory.Byte(r.ds, uint16_t(r.si + 2 + i)));
+  tk.machine.memory().Read(pc::FarPtr{r.ds, uint16_t(r.si + 2)}, band.data(), band.size());
   std::string& bytes = layer.bytes;
   bytes.clear();
   layer.module->Encode(band, bytes);

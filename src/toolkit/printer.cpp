@@ -1,7 +1,6 @@
 // Printer port output through the BIOS printer service (interrupt 17h).
 #include "toolkit/printer.h"
 
-#include <algorithm>
 #include <optional>
 
 #include "toolkit/bios.h"
@@ -31,12 +30,12 @@ bool NoPrinter(const Toolkit& tk) { return tk.printer.highestIndex == 255; }
 // The characters in one call of the block service: whether all were taken; none when the BIOS has
 // no block service.
 std::optional<bool> PrintAsBlock(Toolkit& tk, std::string_view text, bool newLine) {
-  uint8_t* buffer = tk.machine.memory().Linear(kPrintBuffer.Linear());
-  std::copy(text.begin(), text.end(), buffer);
+  pc::Memory& memory = tk.machine.memory();
+  memory.Write(kPrintBuffer, text.data(), text.size());
   size_t count = text.size();
   if (newLine) {
-    buffer[count++] = 13;
-    buffer[count++] = 10;
+    memory.Write(pc::FarPtr{kPrintBuffer.segment, uint16_t(kPrintBuffer.offset + count)}, "\r\n", 2);
+    count += 2;
   }
   if (count == 0) return true;
   std::optional<bios::PrintedBlock> printed = bios::PrintBlock(tk.machine, tk.printer.current, kPrintBuffer, uint16_t(count));
