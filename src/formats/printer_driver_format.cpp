@@ -148,10 +148,14 @@ uint64_t Load64(const uint8_t* p) {
 
 constexpr size_t kCopySlack = kMaxDotsPerColumn;  // the row bytes of eight columns at most
 
+// The most bytes delta row data of a row of `size` bytes can take: a command and an offset byte
+// for every changed byte at worst.
+size_t DeltaRowRoom(size_t size) { return 3 * size + 8; }
+
 // Delta row compression of `row` against `seed` (both of the same length), appended to `out` as
-// one transfer.
-void DeltaRow(const std::vector<uint8_t>& seed, const std::vector<uint8_t>& row, std::string& data, std::string& out) {
-  data.clear();
+// one transfer; `data` has DeltaRowRoom bytes.
+void DeltaRow(const std::vector<uint8_t>& seed, const std::vector<uint8_t>& row, uint8_t* data, std::string& out) {
+  uint8_t* at = data;
   size_t position = 0;  // behind the last replaced byte
   const size_t size = row.size();
   for (size_t i = 0; i < size;) {
@@ -162,21 +166,23 @@ void DeltaRow(const std::vector<uint8_t>& seed, const std::vector<uint8_t>& row,
     size_t count = 1;
     while (count < 8 && i + count < size && row[i + count] != seed[i + count]) ++count;
     size_t offset = i - position;
-    data += char(((count - 1) << 5) | std::min<size_t>(offset, 31));
+    *at++ = uint8_t(((count - 1) << 5) | std::min<size_t>(offset, 31));
     if (offset >= 31) {
-      for (offset -= 31; offset >= 255; offset -= 255) data += '\xFF';
-      data += char(offset);
+      for (offset -= 31; offset >= 255; offset -= 255) *at++ = 0xFF;
+      *at++ = uint8_t(offset);
     }
-    data.append(reinterpret_cast<const char*>(&row[i]), count);
+    std::memcpy(at, &row[i], count);
+    at += count;
     i += count;
     position = i;
   }
-  char length[8];
-  char* end = std::to_chars(length, length + sizeof length, data.size()).ptr;
+  const size_t length = size_t(at - data);
+  char number[24];
+  char* end = std::to_chars(number, number + sizeof number, length).ptr;
   out += {kEsc, '*', 'b'};
-  out.append(length, end);
+  out.append(number, end);
   out += 'W';
-  out += data;
+  out.append(reinterpret_cast<const char*>(data), length);
 }
 
 // Appends the dot columns of the first `used` band bytes: `Stride` bytes from the table for each.
@@ -256,9 +262,8 @@ void BandEncoder::Pcl(std::string_view band, std::string& out) const {
   // The band in whole groups of eight columns, the missing ones blank.
   const size_t groups = (band.size() + 7) / 8;
   std::vector<uint8_t> columns(groups * 8, 0);
-  std::copy(band.begin(), band.end(), columns.begin());
-  std::vector<uint8_t> seed(rowBytes, 0), row(groups * dots + kCopySlack);
-  std::string data;
+  std::memcpy(columns.data(), band.data(), band.size());
+  std::vector<uint8_t> seed(rowBytes, 0), row(groups * dots + kCopySlack), data(DeltaRowRoom(rowBytes));
   uint8_t previousMask = 0;
   for (uint8_t mask : masks_) {
     if (mask == previousMask) {
@@ -280,7 +285,7 @@ void BandEncoder::Pcl(std::string_view band, std::string& out) const {
     }
     row.resize(rowBytes);  // what the last group has beyond the band is no part of the row
     previousMask = mask;
-    DeltaRow(seed, row, data, out);
+    DeltaRow(seed, row, data.data(), out);
     seed.swap(row);
     row.resize(groups * dots + kCopySlack);
   }
