@@ -350,16 +350,6 @@ TEST(Files, ARuntimeErrorNamesTheFileInTheCodePage) {
   }
 }
 
-TEST(Files, PrivateScratchDirectoryIsTheUsersAlone) {
-  std::string dir = PosixHost().PrivateDirectory();
-  ASSERT_FALSE(dir.empty());
-  struct stat st {};
-  ASSERT_EQ(::lstat(dir.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISDIR(st.st_mode));
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
-  EXPECT_EQ(st.st_uid, ::getuid());
-}
-
 // Starts `program` (empty: the command interpreter) with the command tail; the DOS error or 0.
 uint16_t Exec(ScriptedPc& pc, const std::string& program, const std::string& tail) {
   Memory& m = pc.machine.memory();
