@@ -88,6 +88,8 @@ class Host {
   virtual ~Host() = default;
 
   // ---- Files and directories
+  // A file that an open makes is never readable or writable by more users than every regular file
+  // already beside it is (the umask applies as well).
   virtual std::unique_ptr<HostFile> Open(const std::string& path, OpenMode mode, int& error) = 0;
   // The entry a path names (links followed); nothing when there is none.
   virtual std::optional<HostEntry> Stat(const std::string& path) = 0;

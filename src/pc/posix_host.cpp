@@ -223,6 +223,24 @@ static mode_t CreationMode(const std::string& path) {
   return 0644;
 }
 
+// A file made new is open to nobody the regular files beside it are closed to: of the group's and
+// the others' bits it keeps those every one of them has. The user's own bits, and the umask, are as
+// usual, so a data file made in a directory of 0600 files is 0600 whatever the umask lets through.
+static mode_t NarrowedToNeighbours(const std::string& path, mode_t mode) {
+  const std::string directory = HostDirectoryOf(path);
+  DIR* d = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (d == nullptr) return mode;
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  mode_t shared = 077;
+  while (dirent* e = ::readdir(d)) {
+    struct stat st {};
+    if (name != e->d_name && ::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode))
+      shared &= st.st_mode;
+  }
+  ::closedir(d);
+  return mode & (07700 | shared);
+}
+
 std::unique_ptr<HostFile> PosixHost::Open(const std::string& path, OpenMode mode, int& error) {
   int flags = O_CLOEXEC;
   switch (mode) {
@@ -232,7 +250,8 @@ std::unique_ptr<HostFile> PosixHost::Open(const std::string& path, OpenMode mode
     case OpenMode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
     case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
   }
-  int fd = ::open(path.c_str(), flags, CreationMode(path));
+  const bool mayMake = mode != OpenMode::Read && mode != OpenMode::ReadWrite;
+  int fd = ::open(path.c_str(), flags, mayMake ? NarrowedToNeighbours(path, CreationMode(path)) : 0);
   if (fd < 0) {
     error = errno;
     return nullptr;
