@@ -58,7 +58,7 @@ class CountingHost final : public pc::Host {
       return sink->Write(bytes);
     }
     bool Ended(bool& failed) override { return sink->Ended(failed); }
-    void Close() override { sink->Close(); }
+    int Close() override { return sink->Close(); }
     std::unique_ptr<pc::PrinterSink> sink;
     int& count;
   };

@@ -67,7 +67,7 @@ class CommandRecorder final : public PrinterSink {
     failed = false;
     return false;
   }
-  void Close() override {}
+  int Close() override { return 0; }
 
  private:
   std::string& bytes_;
@@ -81,7 +81,7 @@ class FileAppender final : public PrinterSink {
     failed = false;
     return false;
   }
-  void Close() override {}
+  int Close() override { return 0; }
 
  private:
   std::unique_ptr<HostFile> file_;
