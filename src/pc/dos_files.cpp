@@ -3,7 +3,6 @@
 #include <strings.h>
 
 #include <cerrno>
-#include <random>
 #include <vector>
 
 #include "pc/cp437.h"
@@ -354,21 +353,6 @@ void DosFiles::Append(std::string_view dosPath, std::string_view bytes) {
 }
 
 // ---- Screen copies
-
-std::string DosFiles::NewScratchDirectory() {
-  const std::string privateDirectory = host_.PrivateDirectory();
-  if (privateDirectory.empty()) return {};
-  std::random_device random;
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    char name[32];
-    std::snprintf(name, sizeof name, "screens-%08x%08x", random(), random());
-    std::string directory = JoinHostPath(privateDirectory, name);
-    int error = host_.MakeDirectory(directory, true);
-    if (error == 0) return directory;
-    if (error != EEXIST) return {};
-  }
-  return {};
-}
 
 File DosFiles::CreateScratchFile(const std::string& directory, std::string_view name) {
   std::string path = JoinHostPath(directory, name);
