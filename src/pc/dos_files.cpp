@@ -254,6 +254,9 @@ File DosFiles::Open(std::string_view dosPath, File::Mode mode) {
                                                       : OpenMode::Create;
   int error = 0;
   std::unique_ptr<HostFile> file = host_.Open(*host, hostMode, error);
+  // A link that leads nowhere (a stick not mounted) is no missing file that may be made anew.
+  std::string target;
+  if (error == ENOENT && host_.ResolveLinks(*host, target) != 0) return File(nullptr, *host, kPathNotFound);
   return File(std::move(file), *host, DosErrorOf(error));
 }
 
