@@ -1,21 +1,16 @@
 // Arbitrary bytes as a reservation file: every whole record decodes, walking the flats of the list
 // they make finds each record, and what is encoded decodes and encodes again to the same bytes.
 #include <cstdint>
-#include <memory>
-#include <span>
+#include <iterator>
+#include <string_view>
 
 #include "formats/reservation_format.h"
 #include "reservations/reservation_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::span<const uint8_t> input(data, size);
-  reservations::ReservationList list;
-  std::unique_ptr<reservations::ReservationRecord>* tail = &list.head;
-  for (size_t at = 0; at + formats::kReservationRecordSize <= size; at += formats::kReservationRecordSize) {
-    auto stored = input.subspan(at).first<formats::kReservationRecordSize>();
-    *tail = std::make_unique<reservations::ReservationRecord>(formats::DecodeReservation(stored));
-    tail = &(*tail)->next.owned;
-  }
+  const reservations::ReservationList list =
+      reservations::ReservationsFromBytes(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (size_t(std::distance(list.begin(), list.end())) != size / formats::kReservationRecordSize) __builtin_trap();
   for (int flat = 1; flat <= 9; ++flat)
     for (auto* r = reservations::FirstInFlat(list, flat); r; r = reservations::NextInFlat(*r, flat))
       (void)reservations::GetLast(list, *r);

@@ -21,6 +21,7 @@ std::string_view ErrorText(int error) {
     case kPrinterPortNotANumber: return "Parameter 4 (\"Drucker Port\") ist keine Zahl !";
     case kPrinterPortNotPresent:
       return "Parameter 4 (\"Drucker Port\") bezeichnet keinen zul\x84ssigen Druckeranschlu\xE1 !";
+    case kPrintoutIncomplete: return "Drucker nicht bereit, der Ausdruck ist unvollst\x84ndig !";
     default: return "unbekannter Fehlercode !";
   }
 }

@@ -32,6 +32,7 @@ enum Error : int {
   kLeftMarginNotANumber = 5,
   kPrinterPortNotANumber = 6,
   kPrinterPortNotPresent = 7,
+  kPrintoutIncomplete = 8,  // the printer failed, and the user did not abort
 };
 
 enum Warning : int {

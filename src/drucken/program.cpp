@@ -57,7 +57,11 @@ void PrinterNotReady(toolkit::Toolkit& tk) {
 void Drucken(pc::Machine& machine, const std::vector<std::string>& parameters) {
   toolkit::Toolkit tk(machine);
   toolkit::InitialiseToolkit(tk);
-  toolkit::SetPrinterNotReadyHandler(tk, PrinterNotReady);
+  bool abortedByUser = false;  // the answer Esc to the not-ready question
+  toolkit::SetPrinterNotReadyHandler(tk, [&abortedByUser](toolkit::Toolkit& t) {
+    PrinterNotReady(t);
+    abortedByUser = toolkit::PrinterStatus(t) == toolkit::kPrinterAborted;
+  });
 
   if (parameters.size() < 3 || parameters.size() > 4) Fail(kWrongParameters);
 
@@ -81,11 +85,14 @@ void Drucken(pc::Machine& machine, const std::vector<std::string>& parameters) {
 
   std::string text = machine.files().Read(path);
   if (text.size() > *size) text.resize(size_t(*size));  // it may have grown since its size was looked up
-  // An abort or a printer error ends the printout and the program, with exit code 0 all the same.
-  LayOutLines(text, layout, [&tk](std::string_view line) {
+  // The user's abort ends the printout and the program with exit code 0; a printout that did not
+  // reach the printer otherwise (a print error, a command that failed or hung) is an error.
+  bool sent = LayOutLines(text, layout, [&tk](std::string_view line) {
     toolkit::PrintText(tk, line, true);
     return toolkit::PrinterStatus(tk) != toolkit::kPrinterAborted;
   });
+  if (abortedByUser) return;
+  if (!sent || !toolkit::EndPrintout(tk)) Fail(kPrintoutIncomplete);
 }
 
 }  // namespace drucken

@@ -25,10 +25,6 @@ struct DataFile {
   bool present = false;
 };
 
-std::string WithExtension(const std::string& name, const std::string& extension) {
-  return name.substr(0, name.rfind('.')) + extension;
-}
-
 uint64_t RoundedUp(uint64_t size) { return (size + kAllocationUnit - 1) / kAllocationUnit * kAllocationUnit; }
 
 class Backup {

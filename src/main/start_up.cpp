@@ -5,6 +5,7 @@
 
 #include "addresses/customer_search.h"
 #include "formats/printer_configuration_format.h"
+#include "formats/reservation_format.h"
 #include "letters/external_editor.h"
 #include "main/dobrana.h"
 #include "main/reminders.h"
@@ -181,7 +182,7 @@ namespace {
 bool OfferAddressFileRepair(Dobrana& d) {
   Toolkit& tk = d.tk;
   const std::string& name = d.files.addressFile;
-  const std::string copy = name.substr(0, name.rfind('.')) + ".DEF";
+  const std::string copy = CopyNameFor(d.machine.files(), name, d.machine.files().Read(name));
   const uint8_t attribute = GetAttribute(tk);
   const std::string lines[] = {
       "Die Adressdatei " + name + " ist bei einer \x8Enderung",
@@ -200,6 +201,39 @@ bool OfferAddressFileRepair(Dobrana& d) {
   CloseWindow(tk);
   SetAttribute(tk, attribute);
   return (key == 'j' || key == 'J') && d.addressFile->RepairInterruptedChange(copy);
+}
+
+// A reservation file that does not end with a whole record (a copy cut short, a stray write) loses
+// its tail at the next save. Its bytes are kept first, then the user is told what is kept where.
+void KeepDamagedReservationFile(Dobrana& d, const std::string& bytes) {
+  Toolkit& tk = d.tk;
+  pc::DosFiles& files = d.machine.files();
+  const std::string& name = d.files.reservationFile;
+  const std::string copy = CopyNameFor(files, name, bytes);
+  if (int code = files.TryReplace(copy, bytes); code != 0) pc::RuntimeError(code, "write", files.NameForMessages(copy));
+  const std::string lines[] = {
+      "Die Reservierungsdatei " + name + " ist besch\x84" "digt: ihre",
+      "L\x84nge (" + std::to_string(bytes.size()) + " Bytes) ist kein Vielfaches von " +
+          std::to_string(formats::kReservationRecordSize) + ".",
+      "Die letzten " + std::to_string(bytes.size() % formats::kReservationRecordSize) +
+          " Bytes sind keine ganze Reservierung und",
+      "fallen beim n\x84" "chsten Speichern weg. Die unver\x84nderte",
+      "Datei bleibt als " + copy + " erhalten.",
+      "",
+      "Weiter mit beliebiger Taste !",
+  };
+  size_t longest = 0;
+  for (const std::string& line : lines) longest = std::max(longest, line.size());
+  const uint8_t attribute = GetAttribute(tk);
+  Beep(tk);
+  OpenWindow(tk, 10, 8, uint8_t(12 + longest + 1), 16, 2, ColourTable[kWhite], ColourTable[kRed], GetPage(tk));
+  UseColour(tk, kWhite);
+  UseBackgroundColour(tk, kRed);
+  uint8_t row = 9;
+  for (const std::string& line : lines) WriteAt(tk, 12, row++, line);
+  WaitForKey(tk);
+  CloseWindow(tk);
+  SetAttribute(tk, attribute);
 }
 
 }  // namespace
@@ -221,7 +255,11 @@ void OpenDataFiles(Dobrana& d) {
   // From now on every prompt that reads with search can look customers up.
   d.tk.customerSearch = [&d](Toolkit& tk) { addresses::SearchCustomer(tk, *d.addressFile); };
   PlugInLetters(d);
-  if (d.reservationFilePresent) d.reservations = reservations::LoadReservations(files, d.files.reservationFile);
+  if (d.reservationFilePresent) {
+    const std::string bytes = files.ReadIfPresent(d.files.reservationFile).value_or(std::string());
+    if (bytes.size() % formats::kReservationRecordSize != 0) KeepDamagedReservationFile(d, bytes);
+    d.reservations = reservations::ReservationsFromBytes(bytes);
+  }
   d.reservationsLoaded = true;
   d.exportedLetters = {};
 }

@@ -8,6 +8,7 @@
 // Every failure is a host errno value; the PC turns it into the DOS code.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -62,13 +63,24 @@ struct ChildOutcome {
 class PrinterSink {
  public:
   virtual ~PrinterSink() = default;
-  // Writes all bytes; 0 or errno.
+  // Writes all bytes; 0 or errno (ETIMEDOUT when the destination took nothing for a while, as a
+  // printer that is not ready).
   virtual int Write(std::string_view bytes) = 0;
   // A command that has ended by itself takes no more bytes: true once it has, with `failed` set
   // when it ended with an error. A file never ends.
   virtual bool Ended(bool& failed) = 0;
-  // Closes the file or the pipe and waits for the command.
-  virtual void Close() = 0;
+  // Closes the file or the pipe and waits for the command. 0 when every byte written reached the
+  // destination and the command ended well; otherwise the first write's errno, EIO for a command
+  // that failed, or ETIMEDOUT for one that did not end in time (it is stopped). Once closed, 0.
+  virtual int Close() = 0;
+};
+
+// How long a printer destination may keep the program waiting before it counts as not ready.
+struct PrinterTimeLimits {
+  // A write during which the destination takes no byte at all.
+  std::chrono::milliseconds noProgress{10'000};
+  // The command, its input closed, until it ends; then it is stopped.
+  std::chrono::milliseconds commandEnd{10'000};
 };
 
 class Host {
@@ -76,6 +88,8 @@ class Host {
   virtual ~Host() = default;
 
   // ---- Files and directories
+  // A file that an open makes is never readable or writable by more users than every regular file
+  // already beside it is (the umask applies as well).
   virtual std::unique_ptr<HostFile> Open(const std::string& path, OpenMode mode, int& error) = 0;
   // The entry a path names (links followed); nothing when there is none.
   virtual std::optional<HostEntry> Stat(const std::string& path) = 0;
@@ -97,9 +111,10 @@ class Host {
   // ---- The process: read once at the start, never changed by the PC
   virtual std::string WorkingDirectory() = 0;  // absolute, without "/" at the end (except "/")
   virtual std::optional<std::string> Environment(const std::string& name) = 0;
-  // A directory of this user alone (mode 0700, owned by the user, not a link), made when
-  // missing; empty when none can be made safely.
-  virtual std::string PrivateDirectory() = 0;
+  // A directory of this run alone, for its screen copies, in a place of this user alone (mode
+  // 0700, owned by the user, not a link): made on the first call, removed with the files in it
+  // when the host ends. Empty when none can be made safely.
+  virtual std::string ScratchDirectory() = 0;
 
   // ---- Child processes and printer sinks
   // Runs argv[0] (a path) with the arguments and waits; it inherits the terminal.
@@ -108,9 +123,16 @@ class Host {
   virtual std::unique_ptr<PrinterSink> OpenPrinter(const std::string& destination, int& error) = 0;
 };
 
+class RunDirectory;
+
 // The host of this Linux process.
 class PosixHost final : public Host {
  public:
+  PosixHost();
+  ~PosixHost() override;
+  PosixHost(const PosixHost&) = delete;
+  PosixHost& operator=(const PosixHost&) = delete;
+
   std::unique_ptr<HostFile> Open(const std::string& path, OpenMode mode, int& error) override;
   std::optional<HostEntry> Stat(const std::string& path) override;
   std::vector<std::string> List(const std::string& directory) override;
@@ -123,9 +145,14 @@ class PosixHost final : public Host {
   std::optional<DiskSpace> Space(const std::string& path) override;
   std::string WorkingDirectory() override;
   std::optional<std::string> Environment(const std::string& name) override;
-  std::string PrivateDirectory() override;
+  std::string ScratchDirectory() override;
   ChildOutcome RunChild(const std::vector<std::string>& argv) override;
   std::unique_ptr<PrinterSink> OpenPrinter(const std::string& destination, int& error) override;
+
+  PrinterTimeLimits printerTimeLimits;
+
+ private:
+  std::unique_ptr<RunDirectory> runDirectory_;  // pc/run_directory.h
 };
 
 // "dir" + "/" + "name", without a doubled "/".

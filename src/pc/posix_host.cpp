@@ -1,6 +1,7 @@
 // The host of this Linux process: files through file descriptors, children through posix_spawn.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -10,14 +11,21 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "pc/host.h"
+#include "pc/run_directory.h"
 
 extern char** environ;
 
 namespace pc {
+
+PosixHost::PosixHost() = default;
+PosixHost::~PosixHost() = default;
 
 std::string JoinHostPath(std::string_view directory, std::string_view name) {
   if (directory.empty()) return std::string(name);
@@ -82,74 +90,121 @@ class PosixFile final : public HostFile {
   bool append_;
 };
 
-// True when `path` is a directory of this user that nobody else may enter.
-bool IsPrivateDirectory(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
-         (st.st_mode & 077) == 0;
+// Writes all bytes to a descriptor that does not block; ETIMEDOUT when it takes nothing for
+// `noProgress`, as a BIOS printer that stays busy times out.
+int WriteWithin(int fd, std::string_view bytes, std::chrono::milliseconds noProgress) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(size_t(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return errno;
+    pollfd writable{fd, POLLOUT, 0};
+    int ready = ::poll(&writable, 1, int(noProgress.count()));
+    if (ready < 0 && errno != EINTR) return errno;
+    if (ready == 0) return ETIMEDOUT;
+  }
+  return 0;
 }
 
 // A file or device the bytes are appended to.
 class FileSink final : public PrinterSink {
  public:
-  explicit FileSink(int fd) : fd_(fd) {}
+  FileSink(int fd, PrinterTimeLimits limits) : fd_(fd), limits_(limits) {}
   ~FileSink() override { Close(); }
-  int Write(std::string_view bytes) override { return WriteAll(fd_, bytes); }
+  int Write(std::string_view bytes) override {
+    int error = WriteWithin(fd_, bytes, limits_.noProgress);
+    if (error != 0 && error_ == 0) error_ = error;
+    return error;
+  }
   bool Ended(bool& failed) override {
     failed = false;
     return false;
   }
-  void Close() override {
-    if (fd_ >= 0) ::close(fd_);
+  int Close() override {
+    if (fd_ >= 0 && ::close(fd_) != 0 && error_ == 0) error_ = errno;
     fd_ = -1;
-  }
-
-  static int WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-      ssize_t n = ::write(fd, bytes.data(), bytes.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return errno;
-      }
-      bytes.remove_prefix(size_t(n));
-    }
-    return 0;
+    return std::exchange(error_, 0);
   }
 
  private:
   int fd_;
+  PrinterTimeLimits limits_;
+  int error_ = 0;
 };
 
-// A shell command the bytes are piped to.
+// A shell command the bytes are piped to. It runs in a process group of its own, so that a
+// command that has to be stopped is stopped with everything it started.
 class CommandSink final : public PrinterSink {
  public:
-  CommandSink(int fd, pid_t pid) : fd_(fd), pid_(pid) {}
+  CommandSink(int fd, pid_t pid, PrinterTimeLimits limits) : fd_(fd), pid_(pid), limits_(limits) {}
   ~CommandSink() override { Close(); }
-  int Write(std::string_view bytes) override { return fd_ < 0 ? EPIPE : FileSink::WriteAll(fd_, bytes); }
+  int Write(std::string_view bytes) override {
+    int error = fd_ < 0 ? EPIPE : WriteWithin(fd_, bytes, limits_.noProgress);
+    if (error != 0 && error_ == 0) error_ = error;
+    return error;
+  }
   bool Ended(bool& failed) override {
     failed = false;
     if (pid_ <= 0) return true;
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
     pid_ = -1;
-    Close();
     failed = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    if (failed && error_ == 0) error_ = EIO;
+    CloseInput();
     return true;
   }
-  void Close() override {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+  int Close() override {
+    CloseInput();
     if (pid_ > 0) {
-      int status = 0;
-      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      // After a failed write the job is lost already: no use waiting for the command.
+      std::optional<int> status = error_ == 0 ? WaitFor(limits_.commandEnd) : std::nullopt;
+      if (!status) {
+        ::kill(-pid_, SIGTERM);
+        status = WaitFor(kGraceAfterTerm);
       }
+      if (!status) {
+        ::kill(-pid_, SIGKILL);
+        status = WaitFor(std::chrono::milliseconds(-1));
+      }
+      if (error_ == 0) {
+        if (!WIFEXITED(*status)) error_ = ETIMEDOUT;  // stopped here (or by a signal of its own)
+        else if (WEXITSTATUS(*status) != 0) error_ = EIO;
+      }
+      pid_ = -1;
     }
-    pid_ = -1;
+    return std::exchange(error_, 0);
   }
 
  private:
+  static constexpr std::chrono::milliseconds kGraceAfterTerm{1000};
+
+  void CloseInput() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  // The command's wait status once it has ended within `limit` (negative: no limit).
+  std::optional<int> WaitFor(std::chrono::milliseconds limit) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + limit;
+    for (;;) {
+      int status = 0;
+      pid_t ended = ::waitpid(pid_, &status, limit.count() < 0 ? 0 : WNOHANG);
+      if (ended == pid_) return status;
+      if (ended < 0 && errno != EINTR) return 0;  // not ours to wait for any more
+      if (limit.count() >= 0 && Clock::now() >= deadline) return std::nullopt;
+      if (ended == 0) ::poll(nullptr, 0, 10);
+    }
+  }
+
   int fd_;
   pid_t pid_;
+  PrinterTimeLimits limits_;
+  int error_ = 0;
 };
 
 }  // namespace
@@ -165,6 +220,24 @@ static mode_t CreationMode(const std::string& path) {
   return 0644;
 }
 
+// A file made new is open to nobody the regular files beside it are closed to: of the group's and
+// the others' bits it keeps those every one of them has. The user's own bits, and the umask, are as
+// usual, so a data file made in a directory of 0600 files is 0600 whatever the umask lets through.
+static mode_t NarrowedToNeighbours(const std::string& path, mode_t mode) {
+  const std::string directory = HostDirectoryOf(path);
+  DIR* d = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (d == nullptr) return mode;
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  mode_t shared = 077;
+  while (dirent* e = ::readdir(d)) {
+    struct stat st {};
+    if (name != e->d_name && ::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode))
+      shared &= st.st_mode;
+  }
+  ::closedir(d);
+  return mode & (07700 | shared);
+}
+
 std::unique_ptr<HostFile> PosixHost::Open(const std::string& path, OpenMode mode, int& error) {
   int flags = O_CLOEXEC;
   switch (mode) {
@@ -174,7 +247,8 @@ std::unique_ptr<HostFile> PosixHost::Open(const std::string& path, OpenMode mode
     case OpenMode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
     case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
   }
-  int fd = ::open(path.c_str(), flags, CreationMode(path));
+  const bool mayMake = mode != OpenMode::Read && mode != OpenMode::ReadWrite;
+  int fd = ::open(path.c_str(), flags, mayMake ? NarrowedToNeighbours(path, CreationMode(path)) : 0);
   if (fd < 0) {
     error = errno;
     return nullptr;
@@ -258,21 +332,9 @@ std::optional<std::string> PosixHost::Environment(const std::string& name) {
   return std::string(value);
 }
 
-std::string PosixHost::PrivateDirectory() {
-  std::vector<std::string> candidates;
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
-    candidates.push_back(std::string(runtime) + "/dobrana");
-  const char* tmp = std::getenv("TMPDIR");
-  std::string base = tmp && *tmp == '/' ? tmp : "/tmp";
-  candidates.push_back(base + "/dobrana-" + std::to_string(::getuid()));
-  for (const std::string& path : candidates) {
-    ::mkdir(path.c_str(), 0700);  // an existing one is checked below like a new one
-    if (IsPrivateDirectory(path)) return path;
-  }
-  // Somebody else holds the usual name: a fresh directory under an unguessable one.
-  std::string pattern = base + "/dobrana-" + std::string(6, 'X');  // mkdtemp's template
-  if (::mkdtemp(pattern.data()) != nullptr && IsPrivateDirectory(pattern)) return pattern;
-  return "";
+std::string PosixHost::ScratchDirectory() {
+  if (!runDirectory_) runDirectory_ = std::make_unique<RunDirectory>();
+  return runDirectory_->path();
 }
 
 ChildOutcome PosixHost::RunChild(const std::vector<std::string>& arguments) {
@@ -337,12 +399,14 @@ ChildOutcome PosixHost::RunChild(const std::vector<std::string>& arguments) {
 std::unique_ptr<PrinterSink> PosixHost::OpenPrinter(const std::string& destination, int& error) {
   error = 0;
   if (destination.empty() || destination[0] != '|') {
-    int fd = ::open(destination.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // Not blocking: a device that takes nothing times out instead of hanging the program, and a
+    // pipe nobody reads is not ready (ENXIO).
+    int fd = ::open(destination.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) {
       error = errno;
       return nullptr;
     }
-    return std::make_unique<FileSink>(fd);
+    return std::make_unique<FileSink>(fd, printerTimeLimits);
   }
   // A command that has gone away must not kill the program; the write reports it instead.
   ::signal(SIGPIPE, SIG_IGN);
@@ -351,6 +415,7 @@ std::unique_ptr<PrinterSink> PosixHost::OpenPrinter(const std::string& destinati
     error = errno;
     return nullptr;
   }
+  ::fcntl(fds[1], F_SETFL, O_NONBLOCK);  // our end only: the command reads as usual
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
@@ -365,7 +430,8 @@ std::unique_ptr<PrinterSink> PosixHost::OpenPrinter(const std::string& destinati
   sigaddset(&defaults, SIGINT);
   sigaddset(&defaults, SIGQUIT);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   std::string command = destination.substr(1);
   char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), command.data(), nullptr};
   pid_t pid = -1;
@@ -378,7 +444,7 @@ std::unique_ptr<PrinterSink> PosixHost::OpenPrinter(const std::string& destinati
     error = spawnError;
     return nullptr;
   }
-  return std::make_unique<CommandSink>(fds[1], pid);
+  return std::make_unique<CommandSink>(fds[1], pid, printerTimeLimits);
 }
 
 }  // namespace pc

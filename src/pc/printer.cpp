@@ -32,9 +32,10 @@ PrinterPorts::PrinterPorts(const std::vector<PrinterPort>& ports, Memory& memory
   }
 }
 
-void PrinterPorts::End(Job& job) {
-  if (job.sink) job.sink->Close();
+bool PrinterPorts::End(Job& job) {
+  bool reached = !job.sink || job.sink->Close() == 0;
   job.sink.reset();
+  return reached;
 }
 
 // Opens the sink when there is none; false when the destination cannot be opened.
@@ -45,19 +46,31 @@ bool PrinterPorts::Open(Job& job) {
   return job.sink != nullptr;
 }
 
+// A write that fails (the destination refuses the bytes or takes none for a while) ends the job,
+// and the port stays not ready until the user has answered: started again at once, it would look
+// ready for the rest of the readiness wait and the lines would go on without anybody being told.
 bool PrinterPorts::WritePending(Job& job) {
   if (job.pending.empty()) return true;
   bool written = job.sink && job.sink->Write(job.pending) == 0;
   job.pending.clear();
-  if (!written) End(job);
+  if (!written) {
+    End(job);
+    job.failed = true;
+  }
   return written;
 }
 
+bool PrinterPorts::EndJob(size_t port) {
+  if (port >= jobs_.size()) return true;
+  Job& job = jobs_[port];
+  bool written = WritePending(job);
+  return End(job) && written;
+}
+
 void PrinterPorts::EndJobs() {
-  for (Job& job : jobs_) {
-    WritePending(job);
-    End(job);
-    job.failed = false;  // the next poll tries the command again
+  for (size_t port = 0; port < jobs_.size(); ++port) {
+    EndJob(port);
+    jobs_[port].failed = false;  // the next poll tries the command again
   }
 }
 
@@ -100,9 +113,8 @@ uint8_t PrinterPorts::Status(size_t port) {
   bool due = job.pending.size() >= kPieceBytes || clock_.Now() - job.pendingSince >= kLongestWait;
   if (due && !WritePending(job)) return kWriteFailed;
   // A command that ended while the job was open takes no more bytes. A failing one stays not
-  // ready until the program next waits for a key (the user's answer to the not-ready message):
-  // started again at once, it would look ready for the rest of the readiness wait, and every
-  // line would go to a command that fails without anybody being told.
+  // ready until the program next waits for a key (the user's answer to the not-ready message),
+  // as a failed write does.
   bool failed = false;
   if (job.sink && job.sink->Ended(failed)) {
     bool lost = !job.pending.empty();  // bytes the command did not live to take
@@ -118,6 +130,8 @@ const std::string& PrinterPorts::Capture(size_t port) const {
   static const std::string kNone;
   return port < jobs_.size() ? jobs_[port].capture : kNone;
 }
+
+bool Machine::EndPrinterJob(int port) { return port < 0 || state_->printers.EndJob(size_t(port)); }
 
 const std::string& Machine::PrinterCapture(int port) const {
   return state_->printers.Capture(port < 0 ? size_t(-1) : size_t(port));

@@ -36,6 +36,8 @@ class PrinterPorts {
   uint8_t Status(size_t port);
   // A job ends, and its last bytes are written, when the program waits for input and at the end.
   void EndJobs();
+  // Ends the port's job now; false when its bytes did not all reach the destination.
+  bool EndJob(size_t port);
   // Bytes a port with an empty destination has received.
   const std::string& Capture(size_t port) const;
 
@@ -45,7 +47,7 @@ class PrinterPorts {
     std::string destination;
     bool present = true;
     std::unique_ptr<PrinterSink> sink;
-    bool failed = false;  // the command ended with an error: not ready until the program next waits
+    bool failed = false;  // the command or a write failed: not ready until the program next waits
     std::string pending;  // bytes not written yet
     std::chrono::milliseconds pendingSince{0};  // clock time of the oldest of them
     std::string capture;
@@ -53,7 +55,7 @@ class PrinterPorts {
   void PrintBlock(Registers& r);  // service 80h
   bool Open(Job& job);
   bool WritePending(Job& job);
-  void End(Job& job);
+  bool End(Job& job);  // false when the sink reports bytes that did not arrive
 
   Memory& memory_;
   Host& host_;

@@ -67,7 +67,7 @@ class CommandRecorder final : public PrinterSink {
     failed = false;
     return false;
   }
-  void Close() override {}
+  int Close() override { return 0; }
 
  private:
   std::string& bytes_;
@@ -81,7 +81,7 @@ class FileAppender final : public PrinterSink {
     failed = false;
     return false;
   }
-  void Close() override {}
+  int Close() override { return 0; }
 
  private:
   std::unique_ptr<HostFile> file_;
@@ -221,9 +221,9 @@ std::optional<std::string> MemoryHost::Environment(const std::string& name) {
   return it->second;
 }
 
-std::string MemoryHost::PrivateDirectory() {
-  MakeDirectories("/private");
-  return "/private";
+std::string MemoryHost::ScratchDirectory() {
+  MakeDirectories("/private/run");
+  return "/private/run";
 }
 
 ChildOutcome MemoryHost::RunChild(const std::vector<std::string>& argv) {

@@ -36,18 +36,21 @@ ReservationList& ReservationList::operator=(ReservationList&& other) noexcept {
 
 ReservationList::~ReservationList() { ReleaseChain(std::move(head)); }
 
-ReservationList LoadReservations(pc::DosFiles& files, std::string_view fileName) {
+ReservationList ReservationsFromBytes(std::string_view contents) {
   ReservationList list;
-  std::optional<std::string> contents = files.ReadIfPresent(fileName);
-  if (!contents) return list;
   std::unique_ptr<ReservationRecord>* tail = &list.head;
   formats::ReservationBytes bytes;
-  for (size_t offset = 0; offset + bytes.size() <= contents->size(); offset += bytes.size()) {
-    std::copy_n(contents->data() + offset, bytes.size(), reinterpret_cast<char*>(bytes.data()));
+  for (size_t offset = 0; offset + bytes.size() <= contents.size(); offset += bytes.size()) {
+    std::copy_n(contents.data() + offset, bytes.size(), reinterpret_cast<char*>(bytes.data()));
     *tail = std::make_unique<ReservationRecord>(formats::DecodeReservation(bytes));
     tail = &(*tail)->next.owned;
   }
   return list;
+}
+
+ReservationList LoadReservations(pc::DosFiles& files, std::string_view fileName) {
+  std::optional<std::string> contents = files.ReadIfPresent(fileName);
+  return contents ? ReservationsFromBytes(*contents) : ReservationList();
 }
 
 int TrySaveReservations(pc::DosFiles& files, const ReservationList& list, std::string_view fileName) {

@@ -55,9 +55,11 @@ struct ReservationList {
   bool empty() const { return head == nullptr; }
 };
 
-// The list of the file in file order; a missing file gives an empty list. A trailing piece shorter
-// than a record is no record and is left out. A failing read ends the program with the run-time
-// error of the failure.
+// The list of a reservation file's bytes in file order. A trailing piece shorter than a record is
+// no record and is left out.
+ReservationList ReservationsFromBytes(std::string_view bytes);
+// The list of the file; a missing file gives an empty list. A failing read ends the program with
+// the run-time error of the failure.
 ReservationList LoadReservations(pc::DosFiles& files, std::string_view fileName);
 
 // Replaces the file by the records in list order. The new contents are written beside the old

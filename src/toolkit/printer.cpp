@@ -123,6 +123,12 @@ void PrintLine(Toolkit& tk, std::string_view text, bool newLine) {
   Beep(tk);
 }
 
+bool EndPrintout(Toolkit& tk) {
+  if (NoPrinter(tk) || tk.machine.EndPrinterJob(tk.printer.current)) return true;
+  SetPrinterStatus(tk, kPrinterAborted);
+  return false;
+}
+
 void SetPrinterNotReadyHandler(Toolkit& tk, PrinterNotReadyHandler handler) {
   pc::FarPtr entry = tk.machine.InstallHandler([&tk, handler = std::move(handler)](pc::Registers&) { handler(tk); });
   tk.machine.memory().SetVector(kPrinterNotReadyInterrupt, entry);

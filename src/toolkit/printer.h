@@ -31,6 +31,11 @@ void PrintBytes(Toolkit& tk, std::string_view bytes);
 // how the printouts tell the user that lines were lost.
 void PrintLine(Toolkit& tk, std::string_view text, bool newLine);
 
+// Ends the printout on the current printer: its last bytes are written and a print command is
+// waited for (as long as a printer may take). False, with PrinterStatus 1, when the printout did
+// not reach the printer.
+bool EndPrintout(Toolkit& tk);
+
 void SetPrinterNotReadyHandler(Toolkit& tk, PrinterNotReadyHandler handler);
 // The default handler: a beep, then a key; Esc aborts, any other key retries.
 void DefaultPrinterNotReadyHandler(Toolkit& tk);

@@ -23,7 +23,9 @@ TEST(DruckenReports, ErrorsAreWrittenWithTheirNumberAndTwoLineEnds) {
   EXPECT_EQ(ErrorReport(kPrinterPortNotPresent),
             "\r\nFehler 7:  Parameter 4 (\"Drucker Port\") bezeichnet keinen zul\x84ssigen "
             "Druckeranschlu\xE1 !\r\n\r\n");
-  EXPECT_EQ(ErrorReport(8), "\r\nFehler 8:  unbekannter Fehlercode !\r\n\r\n");
+  EXPECT_EQ(ErrorReport(kPrintoutIncomplete),
+            "\r\nFehler 8:  Drucker nicht bereit, der Ausdruck ist unvollst\x84ndig !\r\n\r\n");
+  EXPECT_EQ(ErrorReport(9), "\r\nFehler 9:  unbekannter Fehlercode !\r\n\r\n");
 }
 
 TEST(DruckenReports, WarningsShowTheirNumberPlusTenAndEndInTheQuestion) {

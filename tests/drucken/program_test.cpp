@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -199,12 +200,33 @@ TEST_F(DruckenProgram, APrinterThatIsNotReadyAsksAndEscEndsThePrintWithExitCodeZ
   EXPECT_FALSE(fs::exists(unreachable));
 }
 
-TEST_F(DruckenProgram, AFailingPrinterEndsThePrintoutWithExitCodeZeroWithoutAsking) {
-  pc::testing::ScriptedPc pc(Ports({"/dev/full"}));
-  Outcome outcome = Run(pc, {File("text.txt", "eins\r\nzwei\r\n"), "60", "0"});
+TEST_F(DruckenProgram, APrintoutThatDidNotReachThePrinterEndsWithErrorEight) {
+  pc::PosixHost host;
+  host.printerTimeLimits = {std::chrono::milliseconds(50), std::chrono::milliseconds(50)};
+  // Each takes the few bytes, then refuses them at the end, fails, or never ends.
+  for (const char* destination : {"/dev/full", "|cat > /dev/null; exit 3", "|sleep 100"}) {
+    SCOPED_TRACE(destination);
+    pc::testing::ScriptedPc pc(Ports({destination}), host);
+    Outcome outcome = Run(pc, {File("text.txt", "eins\r\nzwei\r\n"), "60", "0"});
+    EXPECT_EQ(outcome.exitCode, kPrintoutIncomplete);
+    EXPECT_EQ(outcome.message, ErrorReport(kPrintoutIncomplete));
+    EXPECT_FALSE(outcome.waitedForInput);
+  }
+}
+
+TEST_F(DruckenProgram, ACommandThatStopsReadingIsNotReadyAndEscEndsThePrintWithExitCodeZero) {
+  pc::PosixHost host;
+  host.printerTimeLimits = {std::chrono::milliseconds(50), std::chrono::milliseconds(50)};
+  pc::testing::ScriptedPc pc(Ports({"|sleep 100"}), host);
+  pc.Key(pc::keys::kEscape);
+  // A page of empty lines after every line: far more than a pipe holds.
+  std::string text = "x\r\n";
+  for (int i = 0; i < 5000; ++i) text += "\x0Ex\r\n";
+  Outcome outcome = Run(pc, {File("text.txt", text), "72", "0"});
   EXPECT_EQ(outcome.exitCode, 0);
   EXPECT_FALSE(outcome.waitedForInput);
-  EXPECT_EQ(outcome.standardOutput, "");
+  EXPECT_EQ(outcome.standardOutput,
+            "\r\nDrucker nicht bereit !  <Esc> = Abbruch, jede andere Taste = neuer Versuch \r\n");
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // The start of DOBRANA: its failures, the welcome screen and the codeword.
+#include <unistd.h>
+
 #include <cerrno>
+#include <filesystem>
 
 #include "addresses/address_file.h"
 #include "formats/printer_configuration_format.h"
+#include "formats/reservation_format.h"
 #include "dobrana_fixture.h"
 #include "main/demo_data.h"
 #include "pc/dos_files.h"
@@ -11,7 +15,7 @@
 namespace dobrana::testing {
 namespace {
 
-constexpr uint8_t kWhiteOnBlue = 0x1F, kLightRedOnBlue = 0x1C, kGreyOnBlue = 0x17;
+constexpr uint8_t kWhiteOnRed = 0x4F, kWhiteOnBlue = 0x1F, kLightRedOnBlue = 0x1C, kGreyOnBlue = 0x17;
 
 class StartUpTest : public DobranaTest {};
 
@@ -191,13 +195,112 @@ TEST_F(StartUpTest, AddressFileWithTheInconsistencyMarkerIsRepairedWhenTheUserAg
     EXPECT_EQ(ReadFile("ADRESSE.DAT"), *c.file);
     EXPECT_FALSE(std::filesystem::exists(Path("ADRESSE.DEF")));
   }
-  // The question as it stands.
+  // The question as it stands; a copy kept at an earlier repair keeps its name and bytes.
   pc_.reset();
   WriteFile("ADRESSE.DAT", marked);
+  WriteFile("ADRESSE.DEF", "older");
   Pc().Key(13);
+  std::vector<std::string> question;
+  Pc().LaterDo([&] {
+    for (int y : {9, 11, 13}) question.push_back(Row(y));
+  });
+  Pc().Key('j');
   ASSERT_TRUE(Run().waiting);
-  EXPECT_NE(Row(9).find("Die Adressdatei ADRESSE.DAT ist bei einer \x8Enderung"), std::string::npos) << Row(9);
-  EXPECT_NE(Row(13).find("Soll die Adressdatei repariert werden (j/n) ?"), std::string::npos) << Row(13);
+  ASSERT_EQ(question.size(), 3u);
+  EXPECT_NE(question[0].find("Die Adressdatei ADRESSE.DAT ist bei einer \x8Enderung"), std::string::npos) << question[0];
+  EXPECT_NE(question[1].find("unver\x84nderte Datei bleibt als ADRESSE.D01 erhalten."), std::string::npos) << question[1];
+  EXPECT_NE(question[2].find("Soll die Adressdatei repariert werden (j/n) ?"), std::string::npos) << question[2];
+  EXPECT_EQ(ReadFile("ADRESSE.DAT"), whole);
+  EXPECT_EQ(ReadFile("ADRESSE.DEF"), "older");
+  EXPECT_EQ(ReadFile("ADRESSE.D01"), marked);
+}
+
+std::string Stay(const std::string& number, const std::string& surname) {
+  formats::ReservationRecord r;
+  r.customerNumber = number;
+  r.surname = surname;
+  r.arrival = {1, 7, 0, 1997};
+  r.departure = {8, 7, 0, 1997};
+  r.flat = '1';
+  formats::ReservationBytes bytes = formats::EncodeReservation(r);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A reservation file that does not end with a whole record is kept byte for byte before the end of
+// the run trims it, and the user is told where; an earlier copy is never written over.
+TEST_F(StartUpTest, DamagedReservationFileIsKeptBesideItBeforeItIsTrimmed) {
+  WriteConfigurationFile();
+  const std::string whole = Stay("1", "Meier") + Stay("2", "Albrecht");
+  const std::string damaged = whole + "Rest eines Eintrags";
+  using Files = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    std::string codeword, list, contents;
+    Files earlier;     // copies there before the start
+    std::string copy;  // where the file is kept; none for a whole file
+  };
+  const Case cases[] = {
+      {"Geheim", "LISTEN.DAT", damaged, {}, "LISTEN.DEF"},
+      {"", "LISTE.DAT", damaged, {{"LISTE.DEF", "older"}}, "LISTE.D01"},
+      {"", "LISTE.DAT", damaged, {{"LISTE.DEF", "older"}, {"LISTE.D01", damaged}}, "LISTE.D01"},
+      {"Geheim", "LISTEN.DAT", whole, {{"LISTEN.DEF", "older"}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list + " " + std::to_string(c.earlier.size()));
+    pc_.reset();
+    for (const auto& entry : std::filesystem::directory_iterator(directory_))
+      if (entry.path().filename().string().starts_with("LISTE")) std::filesystem::remove(entry.path());
+    for (const auto& [name, bytes] : c.earlier) WriteFile(name, bytes);
+    WriteFile(c.list, c.contents);
+    std::vector<std::string> window;
+    uint8_t textAttribute = 0;
+    std::optional<std::string> listAtTheWindow, copyAtTheWindow;
+    Pc().Type(c.codeword + "\r");
+    Pc().LaterDo([&] {
+      for (int y = 9; y <= 15; ++y) window.push_back(Row(y));
+      textAttribute = Attr(12, 9);
+      listAtTheWindow = ReadFile(c.list);
+      if (!c.copy.empty() && std::filesystem::exists(Path(c.copy))) copyAtTheWindow = ReadFile(c.copy);
+    });
+    Pc().Key(' ');
+    dobrana::Dobrana d(Pc().machine);
+    ASSERT_TRUE(RunToTheMainMenu(d));
+    EndProgram(d);
+    EXPECT_EQ(ReadFile(c.list), whole) << "the end of the run keeps the whole records";
+    for (const auto& [name, bytes] : c.earlier) EXPECT_EQ(ReadFile(name), bytes) << name;
+    if (c.copy.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(Path("LISTEN.D01"))) << "no copy";
+      EXPECT_EQ(window[0].find("Reservierungsdatei"), std::string::npos) << "no window";
+      continue;
+    }
+    EXPECT_EQ(listAtTheWindow, damaged) << "untouched while the user reads";
+    EXPECT_EQ(copyAtTheWindow, damaged) << "kept before the user is told";
+    EXPECT_EQ(ReadFile(c.copy), damaged);
+    const std::vector<std::string> expected = {
+        "Die Reservierungsdatei " + c.list + " ist besch\x84" "digt: ihre",
+        "L\x84nge (175 Bytes) ist kein Vielfaches von 78.",
+        "Die letzten 19 Bytes sind keine ganze Reservierung und",
+        "fallen beim n\x84" "chsten Speichern weg. Die unver\x84nderte",
+        "Datei bleibt als " + c.copy + " erhalten.",
+        "",
+        "Weiter mit beliebiger Taste !",
+    };
+    for (size_t i = 0; i < expected.size(); ++i)
+      EXPECT_EQ(window[i].substr(12, expected[i].size()), expected[i]) << window[i];
+    EXPECT_EQ(textAttribute, kWhiteOnRed);
+  }
+}
+
+// An address file on a stick that is not mounted: the start stops, and no empty file takes its place.
+TEST_F(StartUpTest, AnAddressFileLinkThatLeadsNowhereStopsTheStart) {
+  WriteConfigurationFile();
+  ASSERT_EQ(::symlink("stick/ADRESSE.DAT", Path("ADRESSE.DAT").c_str()), 0);
+  Pc().Key(13);
+  Outcome outcome = Run();
+  ASSERT_TRUE(outcome.exit);
+  EXPECT_EQ(outcome.exit->code, pc::kPathNotFound);
+  EXPECT_EQ(outcome.exit->message, "Runtime error 3 during open of " + Path("ADRESSE.DAT") + "\r\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("ADRESSE.DAT")));
+  EXPECT_FALSE(std::filesystem::exists(Path("stick")));
 }
 
 TEST_F(StartUpTest, WelcomeScreenGreetsWithTheHouseAndToday) {

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "pc/pc.h"
 #include "pc/testing_host.h"
@@ -116,6 +118,51 @@ TEST(DosFilesTest, ReplaceKeepsTheModeAndTheLinkOfTheFile) {
     EXPECT_EQ(exit.code, kPathNotFound);
     EXPECT_EQ(exit.message, "Runtime error 3 during write of " + directory.File("LISTE.DAT") + "\r\n");
   }
+}
+
+// On the real disk: a file made new is open to nobody its neighbours are closed to, whatever the
+// umask lets through; its owner's own bits and the umask stay as they are.
+TEST(DosFilesTest, NewFileIsNeverWiderThanTheFilesBesideIt) {
+  struct Case {
+    std::vector<mode_t> beside;
+    mode_t umask;
+    std::string name;
+    mode_t made;
+  };
+  const Case cases[] = {
+      {{0600, 0600}, 022, "LISTEN.DAT", 0600},
+      {{0640, 0604}, 022, "LISTEN.DAT", 0600},  // no bit that all of them have
+      {{0644, 0664}, 002, "LISTEN.DAT", 0644},
+      {{0640}, 002, "JEAR.DAT", 0640},
+      {{}, 022, "LISTEN.DAT", 0644},            // nothing beside it: the umask alone
+      {{0644}, 077, "LISTEN.DAT", 0600},        // the umask still applies
+      {{0440, 0640}, 022, "LISTEN.DAT", 0640},  // a read-only neighbour leaves the owner's bits
+      {{0600}, 022, "DOBRANA.EXE", 0700},
+  };
+  const mode_t before = ::umask(022);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.name << " beside " << c.beside.size() << " files, umask 0" << std::oct
+                                      << c.umask);
+    testing_support::TemporaryDirectory directory;
+    ::mkdir(directory.File("SUB").c_str(), 0755);  // a directory is no file beside it
+    for (size_t i = 0; i < c.beside.size(); ++i) {
+      const std::string name = "FILE" + std::to_string(i) + ".DAT";
+      directory.Write(name, "old");
+      ASSERT_EQ(::chmod(directory.File(name).c_str(), c.beside[i]), 0);
+    }
+    PosixHost host;
+    HardwareProfile profile;
+    profile.drives['C'] = directory.path();
+    DosFiles files(host, profile);
+    ::umask(c.umask);
+    if (c.name == "JEAR.DAT") files.Append(c.name, "new");
+    else files.Replace(c.name, "new");
+    ::umask(022);
+    struct stat st {};
+    ASSERT_EQ(::stat(directory.File(c.name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.made);
+  }
+  ::umask(before);
 }
 
 }  // namespace

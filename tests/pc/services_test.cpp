@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,6 +174,103 @@ TEST(Printer, ABlockIsPrintedAsItsBytesOneByOne) {
   EXPECT_FALSE(r.carry());
   EXPECT_FALSE(Printed(r.ah()));
   EXPECT_EQ(r.cx, 0);
+}
+
+// Limits short enough for a test; what they measure is the same as with the real ones.
+PrinterTimeLimits ShortLimits() { return PrinterTimeLimits{std::chrono::milliseconds(50), std::chrono::milliseconds(50)}; }
+
+TEST(PrinterSink, APrintoutThatDoesNotReachThePrinterIsReportedAtTheEnd) {
+  TempDir dir;
+  struct Case {
+    std::string destination;
+    int closeError;  // -1: any error
+  };
+  const std::vector<Case> cases = {
+      {"|cat > '" + (dir / "out") + "'", 0},
+      {"|false", -1},  // may have ended before the write (EPIPE) or after it (EIO)
+      {"|exit 3", -1},
+      {"|cat > /missing/dir/x", -1},
+      {"|cat > /dev/null; exit 3", EIO},  // fails only once it has taken everything
+      {"|kill -TERM $$", -1},
+      {"/dev/full", ENOSPC},
+      {"|sleep 100", ETIMEDOUT},  // takes the bytes into the pipe but never ends
+  };
+  PosixHost host;
+  host.printerTimeLimits = ShortLimits();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.destination);
+    int error = 0;
+    std::unique_ptr<PrinterSink> sink = host.OpenPrinter(c.destination, error);
+    ASSERT_TRUE(sink) << error;
+    sink->Write("Hallo\r\n");
+    int closeError = sink->Close();
+    if (c.closeError < 0)
+      EXPECT_NE(closeError, 0);
+    else
+      EXPECT_EQ(closeError, c.closeError);
+    EXPECT_EQ(sink->Close(), 0) << "reported once";
+  }
+  EXPECT_EQ(Slurp(dir / "out"), "Hallo\r\n");
+}
+
+// The process ids a command wrote to `file`, one a line.
+std::vector<pid_t> Pids(const std::string& file) {
+  std::vector<pid_t> pids;
+  std::istringstream lines(Slurp(file));
+  for (long pid; lines >> pid;) pids.push_back(pid_t(pid));
+  return pids;
+}
+
+// Alive and not a zombie that waits for its parent to reap it.
+bool Running(pid_t pid) {
+  if (::kill(pid, 0) != 0) return false;
+  std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
+  size_t state = stat.rfind(") ");
+  return state != std::string::npos && stat[state + 2] != 'Z';
+}
+
+TEST(PrinterSink, ACommandThatDoesNotReadTimesOutAndIsStoppedWithWhatItStarted) {
+  TempDir dir;
+  const std::string pids = dir / "pids";
+  PosixHost host;
+  host.printerTimeLimits = ShortLimits();
+  int error = 0;
+  std::unique_ptr<PrinterSink> sink =
+      host.OpenPrinter("|sleep 100 & echo $! > '" + pids + "'; echo $$ >> '" + pids + "'; wait", error);
+  ASSERT_TRUE(sink);
+  const std::string moreThanAPipeHolds(1 << 20, 'x');
+  EXPECT_EQ(sink->Write(moreThanAPipeHolds), ETIMEDOUT);
+  EXPECT_EQ(sink->Close(), ETIMEDOUT);
+  std::vector<pid_t> started = Pids(pids);
+  ASSERT_EQ(started.size(), 2u);
+  EXPECT_FALSE(Running(started[1])) << "the shell";
+  EXPECT_FALSE(Running(started[0])) << "what it started";
+}
+
+TEST(Printer, AWriteThatTimesOutIsNotReadyUntilTheProgramWaitsForAKey) {
+  PosixHost host;
+  host.printerTimeLimits = ShortLimits();
+  ScriptedPc pc(WithPrinter("|sleep 100"), host);
+  ASSERT_TRUE(Ready(PrinterCall(pc, 0x02)));
+  for (int i = 0; i < 256 * 1024; ++i) ASSERT_TRUE(Printed(PrinterCall(pc, 0x00, 'x')));
+  EXPECT_FALSE(Ready(PrinterCall(pc, 0x02)));
+  // The rest of a readiness wait sees it too: the job is not silently started again.
+  for (int i = 0; i < 50; ++i) ASSERT_FALSE(Ready(PrinterCall(pc, 0x02))) << "poll " << i;
+}
+
+TEST(Printer, EndingAJobTellsWhetherItReachedThePrinter) {
+  TempDir dir;
+  for (auto [destination, reached] : {std::pair{"|cat > '" + (dir / "out") + "'", true},
+                                      {"|cat > /dev/null; exit 3", false},
+                                      {std::string("/dev/full"), false}}) {
+    SCOPED_TRACE(destination);
+    ScriptedPc pc(WithPrinter(destination));
+    ASSERT_TRUE(Ready(PrinterCall(pc, 0x02)));
+    for (char c : std::string("Hallo")) ASSERT_TRUE(Printed(PrinterCall(pc, 0x00, uint8_t(c))));
+    EXPECT_EQ(pc.machine.EndPrinterJob(0), reached);
+    EXPECT_TRUE(pc.machine.EndPrinterJob(0)) << "nothing left to end";
+  }
+  EXPECT_EQ(Slurp(dir / "out"), "Hallo");
 }
 
 TEST(Printer, AbsentPortAnswersNothing) {
@@ -385,16 +483,6 @@ TEST(Files, ARuntimeErrorNamesTheFileInTheCodePage) {
     EXPECT_EQ(exit.code, 101);
     EXPECT_EQ(exit.message, "Runtime error 101 during write of /home/j\x81rgen/LISTEN.DAT\r\n");
   }
-}
-
-TEST(Files, PrivateScratchDirectoryIsTheUsersAlone) {
-  std::string dir = PosixHost().PrivateDirectory();
-  ASSERT_FALSE(dir.empty());
-  struct stat st {};
-  ASSERT_EQ(::lstat(dir.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISDIR(st.st_mode));
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
-  EXPECT_EQ(st.st_uid, ::getuid());
 }
 
 // Starts `program` (empty: the command interpreter) with the command tail; the DOS error or 0.
