@@ -185,6 +185,11 @@ void DeltaRow(const std::vector<uint8_t>& seed, const std::vector<uint8_t>& row,
   out.append(reinterpret_cast<const char*>(data), length);
 }
 
+void Store64(uint8_t* p, uint64_t x) {
+  if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+  std::memcpy(p, &x, sizeof x);
+}
+
 // Appends the dot columns of the first `used` band bytes: `Stride` bytes from the table for each.
 template <size_t Stride>
 void AppendColumns(const uint8_t* table, std::string_view band, size_t used, char* at) {
@@ -192,6 +197,22 @@ void AppendColumns(const uint8_t* table, std::string_view band, size_t used, cha
 }
 
 }  // namespace
+
+// The column bytes of one-byte columns: eight band bytes at a time by the pass's bit moves, where
+// one of them is ink; the rest through the table.
+void BandEncoder::MoveBits(const std::vector<Pass::Move>& moves, const uint8_t* table, std::string_view band,
+                           uint8_t* at) {
+  const uint8_t* in = reinterpret_cast<const uint8_t*>(band.data());
+  size_t i = 0;
+  for (; i + 8 <= band.size(); i += 8) {
+    const uint64_t x = Load64(in + i);
+    uint64_t y = 0;
+    if (x != 0)
+      for (const Pass::Move& move : moves) y |= (x >> move.right << move.left) & move.mask;
+    Store64(at + i, y);
+  }
+  for (; i < band.size(); ++i) at[i] = table[in[i]];
+}
 
 BandEncoder::BandEncoder(const DriverModule& m) : module_(m), masks_(m.RowsPerBand()) {
   for (size_t r = 0; r < masks_.size(); ++r) masks_[r] = uint8_t(0x80 >> (r * 8 / masks_.size()));
@@ -215,6 +236,19 @@ BandEncoder::BandEncoder(const DriverModule& m) : module_(m), masks_(m.RowsPerBa
         if (value & masks_[first + k]) column[k / 8] |= uint8_t(0x80 >> (k % 8));
       for (size_t d = 1; d < dots; ++d) std::memcpy(column + d * columnBytes, column, columnBytes);
       pass.blank[value] = std::all_of(column, column + columnBytes, [](uint8_t b) { return b == 0; });
+    }
+    if (columnBytes * dots == 1) {
+      // Row k of the pass is bit 7 - k of the column byte and shows one bit of the band byte:
+      // the bits that move by the same distance go together.
+      std::array<uint8_t, 15> byDistance{};  // distance + 7
+      for (size_t k = 0; k < pass.rows; ++k) {
+        const int from = std::countr_zero(masks_[first + k]), to = int(7 - k);
+        byDistance[size_t(from - to + 7)] |= uint8_t(1u << to);
+      }
+      for (int distance = -7; distance <= 7; ++distance)
+        if (const uint8_t bits = byDistance[size_t(distance + 7)]; bits != 0)
+          pass.moves.push_back({uint8_t(std::max(distance, 0)), uint8_t(std::max(-distance, 0)),
+                                bits * 0x0101010101010101u});
     }
     passes_.push_back(std::move(pass));
   }
@@ -240,7 +274,7 @@ void BandEncoder::EscP(std::string_view band, std::string& out) const {
       out.resize(at + used * stride);
       const uint8_t* table = pass.columns.data();
       switch (stride) {  // the strides of the usual printers, copied in one move each
-        case 1: AppendColumns<1>(table, band, used, &out[at]); break;
+        case 1: MoveBits(pass.moves, table, band.substr(0, used), reinterpret_cast<uint8_t*>(&out[at])); break;
         case 3: AppendColumns<3>(table, band, used, &out[at]); break;
         case 9: AppendColumns<9>(table, band, used, &out[at]); break;
         default:
