@@ -146,7 +146,21 @@ uint64_t Load64(const uint8_t* p) {
   return x;
 }
 
-constexpr size_t kCopySlack = kMaxDotsPerColumn;  // the row bytes of eight columns at most
+// The row bytes of eight columns at most: a stretched group in the table, blank behind its bytes.
+constexpr size_t kStretchedStride = kMaxDotsPerColumn;
+
+// Eight columns (the first in the low byte) turned into their eight bits: byte b of the result
+// holds bit b of every column, the first column in bit 7 (an 8 x 8 bit transposition).
+uint64_t BitsOfColumns(uint64_t columns) {
+  uint64_t x = __builtin_bswap64(columns), t;
+  t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAu;
+  x ^= t ^ (t << 7);
+  t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCu;
+  x ^= t ^ (t << 14);
+  t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0u;
+  x ^= t ^ (t << 28);
+  return x;
+}
 
 // The most bytes delta row data of a row of `size` bytes can take: a command and an offset byte
 // for every changed byte at worst.
@@ -154,10 +168,9 @@ size_t DeltaRowRoom(size_t size) { return 3 * size + 8; }
 
 // Delta row compression of `row` against `seed` (both of the same length), appended to `out` as
 // one transfer; `data` has DeltaRowRoom bytes.
-void DeltaRow(const std::vector<uint8_t>& seed, const std::vector<uint8_t>& row, uint8_t* data, std::string& out) {
+void DeltaRow(const uint8_t* seed, const uint8_t* row, size_t size, uint8_t* data, std::string& out) {
   uint8_t* at = data;
   size_t position = 0;  // behind the last replaced byte
-  const size_t size = row.size();
   for (size_t i = 0; i < size;) {
     // Unchanged stretches are passed eight bytes at a time.
     while (i + 8 <= size && Load64(&row[i]) == Load64(&seed[i])) i += 8;
@@ -219,10 +232,11 @@ BandEncoder::BandEncoder(const DriverModule& m) : module_(m), masks_(m.RowsPerBa
   const size_t dots = m.DotsPerColumn();
   if (m.language != GraphicsLanguage::kEscP) {
     // Eight band columns make `dots` row bytes: each of the eight bits stretched to `dots` bits.
-    stretched_.assign(256 * dots + kCopySlack, 0);
+    stretched_.assign(256 * kStretchedStride, 0);
     for (unsigned value = 0; value < 256; ++value)
       for (size_t bit = 0; bit < 8 * dots; ++bit)
-        if (value & (0x80 >> (bit / dots))) stretched_[value * dots + bit / 8] |= uint8_t(0x80 >> (bit % 8));
+        if (value & (0x80 >> (bit / dots)))
+          stretched_[value * kStretchedStride + bit / 8] |= uint8_t(0x80 >> (bit % 8));
     return;
   }
   const size_t columnBytes = m.passRows / 8;
@@ -289,42 +303,38 @@ void BandEncoder::EscP(std::string_view band, std::string& out) const {
 void BandEncoder::Pcl(std::string_view band, std::string& out) const {
   const size_t dots = module_.DotsPerColumn();
   const size_t rowBytes = (band.size() * dots + 7) / 8;
-  out += kEsc;
-  out += "*r1A";
-  out += kEsc;
-  out += "*b3M";
+  out += {kEsc, '*', 'r', '1', 'A', kEsc, '*', 'b', '3', 'M'};
   // The band in whole groups of eight columns, the missing ones blank.
   const size_t groups = (band.size() + 7) / 8;
   std::vector<uint8_t> columns(groups * 8, 0);
   std::memcpy(columns.data(), band.data(), band.size());
-  std::vector<uint8_t> seed(rowBytes, 0), row(groups * dots + kCopySlack), data(DeltaRowRoom(rowBytes));
+  // The row of each bit of the band bytes, and behind them a blank one, the first seed. A group
+  // of eight columns makes `dots` bytes of each row; its copy from the table brings blanks behind
+  // them, which the next group overwrites.
+  const size_t stride = groups * dots + kStretchedStride;
+  std::vector<uint8_t> rows(9 * stride, 0);
+  for (size_t g = 0; g < groups; ++g) {
+    const uint64_t group = Load64(&columns[g * 8]);
+    if (group == 0) continue;
+    const uint64_t bits = BitsOfColumns(group);
+    for (size_t bit = 0; bit < 8; ++bit)
+      std::memcpy(&rows[bit * stride + g * dots], &stretched_[(bits >> 8 * bit & 0xFF) * kStretchedStride],
+                  kStretchedStride);
+  }
+  std::vector<uint8_t> data(DeltaRowRoom(rowBytes));
+  const uint8_t* seed = &rows[8 * stride];
   uint8_t previousMask = 0;
   for (uint8_t mask : masks_) {
     if (mask == previousMask) {
-      out += kEsc;
-      out += "*b0W";  // the row before again
+      out += {kEsc, '*', 'b', '0', 'W'};  // the row before again
       continue;
     }
-    // The mask's bit of eight columns gathered into one byte (the first column in bit 7), which
-    // the table stretches to the group's `dots` row bytes.
-    const int shift = std::countr_zero(mask);
-    for (size_t g = 0; g < groups; ++g) {
-      const uint64_t bits = Load64(&columns[g * 8]) >> shift & 0x0101010101010101u;
-      const uint8_t gathered = uint8_t(bits * 0x8040201008040201u >> 56);
-      // A fixed length is one move; what is copied beyond the group the next one overwrites.
-      if (dots <= 8)
-        std::memcpy(&row[g * dots], &stretched_[gathered * dots], 8);
-      else
-        std::memcpy(&row[g * dots], &stretched_[gathered * dots], kCopySlack);
-    }
-    row.resize(rowBytes);  // what the last group has beyond the band is no part of the row
+    const uint8_t* row = &rows[size_t(std::countr_zero(mask)) * stride];
+    DeltaRow(seed, row, rowBytes, data.data(), out);
+    seed = row;
     previousMask = mask;
-    DeltaRow(seed, row, data.data(), out);
-    seed.swap(row);
-    row.resize(groups * dots + kCopySlack);
   }
-  out += kEsc;
-  out += "*rB";
+  out += {kEsc, '*', 'r', 'B'};
 }
 
 std::string EncodeBand(const DriverModule& module, std::string_view band) {
