@@ -172,12 +172,22 @@ void DeltaRow(const uint8_t* seed, const uint8_t* row, size_t size, uint8_t* dat
   uint8_t* at = data;
   size_t position = 0;  // behind the last replaced byte
   for (size_t i = 0; i < size;) {
-    // Unchanged stretches are passed eight bytes at a time.
-    while (i + 8 <= size && Load64(&row[i]) == Load64(&seed[i])) i += 8;
+    // Eight bytes at a time: the first changed one, and how many changed ones follow it.
+    uint64_t changed = 0;
+    while (i + 8 <= size && (changed = Load64(&row[i]) ^ Load64(&seed[i])) == 0) i += 8;
+    if (changed != 0) i += size_t(std::countr_zero(changed)) / 8;
     while (i < size && row[i] == seed[i]) ++i;
     if (i == size) break;
     size_t count = 1;
-    while (count < 8 && i + count < size && row[i + count] != seed[i + count]) ++count;
+    if (i + 8 <= size) {
+      changed = Load64(&row[i]) ^ Load64(&seed[i]);
+      // A high bit in every byte that has not changed.
+      constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+      const uint64_t same = ~(((changed & kLow7) + kLow7) | changed | kLow7);
+      count = same == 0 ? 8 : size_t(std::countr_zero(same)) / 8;
+    } else {
+      while (count < 8 && i + count < size && row[i + count] != seed[i + count]) ++count;
+    }
     size_t offset = i - position;
     *at++ = uint8_t(((count - 1) << 5) | std::min<size_t>(offset, 31));
     if (offset >= 31) {
