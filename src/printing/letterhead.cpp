@@ -102,10 +102,14 @@ uint16_t PrintTif(GraphicsPrinter& g, const formats::PrinterDriverDescription& d
     if (PrinterStatus(tk) == kPrinterAborted) return 0;
   }
   // Byte column j of the rows that fit, the bottom row first, is the band of column j.
+  // Eight rows at a time, so that the bands are written a run of bytes after the other.
   std::vector<uint8_t> columns(size_t(rowBytes) * filled);
-  for (size_t k = 0; k < filled; ++k) {
-    const uint8_t* row = &dots[size_t(rows - 1 - k) * rowBytes];
-    for (size_t column = 0; column < rowBytes; ++column) columns[column * filled + k] = row[column];
+  for (size_t first = 0; first < filled; first += 8) {
+    const size_t last = std::min(first + 8, filled);
+    for (size_t column = 0; column < rowBytes; ++column) {
+      uint8_t* band = &columns[column * filled];
+      for (size_t k = first; k < last; ++k) band[k] = dots[size_t(rows - 1 - k) * rowBytes + column];
+    }
   }
   pc::Memory& memory = tk.machine.memory();
   const std::vector<uint8_t> blank(kBandBufferSize, 0);
