@@ -138,9 +138,9 @@ void Machine::CallFar(FarPtr entry, Registers& regs) {
   if (it == state_->routines.end())
     throw std::logic_error("Internal error CallFar: no routine at " + std::to_string(entry.segment) + ":" +
                            std::to_string(entry.offset));
-  // A copy, so that a routine may install or replace routines while it runs.
-  Handler handler = it->second;
-  handler(regs);
+  // Routines are only ever added, at new addresses, and the map's entries stay where they are:
+  // a routine may install others while it runs.
+  it->second(regs);
 }
 
 // ---- I/O ports
