@@ -177,6 +177,10 @@ std::optional<std::string> DosFiles::HostPath(std::string_view dosPath) const {
   if (!absolute) ApplyComponents(drive->current, parts);
   ApplyComponents(dosPath, parts);
   std::string path = drive->root;
+  // A path that is there as it is written needs no search: every directory on it is there too.
+  for (const std::string& part : parts) path = JoinHostPath(path, part);
+  if (parts.empty() || host_.Stat(path)) return path;
+  path = drive->root;
   for (const std::string& part : parts) path = FindEntry(path, part);
   return path;
 }
