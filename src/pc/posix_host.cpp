@@ -131,6 +131,10 @@ class FileSink final : public PrinterSink {
     fd_ = -1;
     return std::exchange(error_, 0);
   }
+  bool Finish() override { return true; }
+  void Abandon() override {
+    if (error_ == 0) error_ = ECANCELED;
+  }
 
  private:
   int fd_;
@@ -180,6 +184,14 @@ class CommandSink final : public PrinterSink {
       pid_ = -1;
     }
     return std::exchange(error_, 0);
+  }
+  bool Finish() override {
+    CloseInput();
+    bool failed = false;
+    return Ended(failed);
+  }
+  void Abandon() override {
+    if (error_ == 0) error_ = ECANCELED;
   }
 
  private:

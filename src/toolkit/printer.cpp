@@ -23,6 +23,42 @@ bool PrintCharacter(Toolkit& tk, uint8_t character) {
 
 bool NoPrinter(const Toolkit& tk) { return tk.printer.highestIndex == 255; }
 
+// The printer-not-ready handler's answer; a vector that nobody answers aborts instead of waiting
+// for ever.
+uint8_t AskNotReady(Toolkit& tk) {
+  SetPrinterStatus(tk, kPrinterAborted);
+  pc::Registers r;
+  tk.machine.Interrupt(kPrinterNotReadyInterrupt, r);
+  return PrinterStatus(tk);
+}
+
+// The end of a printout that was sent whole: false when it did not reach the printer, with
+// PrinterStatus 2 when the user asks for it once more.
+bool FinishPrintout(Toolkit& tk) {
+  const int port = tk.printer.current;
+  pc::Clock& clock = tk.machine.clock();
+  std::chrono::milliseconds since = clock.Now();
+  bool givenUp = false;
+  while (tk.machine.PrinterJobFinishing(port)) {
+    if (clock.Now() - since < kFinishingWait) {
+      clock.Sleep(std::chrono::milliseconds(10));
+      continue;
+    }
+    if (AskNotReady(tk) == kPrinterAborted) {
+      tk.machine.AbandonPrinterJob(port);
+      givenUp = true;
+      break;
+    }
+    since = clock.Now();
+  }
+  if (tk.machine.EndPrinterJob(port)) {
+    SetPrinterStatus(tk, kPrinterDone);
+    return true;
+  }
+  if (!givenUp) AskNotReady(tk);
+  return false;
+}
+
 }  // namespace
 
 uint8_t PrinterStatus(const Toolkit& tk) {
@@ -65,10 +101,7 @@ void PrintText(Toolkit& tk, std::string_view text, bool newLine) {
     if (ready) {
       SetPrinterStatus(tk, kPrinterDone);
     } else {
-      // A vector that nobody answers aborts instead of waiting for ever.
-      SetPrinterStatus(tk, kPrinterAborted);
-      pc::Registers r;
-      tk.machine.Interrupt(kPrinterNotReadyInterrupt, r);
+      AskNotReady(tk);
     }
   } while (PrinterStatus(tk) > kPrinterAborted);
   if (PrinterStatus(tk) == kPrinterAborted) return;
@@ -93,6 +126,21 @@ bool EndPrintout(Toolkit& tk) {
   if (NoPrinter(tk) || tk.machine.EndPrinterJob(tk.printer.current)) return true;
   SetPrinterStatus(tk, kPrinterAborted);
   return false;
+}
+
+bool PrintWhole(Toolkit& tk, const std::function<bool()>& print) {
+  if (NoPrinter(tk)) return print();
+  for (;;) {
+    SetPrinterStatus(tk, kPrinterDone);  // what an earlier printout left is no answer for this one
+    if (!print() || PrinterStatus(tk) == kPrinterAborted) {
+      tk.machine.AbandonPrinterJob(tk.printer.current);
+      tk.machine.EndPrinterJob(tk.printer.current);
+      SetPrinterStatus(tk, kPrinterAborted);
+      return false;
+    }
+    if (FinishPrintout(tk)) return true;
+    if (PrinterStatus(tk) != kPrinterRetry) return false;
+  }
 }
 
 void SetPrinterNotReadyHandler(Toolkit& tk, PrinterNotReadyHandler handler) {
