@@ -187,8 +187,12 @@ class CommandSink final : public PrinterSink {
   }
   bool Finish() override {
     CloseInput();
-    bool failed = false;
-    return Ended(failed);
+    if (pid_ <= 0) return true;
+    std::optional<int> status = WaitFor(limits_.finishing);
+    if (!status) return false;
+    pid_ = -1;
+    if (error_ == 0 && (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0)) error_ = EIO;
+    return true;
   }
   void Abandon() override {
     if (error_ == 0) error_ = ECANCELED;

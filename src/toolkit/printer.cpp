@@ -36,20 +36,10 @@ uint8_t AskNotReady(Toolkit& tk) {
 // PrinterStatus 2 when the user asks for it once more.
 bool FinishPrintout(Toolkit& tk) {
   const int port = tk.printer.current;
-  pc::Clock& clock = tk.machine.clock();
-  std::chrono::milliseconds since = clock.Now();
   bool givenUp = false;
-  while (tk.machine.PrinterJobFinishing(port)) {
-    if (clock.Now() - since < kFinishingWait) {
-      clock.Sleep(std::chrono::milliseconds(10));
-      continue;
-    }
-    if (AskNotReady(tk) == kPrinterAborted) {
-      tk.machine.AbandonPrinterJob(port);
-      givenUp = true;
-      break;
-    }
-    since = clock.Now();
+  while (!givenUp && tk.machine.PrinterJobFinishing(port)) {
+    givenUp = AskNotReady(tk) == kPrinterAborted;
+    if (givenUp) tk.machine.AbandonPrinterJob(port);
   }
   if (tk.machine.EndPrinterJob(port)) {
     SetPrinterStatus(tk, kPrinterDone);
