@@ -1,7 +1,7 @@
 // The address file against SQLite 3 doing the same job (one table of the same entry texts, an index
 // on the text, WAL, synchronous NORMAL), and each change against the plain I/O it cannot avoid: the
 // bytes behind the changed line read and written once, the line, both indexes, the marker and the
-// flushes. Like the engine, which keeps its file open for the whole run and takes no locks, SQLite
+// flush. Like the engine, which keeps its file open for the whole run and takes no locks, SQLite
 // holds its database in exclusive locking mode: a lookup makes no lock calls.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -313,7 +313,7 @@ void BM_SqliteUpdateCommit(benchmark::State& state) {
 }
 
 // The floor: what any writer of this format must do for the same change, with plain pread/pwrite
-// and the same flushes.
+// and the same flush.
 struct Floor {
   int fd = -1;
   int32_t position = 0;  // where the changed line starts
@@ -339,15 +339,15 @@ struct Floor {
   }
   ~Floor() { ::close(fd); }
   void Flush() { ::fdatasync(fd); }
-  // The marker's removal needs no flush of its own: a marker left by a power failure is repaired.
-  void WriteHeaderAndUnmark() {
-    ::pwrite(fd, header.data() + 6, header.size() - 6, 6);
-    Flush();
-    ::pwrite(fd, header.data(), 6, 0);
-  }
+  // The indexes with the marker in front, ahead of the lines.
   void Mark() {
-    ::pwrite(fd, marker.data(), 6, 0);
+    header.replace(0, 6, marker);
+    ::pwrite(fd, header.data(), header.size(), 0);
+  }
+  // The marker's removal needs no flush of its own: a marker left by a power failure is repaired.
+  void Unmark() {
     Flush();
+    ::pwrite(fd, "   550", 6, 0);
   }
   // Opens room for the line at `position` and writes it; the file grows by the line.
   void Insert() {
@@ -355,7 +355,7 @@ struct Floor {
     ::pread(fd, tail.data(), size_t(size - position), position);
     ::pwrite(fd, tail.data(), size_t(size - position), position + off_t(line.size()));
     ::pwrite(fd, line.data(), line.size(), position);
-    WriteHeaderAndUnmark();
+    Unmark();
   }
   // Closes the line's place again and cuts the file.
   void Remove() {
@@ -363,7 +363,7 @@ struct Floor {
     ::pread(fd, tail.data(), size_t(size - position), position + off_t(line.size()));
     ::pwrite(fd, tail.data(), size_t(size - position), position);
     ::ftruncate(fd, size);
-    WriteHeaderAndUnmark();
+    Unmark();
   }
 };
 
@@ -410,7 +410,7 @@ void BM_ModifyFloor(benchmark::State& state) {
       ::ftruncate(floor.fd, floor.size + off_t(shorter));
     }
     ::pwrite(floor.fd, floor.line.data(), toggle ? floor.line.size() : shorter, floor.position);
-    floor.WriteHeaderAndUnmark();
+    floor.Unmark();
   }
 }
 

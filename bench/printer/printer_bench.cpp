@@ -43,7 +43,7 @@ class CountingHost final : public pc::Host {
   std::optional<pc::DiskSpace> Space(const std::string& path) override { return real_.Space(path); }
   std::string WorkingDirectory() override { return real_.WorkingDirectory(); }
   std::optional<std::string> Environment(const std::string& name) override { return real_.Environment(name); }
-  std::string PrivateDirectory() override { return real_.PrivateDirectory(); }
+  std::string ScratchDirectory() override { return real_.ScratchDirectory(); }
   pc::ChildOutcome RunChild(const std::vector<std::string>& argv) override { return real_.RunChild(argv); }
   std::unique_ptr<pc::PrinterSink> OpenPrinter(const std::string& destination, int& error) override {
     auto sink = real_.OpenPrinter(destination, error);

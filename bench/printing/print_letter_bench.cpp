@@ -1,7 +1,8 @@
 // PrintLetter of an invoice with the largest letterhead the band buffer takes (480 rows × 1200
 // pixel columns, LZW) to a file port, for each driver, beside libtiff decoding the same image
-// alone; and the invoice without graphic (99 lines, 28 formulas). Compare the medians' CPU time:
-// the letter with graphic should cost at most twice libtiff's decoding, the letter alone 1 ms.
+// alone; the letterhead alone (PrintGraphic); and the invoice without graphic (99 lines, 28
+// formulas). Compare the medians' CPU time: the letterhead should cost at most twice libtiff's
+// decoding, the letter without it 1 ms.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <tiffio.h>
@@ -24,6 +25,7 @@
 namespace {
 
 constexpr uint32_t kWidth = 1200, kLength = 480;
+constexpr int kInkJet = 5;  // the graphics type of EPSONBJ
 
 void Write(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
 
@@ -90,6 +92,17 @@ Office& TheOffice() {
   return office;
 }
 
+// A user who answers with a key whenever the program waits for one: the ink jet's letters stop
+// for the sheet to be put back.
+class AnsweringFront : public pc::ScriptedFront {
+ public:
+  using ScriptedFront::ScriptedFront;
+  std::optional<pc::InputEvent> Poll(std::chrono::milliseconds timeout) override {
+    if (Pending() == 0 && timeout >= kWaiting) QueueKey(pc::KeyPress{' ', 0x39});
+    return ScriptedFront::Poll(timeout);
+  }
+};
+
 struct LetterRun {
   LetterRun(uint8_t graphicsType, bool filePort) : pc(Profile(filePort)) {
     toolkit::InitialiseToolkit(tk);
@@ -127,7 +140,7 @@ struct LetterRun {
     return profile;
   }
 
-  pc::testing::ScriptedPc pc;
+  pc::testing::BasicScriptedPc<AnsweringFront> pc;
   toolkit::Toolkit tk{pc.machine};
   printing::XmsAccess xms;
   printing::PrinterDriverLayer drivers;
@@ -150,6 +163,20 @@ void PrintLetterWithLetterhead(benchmark::State& state, uint8_t type, bool fileP
   }
   // The bytes one letter sends to the printer.
   if (!filePort && letters > 0) state.counters["printer_kb"] = double(run.pc.Printed().size()) / 1024 / double(letters);
+}
+
+// The letterhead alone, without the letter's text.
+void PrintLetterhead(benchmark::State& state, uint8_t type, bool filePort) {
+  LetterRun run(type, filePort);
+  std::filesystem::copy_file("LOGO.TIF", "RECHNUNG.TIF", std::filesystem::copy_options::overwrite_existing);
+  printing::GraphicsPrinter g{run.tk, run.xms, run.drivers};
+  for (auto _ : state) {
+    bool sheetOut = printing::PrintGraphic(g, "RECHNUNG", 0, 0, type, 99);
+    benchmark::DoNotOptimize(sheetOut);
+    state.PauseTiming();
+    if (filePort) std::filesystem::resize_file("LPT1.PRN", 0);
+    state.ResumeTiming();
+  }
 }
 
 void PrintLetterWithoutGraphic(benchmark::State& state, bool filePort) {
@@ -178,15 +205,21 @@ void LibtiffDecodesTheLetterhead(benchmark::State& state) {
 
 const bool registered = [] {
   benchmark::RegisterBenchmark("Libtiff/DecodeLetterhead", LibtiffDecodesTheLetterhead)->Unit(benchmark::kMicrosecond);
-  // The ink jet's driver is the 24-pin one; its letters stop for the sheet to be put back.
+  // The ink jet's module is the 24-pin one; its letters stop for the sheet to be put back.
   for (bool filePort : {true, false}) {
     const std::string port = filePort ? "FilePort" : "MemoryPort";
-    for (auto [type, stem] : {std::pair{1, "EPSON8"}, {2, "EPSON24"}, {4, "HP"}})
+    for (auto [type, stem] : {std::pair{1, "EPSON8"}, {2, "EPSON24"}, {4, "HP"}, {kInkJet, "EPSONBJ"}}) {
       benchmark::RegisterBenchmark(("PrintLetter/" + port + "/Letterhead/" + stem).c_str(),
                                    [type = type, filePort](benchmark::State& s) {
                                      PrintLetterWithLetterhead(s, uint8_t(type), filePort);
                                    })
           ->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark(("PrintGraphic/" + port + "/" + stem).c_str(),
+                                   [type = type, filePort](benchmark::State& s) {
+                                     PrintLetterhead(s, uint8_t(type), filePort);
+                                   })
+          ->Unit(benchmark::kMicrosecond);
+    }
     benchmark::RegisterBenchmark(("PrintLetter/" + port + "/WithoutGraphic").c_str(),
                                  [filePort](benchmark::State& s) { PrintLetterWithoutGraphic(s, filePort); })
         ->Unit(benchmark::kMicrosecond);

@@ -3,13 +3,9 @@
 // of the printer profile, the rest is the file. A template that cannot be read ends through
 // pc::ProgramExit, a dialog waiting for a key ends the run; nothing may crash, hang or read or
 // write past a buffer. A template that reads encodes back to the same bytes.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -17,25 +13,23 @@
 #include "formats/template_format.h"
 #include "letters/template_letter.h"
 #include "pc/testing.h"
+#include "pc/testing_host.h"
 #include "toolkit/start.h"
 #include "toolkit/toolkit.h"
 
 namespace {
 
-// The address file lives on a PC of its own for the whole run.
+// The address file lives on a PC of its own for the whole run, on a disk in memory: a run that is
+// killed leaves nothing behind.
+pc::testing::MemoryHost officeDisk;
 std::optional<pc::testing::ScriptedPc> office;
 std::optional<addresses::AddressFile> customers;
 std::string customerNumber;
-std::string directory;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/dobrana-template-fuzz-XXXXXX";
-  if (!mkdtemp(pattern) || chdir(pattern) != 0) std::abort();
-  directory = pattern;
-  std::atexit([] { std::filesystem::remove_all(directory); });
-  office.emplace();
+  office.emplace(pc::testing::TestProfile(), officeDisk);
   customers.emplace(office->machine.files(), "ADRESSEN.DAT");
   if (!customers->Init()) std::abort();
   addresses::AddressRecord couple;
@@ -58,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (decoded.error == formats::TemplateError::kNone && formats::EncodeTemplate(decoded.letterTemplate) != bytes)
     std::abort();
 
-  pc::testing::ScriptedPc pc;
+  pc::testing::MemoryHost disk;
+  pc::testing::ScriptedPc pc(pc::testing::TestProfile(), disk);
   toolkit::Toolkit tk(pc.machine);
   toolkit::InitialiseToolkit(tk);
   letters::LetterData letter;

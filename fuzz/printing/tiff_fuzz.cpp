@@ -6,13 +6,15 @@
 #include <cstdint>
 
 #include "pc/testing.h"
+#include "pc/testing_host.h"
 #include "printing/printer_rows.h"
 #include "printing/tiff.h"
 #include "printing/xms.h"
 #include "toolkit/toolkit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  pc::testing::ScriptedPc pc;
+  pc::testing::MemoryHost disk;  // the screens' copies too: nothing reaches the real disk
+  pc::testing::ScriptedPc pc(pc::testing::TestProfile(), disk);
   toolkit::Toolkit tk(pc.machine);
   printing::XmsAccess xms = printing::XmsInit(pc.machine);
   printing::TiffImage image;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pc/testing.h"
+#include "pc/testing_host.h"
 #include "toolkit/dates.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"
@@ -12,7 +13,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
-  pc::testing::ScriptedPc pc;
+  pc::testing::MemoryHost disk;  // the screens' copies too: nothing reaches the real disk
+  pc::testing::ScriptedPc pc(pc::testing::TestProfile(), disk);
   toolkit::Toolkit tk(pc.machine);
   toolkit::InitialiseToolkit(tk);
   const uint8_t x = data[0] % 80, y = data[1] % 25, max = data[2];

@@ -352,14 +352,14 @@ bool AddressFile::AddEntry(FileEntry& entry) {
   for (size_t i = index; i < lineStarts_.size(); ++i) lineStarts_[i] += length;
   lineStarts_.insert(lineStarts_.begin() + std::ptrdiff_t(index), position);
 
-  MarkInconsistent();
+  BeginChange();
   const int32_t size = ImageSize();
   MoveFileBlock(position, position + length, size - position);
   WriteRaw(position, line + "\r\n");
   cursor_ = position + length == ImageSize() ? -1 : position + length;
-  WriteIdxDynamic();
+  const bool resized = WriteIdxDynamic();
   WriteStatic();
-  EndChange();
+  EndChange(position, resized);
   return true;
 }
 
@@ -388,14 +388,14 @@ bool AddressFile::DeleteEntry(CustomerNumber identifier) {
   lineStarts_.erase(lineStarts_.begin() + std::ptrdiff_t(index));
   for (size_t i = index; i < lineStarts_.size(); ++i) lineStarts_[i] -= length;
 
-  MarkInconsistent();
+  BeginChange();
   const int32_t size = ImageSize();
   MoveFileBlock(line.next, position, size - line.next);
   CutImage(size - length);
   cursor_ = position == ImageSize() ? -1 : position;
-  WriteIdxDynamic();
+  const bool resized = WriteIdxDynamic();
   WriteStatic();
-  EndChange();
+  EndChange(position, resized);
   return true;
 }
 
@@ -440,7 +440,7 @@ bool AddressFile::ModifyEntry(const FileEntry& entry) {
   lineStarts_.insert(lineStarts_.begin() + std::ptrdiff_t(newIndex > oldIndex ? newIndex - 1 : newIndex),
                      newPosition);
 
-  MarkInconsistent();
+  BeginChange();
   const int32_t size = ImageSize();
   if (position > oldPosition) {
     MoveFileBlock(oldPosition + oldLength, oldPosition, position - (oldPosition + oldLength));
@@ -453,20 +453,14 @@ bool AddressFile::ModifyEntry(const FileEntry& entry) {
   }
   WriteRaw(newPosition, line + "\r\n");
   cursor_ = newPosition + length == ImageSize() ? -1 : newPosition + length;
-  WriteIdxDynamic();
+  const bool resized = WriteIdxDynamic();
   WriteStatic();
-  EndChange();
+  EndChange(std::min(position, oldPosition), resized);
   return true;
 }
 
-// The marker reaches the disk before the first byte moves. The image as the disk holds it is
-// kept, so that a change the disk refuses can be taken back.
-void AddressFile::MarkInconsistent() {
-  before_ = image_;
-  if (!file_.WriteAt(0, kInconsistencyMarker.data(), kInconsistencyMarker.size()))
-    FailChange("write", false);
-  if (!file_.Flush()) FailChange("write", false);
-}
+// The image as the disk holds it is kept, so that a change the disk refuses can be taken back.
+void AddressFile::BeginChange() { before_ = image_; }
 
 void AddressFile::MoveFileBlock(int32_t from, int32_t to, int32_t count) {
   if (count <= 0 || from == to) return;
@@ -483,7 +477,7 @@ void AddressFile::CutImage(int32_t size) {
   if (size < ImageSize()) image_.resize(size_t(size));
 }
 
-void AddressFile::WriteIdxDynamic() {
+bool AddressFile::WriteIdxDynamic() {
   auto stored = formats::address::DecodeField(std::string_view(image_).substr(kCountOffset, kFieldWidth));
   if (!stored) throw pc::ProgramExit{1, "Fatal error in WriteIdxDynamic !\r\n"};
   const int32_t difference = SlotCount() - *stored;
@@ -507,6 +501,7 @@ void AddressFile::WriteIdxDynamic() {
   image_[end] = '\r';
   image_[end + 1] = '\n';
   writtenDynamic_ = dynamic_;
+  return difference != 0;
 }
 
 void AddressFile::WriteStatic() {
@@ -515,33 +510,43 @@ void AddressFile::WriteStatic() {
   WriteRaw(0, std::string_view(fields, sizeof fields));
 }
 
-// Writes the whole change behind the marker in one write: a program that ends at any point leaves
-// the file of before the change or the one after it, each with the marker, and both are repaired
-// for certain (formats::RepairMarkedAddressFile). The flush before the marker goes keeps a power
-// failure from taking the marker away ahead of the bytes; the marker's own removal needs none, as
-// a marker that stays only asks for that repair.
-void AddressFile::EndChange() {
-  if (!file_.WriteAt(kFieldWidth, image_.data() + kFieldWidth, image_.size() - size_t(kFieldWidth)))
-    FailChange("write", true);
-  if (ImageSize() < fileSize_ && !file_.Truncate(uint64_t(ImageSize()))) FailChange("truncate", true);
+// The change reaches the file behind the marker, which its first write puts in place. Lines and
+// indexes are a function of the lines alone, so at every point a program may end the file is
+// repaired for certain (formats::RepairMarkedAddressFile): the indexes are written first, with the
+// marker, in one write that leaves the lines of before the change; the lines behind `changedFrom`
+// follow in the second, leaving the file of after the change (its old last bytes beyond its end
+// until the cut). A change that resizes the dynamic index moves every line and writes the file in
+// one. The one flush keeps a power failure from taking the marker away ahead of the change's
+// bytes; the marker's removal needs none, as a marker that stays only asks for the repair.
+void AddressFile::EndChange(int32_t changedFrom, bool indexResized) {
+  const size_t linesStart = size_t(kEmptyFileSize) + size_t(kFieldWidth) * size_t(SlotCount());
+  const size_t size = image_.size();
+  const size_t from = std::min(size_t(changedFrom), size);
+  const size_t first = indexResized || from <= linesStart ? size : linesStart;
+  std::array<char, kFieldWidth> field;
+  std::memcpy(field.data(), image_.data(), field.size());
+  std::memcpy(image_.data(), kInconsistencyMarker.data(), field.size());
+  const bool marked = file_.WriteAt(0, image_.data(), first);
+  std::memcpy(image_.data(), field.data(), field.size());
+  if (!marked) FailChange("write");
+  if (first < from && from < size && !file_.WriteAt(from, image_.data() + from, size - from)) FailChange("write");
+  if (ImageSize() < fileSize_ && !file_.Truncate(size)) FailChange("truncate");
   fileSize_ = ImageSize();
-  if (!file_.Flush()) FailChange("write", true);
-  if (!file_.WriteAt(0, image_.data(), kFieldWidth)) FailChange("write", true);
+  if (!file_.Flush()) FailChange("write");
+  if (!file_.WriteAt(0, image_.data(), kFieldWidth)) FailChange("write");
   before_.clear();
 }
 
 // A change the disk refused ends the program. What had reached the disk is taken back to the file
 // of before the change, which needs no more room than it had; when even that fails, the marker
 // stays and the next Init refuses the file.
-void AddressFile::FailChange(std::string_view operation, bool bytesMoved) {
+void AddressFile::FailChange(std::string_view operation) {
   const int code = file_.error();
-  bool restored = before_.size() >= size_t(kFieldWidth);
-  if (restored && bytesMoved) {
-    restored = file_.WriteAt(kFieldWidth, before_.data() + kFieldWidth, before_.size() - size_t(kFieldWidth)) &&
-               file_.Truncate(before_.size()) && file_.Flush();
-    if (!restored) (void)file_.WriteAt(0, kInconsistencyMarker.data(), kInconsistencyMarker.size());
-  }
-  if (restored) (void)file_.WriteAt(0, before_.data(), kFieldWidth);
+  bool restored = before_.size() >= size_t(kFieldWidth) &&
+                  file_.WriteAt(kFieldWidth, before_.data() + kFieldWidth, before_.size() - size_t(kFieldWidth)) &&
+                  file_.Truncate(before_.size()) && file_.Flush();
+  if (!restored) (void)file_.WriteAt(0, kInconsistencyMarker.data(), kInconsistencyMarker.size());
+  else (void)file_.WriteAt(0, before_.data(), kFieldWidth);
   (void)file_.Flush();
   pc::RuntimeError(code, operation, path_);
 }

@@ -128,14 +128,14 @@ class AddressFile {
   // Changing: the indexes and the image first, the file in EndChange.
   int32_t FreeIdentifier() const;
   CustomerNumber NewIdentifier();
-  void MarkInconsistent();
+  void BeginChange();
   void MoveFileBlock(int32_t from, int32_t to, int32_t count);
   void WriteRaw(int32_t position, std::string_view bytes);
   void CutImage(int32_t size);
-  void WriteIdxDynamic();
+  bool WriteIdxDynamic();  // true when N changed, moving every line
   void WriteStatic();
-  void EndChange();
-  [[noreturn]] void FailChange(std::string_view operation, bool bytesMoved);
+  void EndChange(int32_t changedFrom, bool indexResized);  // the first line byte that changed
+  [[noreturn]] void FailChange(std::string_view operation);
 
   pc::DosFiles& files_;
   std::string fileName_;

@@ -40,26 +40,37 @@ std::optional<int32_t> address::DecodeField(std::string_view field) {
   return value;
 }
 
-// Two digits at a time, since every change writes the fields of all the lines it moved.
+namespace {
+
+// The three characters of 0..999, once with leading spaces and once with leading zeros.
+struct Triples {
+  char spaced[1000][3];
+  char padded[1000][3];
+  constexpr Triples() : spaced{}, padded{} {
+    for (int v = 0; v < 1000; ++v) {
+      const char digits[3] = {char('0' + v / 100), char('0' + v / 10 % 10), char('0' + v % 10)};
+      for (int k = 0; k < 3; ++k) {
+        padded[v][k] = digits[k];
+        spaced[v][k] = (k == 0 && v < 100) || (k == 1 && v < 10) ? ' ' : digits[k];
+      }
+    }
+  }
+};
+constexpr Triples kTriples;
+
+}  // namespace
+
+// By three digits at a time, since every change writes the fields of all the lines it moved.
 void address::EncodeField(int32_t value, char* out) {
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  char* end = out + kFieldWidth;
-  while (value >= 100 && end - out > 2) {
-    const char* pair = kPairs + 2 * (value % 100);
-    value /= 100;
-    *--end = pair[1];
-    *--end = pair[0];
-  }
-  if (value >= 10 && end - out >= 2) {
-    *--end = kPairs[2 * value + 1];
-    *--end = kPairs[2 * value];
+  const int32_t high = value / 1000;
+  const int32_t low = value % 1000;
+  if (high == 0) {
+    std::memset(out, ' ', 3);
+    std::memcpy(out + 3, kTriples.spaced[low], 3);
   } else {
-    *--end = char('0' + value % 10);
+    std::memcpy(out, kTriples.spaced[high], 3);
+    std::memcpy(out + 3, kTriples.padded[low], 3);
   }
-  while (end != out) *--end = ' ';
 }
 
 std::optional<EntryLine> address::LineAt(std::string_view bytes, int32_t position) {
@@ -214,6 +225,42 @@ std::string EncodeAddressFile(const std::map<int32_t, std::string>& entries) {
 
 std::string NewAddressFileBytes() { return EncodeAddressFile({}); }
 
+namespace {
+
+// The indexes a file's lines imply, N kept: by invariants 5, 6 and 7 the lines behind the index
+// determine every field, so there is one index they pass with. Nothing for a line the index
+// cannot describe.
+std::optional<std::string> IndexedFromLines(std::string_view bytes, int32_t count) {
+  const int32_t size = int32_t(bytes.size());
+  const int32_t entries = kEmptyFileSize + kFieldWidth * count;
+  std::vector<int32_t> slots(size_t(count) + 1, 0);
+  std::array<int32_t, kStaticFields> statics;
+  statics.fill(size);
+  int next = kFirstCharacter;  // the first block whose start is not known yet
+  for (int32_t position = entries; position < size;) {
+    auto line = LineAt(bytes, position);
+    if (!line || line->next > size || !InScope(line->text)) return std::nullopt;
+    SplitLine split = SplitIdentifier(line->text);
+    if (split.status != SplitLine::Status::kSplit || split.identifier < 1 || split.identifier > count)
+      return std::nullopt;
+    slots[size_t(split.identifier)] = position;
+    for (; next <= uint8_t(line->text[0]); ++next) statics[size_t(next - kFirstCharacter)] = position;
+    position = line->next;
+  }
+  std::string file;
+  for (int32_t value : statics) AppendField(file, value);
+  file += "\r\n";
+  AppendField(file, count);
+  for (int32_t i = 1; i <= count; ++i) AppendField(file, slots[size_t(i)]);
+  file += "\r\n";
+  file.append(bytes.substr(size_t(entries)));
+  return file;
+}
+
+bool Passes(const std::string& bytes) { return DecodeAddressFile(bytes).defect == AddressIndex::Defect::kNone; }
+
+}  // namespace
+
 std::optional<std::string> RepairMarkedAddressFile(std::string_view bytes) {
   if (bytes.size() < size_t(kEmptyFileSize) || bytes.substr(0, kFieldWidth) != kInconsistencyMarker) return std::nullopt;
   auto count = DecodeField(bytes.substr(kCountOffset, kFieldWidth));
@@ -229,8 +276,11 @@ std::optional<std::string> RepairMarkedAddressFile(std::string_view bytes) {
   }
   std::string repaired(bytes.substr(0, size_t(end)));
   EncodeField(entries, repaired.data());
-  if (DecodeAddressFile(repaired).defect != AddressIndex::Defect::kNone) return std::nullopt;
-  return repaired;
+  if (Passes(repaired)) return repaired;
+  // The index of the change written, its lines not yet: the lines are those of before it.
+  std::optional<std::string> indexed = IndexedFromLines(bytes, *count);
+  if (indexed && Passes(*indexed)) return indexed;
+  return std::nullopt;
 }
 
 }  // namespace formats

@@ -112,11 +112,13 @@ AddressIndex DecodeAddressFile(std::string_view bytes);
 // DecodeAddressFile refuses.
 std::string EncodeAddressFile(const std::map<int32_t, std::string>& entries);
 
-// A file that a change left with the marker, put right: the marker's field is the start of the
-// entries (550 + 6N, N as the file holds it), and the bytes behind the last line a slot refers to
-// are cut (a shrinking change stopped before its cut). Nothing unless the result passes every check
-// of DecodeAddressFile. The engine writes a whole change at once behind the marker, so a change cut
-// off anywhere leaves the file of before or of after the change, which this gets back.
+// A file that a change left with the marker, put right. Its index describes the lines of after
+// the change: the marker's field is the start of the entries (550 + 6N, N as the file holds it),
+// and the bytes behind the last line a slot refers to are cut (a shrinking change stopped before
+// its cut). Or its lines are still those of before the change: the index they imply is written
+// over the one of after it. Nothing unless the result passes every check of DecodeAddressFile.
+// The engine writes a change's index, then its lines, each in one write behind the marker, so a
+// change cut off anywhere leaves a file that this gets back to the one of before or of after it.
 std::optional<std::string> RepairMarkedAddressFile(std::string_view bytes);
 std::string NewAddressFileBytes();
 

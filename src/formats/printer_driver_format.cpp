@@ -1,6 +1,9 @@
 #include "formats/printer_driver_format.h"
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstring>
 
 namespace formats {
 namespace {
@@ -135,45 +138,85 @@ std::optional<DriverModule> StandardDriverModule(std::string_view stem) {
 namespace formats {
 namespace {
 
-// Delta row compression of `row` against `seed` (both of the same length).
-void DeltaRow(const std::vector<uint8_t>& seed, const std::vector<uint8_t>& row, std::string& out) {
-  std::string data;
+// Eight bytes as one word, the first in the low byte.
+uint64_t Load64(const uint8_t* p) {
+  uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+  return x;
+}
+
+constexpr size_t kCopySlack = kMaxDotsPerColumn;  // the row bytes of eight columns at most
+
+// The most bytes delta row data of a row of `size` bytes can take: a command and an offset byte
+// for every changed byte at worst.
+size_t DeltaRowRoom(size_t size) { return 3 * size + 8; }
+
+// Delta row compression of `row` against `seed` (both of the same length), appended to `out` as
+// one transfer; `data` has DeltaRowRoom bytes.
+void DeltaRow(const std::vector<uint8_t>& seed, const std::vector<uint8_t>& row, uint8_t* data, std::string& out) {
+  uint8_t* at = data;
   size_t position = 0;  // behind the last replaced byte
-  for (size_t i = 0; i < row.size();) {
-    if (row[i] == seed[i]) {
-      ++i;
-      continue;
-    }
+  const size_t size = row.size();
+  for (size_t i = 0; i < size;) {
+    // Unchanged stretches are passed eight bytes at a time.
+    while (i + 8 <= size && Load64(&row[i]) == Load64(&seed[i])) i += 8;
+    while (i < size && row[i] == seed[i]) ++i;
+    if (i == size) break;
     size_t count = 1;
-    while (count < 8 && i + count < row.size() && row[i + count] != seed[i + count]) ++count;
+    while (count < 8 && i + count < size && row[i + count] != seed[i + count]) ++count;
     size_t offset = i - position;
-    data += char(((count - 1) << 5) | std::min<size_t>(offset, 31));
+    *at++ = uint8_t(((count - 1) << 5) | std::min<size_t>(offset, 31));
     if (offset >= 31) {
-      for (offset -= 31; offset >= 255; offset -= 255) data += '\xFF';
-      data += char(offset);
+      for (offset -= 31; offset >= 255; offset -= 255) *at++ = 0xFF;
+      *at++ = uint8_t(offset);
     }
-    data.append(reinterpret_cast<const char*>(&row[i]), count);
+    std::memcpy(at, &row[i], count);
+    at += count;
     i += count;
     position = i;
   }
-  out += kEsc;
-  out += "*b" + std::to_string(data.size()) + "W";
-  out += data;
+  const size_t length = size_t(at - data);
+  char number[24];
+  char* end = std::to_chars(number, number + sizeof number, length).ptr;
+  out += {kEsc, '*', 'b'};
+  out.append(number, end);
+  out += 'W';
+  out.append(reinterpret_cast<const char*>(data), length);
+}
+
+// Appends the dot columns of the first `used` band bytes: `Stride` bytes from the table for each.
+template <size_t Stride>
+void AppendColumns(const uint8_t* table, std::string_view band, size_t used, char* at) {
+  for (size_t i = 0; i < used; ++i, at += Stride) std::memcpy(at, table + uint8_t(band[i]) * Stride, Stride);
 }
 
 }  // namespace
 
 BandEncoder::BandEncoder(const DriverModule& m) : module_(m), masks_(m.RowsPerBand()) {
   for (size_t r = 0; r < masks_.size(); ++r) masks_[r] = uint8_t(0x80 >> (r * 8 / masks_.size()));
-  if (m.language != GraphicsLanguage::kEscP) return;
+  const size_t dots = m.DotsPerColumn();
+  if (m.language != GraphicsLanguage::kEscP) {
+    // Eight band columns make `dots` row bytes: each of the eight bits stretched to `dots` bits.
+    stretched_.assign(256 * dots + kCopySlack, 0);
+    for (unsigned value = 0; value < 256; ++value)
+      for (size_t bit = 0; bit < 8 * dots; ++bit)
+        if (value & (0x80 >> (bit / dots))) stretched_[value * dots + bit / 8] |= uint8_t(0x80 >> (bit % 8));
+    return;
+  }
   const size_t columnBytes = m.passRows / 8;
   for (size_t first = 0; first < masks_.size(); first += m.passRows) {
-    size_t rows = std::min<size_t>(m.passRows, masks_.size() - first);
-    std::vector<uint8_t> pins(256 * columnBytes, 0);
-    for (unsigned value = 0; value < 256; ++value)
-      for (size_t k = 0; k < rows; ++k)
-        if (value & masks_[first + k]) pins[value * columnBytes + k / 8] |= uint8_t(0x80 >> (k % 8));
-    passColumns_.push_back(std::move(pins));
+    Pass pass;
+    pass.rows = std::min<size_t>(m.passRows, masks_.size() - first);
+    pass.columns.assign(256 * columnBytes * dots, 0);
+    for (unsigned value = 0; value < 256; ++value) {
+      uint8_t* column = &pass.columns[value * columnBytes * dots];
+      for (size_t k = 0; k < pass.rows; ++k)
+        if (value & masks_[first + k]) column[k / 8] |= uint8_t(0x80 >> (k % 8));
+      for (size_t d = 1; d < dots; ++d) std::memcpy(column + d * columnBytes, column, columnBytes);
+      pass.blank[value] = std::all_of(column, column + columnBytes, [](uint8_t b) { return b == 0; });
+    }
+    passes_.push_back(std::move(pass));
   }
 }
 
@@ -186,26 +229,26 @@ void BandEncoder::Encode(std::string_view band, std::string& out) const {
 
 void BandEncoder::EscP(std::string_view band, std::string& out) const {
   const DriverModule& m = module_;
-  const size_t columnBytes = m.passRows / 8, dots = m.DotsPerColumn();
-  for (size_t pass = 0; pass < passColumns_.size(); ++pass) {
-    const std::vector<uint8_t>& pins = passColumns_[pass];
-    const size_t rows = std::min<size_t>(m.passRows, masks_.size() - pass * m.passRows);
-    auto blank = [&](uint8_t value) {
-      for (size_t b = 0; b < columnBytes; ++b)
-        if (pins[value * columnBytes + b]) return false;
-      return true;
-    };
+  const size_t dots = m.DotsPerColumn(), stride = m.passRows / 8 * dots;
+  for (const Pass& pass : passes_) {
     size_t used = band.size();
-    while (used > 0 && blank(uint8_t(band[used - 1]))) --used;
+    while (used > 0 && pass.blank[uint8_t(band[used - 1])]) --used;
     if (used > 0) {
       const size_t n = used * dots;
       out += {kEsc, '*', char(m.density), char(n & 0xFF), char(n >> 8)};
-      for (size_t i = 0; i < used; ++i) {
-        const char* column = reinterpret_cast<const char*>(&pins[uint8_t(band[i]) * columnBytes]);
-        for (size_t d = 0; d < dots; ++d) out.append(column, columnBytes);
+      const size_t at = out.size();
+      out.resize(at + used * stride);
+      const uint8_t* table = pass.columns.data();
+      switch (stride) {  // the strides of the usual printers, copied in one move each
+        case 1: AppendColumns<1>(table, band, used, &out[at]); break;
+        case 3: AppendColumns<3>(table, band, used, &out[at]); break;
+        case 9: AppendColumns<9>(table, band, used, &out[at]); break;
+        default:
+          for (size_t i = 0; i < used; ++i)
+            std::memcpy(&out[at + i * stride], table + uint8_t(band[i]) * stride, stride);
       }
     }
-    out += {'\r', kEsc, 'J', char(rows * m.feedUnits / m.dotsDown)};
+    out += {'\r', kEsc, 'J', char(pass.rows * m.feedUnits / m.dotsDown)};
   }
 }
 
@@ -216,7 +259,11 @@ void BandEncoder::Pcl(std::string_view band, std::string& out) const {
   out += "*r1A";
   out += kEsc;
   out += "*b3M";
-  std::vector<uint8_t> seed(rowBytes, 0), row(rowBytes);
+  // The band in whole groups of eight columns, the missing ones blank.
+  const size_t groups = (band.size() + 7) / 8;
+  std::vector<uint8_t> columns(groups * 8, 0);
+  std::memcpy(columns.data(), band.data(), band.size());
+  std::vector<uint8_t> seed(rowBytes, 0), row(groups * dots + kCopySlack), data(DeltaRowRoom(rowBytes));
   uint8_t previousMask = 0;
   for (uint8_t mask : masks_) {
     if (mask == previousMask) {
@@ -224,18 +271,23 @@ void BandEncoder::Pcl(std::string_view band, std::string& out) const {
       out += "*b0W";  // the row before again
       continue;
     }
-    // Each column gives `dots` equal bits, gathered in an accumulator and taken out a byte at a time.
-    const uint64_t columnDots = (uint64_t(1) << dots) - 1;
-    uint64_t bits = 0;
-    size_t held = 0, filled = 0;
-    for (char c : band) {
-      bits = bits << dots | (uint8_t(c) & mask ? columnDots : 0);
-      for (held += dots; held >= 8; held -= 8) row[filled++] = uint8_t(bits >> (held - 8));
+    // The mask's bit of eight columns gathered into one byte (the first column in bit 7), which
+    // the table stretches to the group's `dots` row bytes.
+    const int shift = std::countr_zero(mask);
+    for (size_t g = 0; g < groups; ++g) {
+      const uint64_t bits = Load64(&columns[g * 8]) >> shift & 0x0101010101010101u;
+      const uint8_t gathered = uint8_t(bits * 0x8040201008040201u >> 56);
+      // A fixed length is one move; what is copied beyond the group the next one overwrites.
+      if (dots <= 8)
+        std::memcpy(&row[g * dots], &stretched_[gathered * dots], 8);
+      else
+        std::memcpy(&row[g * dots], &stretched_[gathered * dots], kCopySlack);
     }
-    if (held > 0) row[filled] = uint8_t(bits << (8 - held));
+    row.resize(rowBytes);  // what the last group has beyond the band is no part of the row
     previousMask = mask;
-    DeltaRow(seed, row, out);
+    DeltaRow(seed, row, data.data(), out);
     seed.swap(row);
+    row.resize(groups * dots + kCopySlack);
   }
   out += kEsc;
   out += "*rB";

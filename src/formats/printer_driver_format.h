@@ -59,6 +59,7 @@
 //      what one band sends stays within what a printer of that resolution takes.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -131,8 +132,16 @@ class BandEncoder {
 
   DriverModule module_;
   std::vector<uint8_t> masks_;  // per dot row of the band: the bit of the band byte it shows
-  // ESC/P: per head pass, the pass's bytes of one column for each band byte value.
-  std::vector<std::vector<uint8_t>> passColumns_;
+  // ESC/P, per head pass: its rows, and for each band byte value the pass's bytes of all dot
+  // columns of one band column, and whether they are blank.
+  struct Pass {
+    size_t rows = 0;
+    std::vector<uint8_t> columns;
+    std::array<bool, 256> blank{};
+  };
+  std::vector<Pass> passes_;
+  // PCL: for each value of eight columns' bits, the row bytes they make (dots per column each).
+  std::vector<uint8_t> stretched_;
 };
 std::string EncodeBand(const DriverModule& module, std::string_view band);
 

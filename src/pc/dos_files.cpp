@@ -3,7 +3,6 @@
 #include <strings.h>
 
 #include <cerrno>
-#include <random>
 #include <vector>
 
 #include "pc/cp437.h"
@@ -255,6 +254,9 @@ File DosFiles::Open(std::string_view dosPath, File::Mode mode) {
                                                       : OpenMode::Create;
   int error = 0;
   std::unique_ptr<HostFile> file = host_.Open(*host, hostMode, error);
+  // A link that leads nowhere (a stick not mounted) is no missing file that may be made anew.
+  std::string target;
+  if (error == ENOENT && host_.ResolveLinks(*host, target) != 0) return File(nullptr, *host, kPathNotFound);
   return File(std::move(file), *host, DosErrorOf(error));
 }
 
@@ -351,21 +353,6 @@ void DosFiles::Append(std::string_view dosPath, std::string_view bytes) {
 }
 
 // ---- Screen copies
-
-std::string DosFiles::NewScratchDirectory() {
-  const std::string privateDirectory = host_.PrivateDirectory();
-  if (privateDirectory.empty()) return {};
-  std::random_device random;
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    char name[32];
-    std::snprintf(name, sizeof name, "screens-%08x%08x", random(), random());
-    std::string directory = JoinHostPath(privateDirectory, name);
-    int error = host_.MakeDirectory(directory, true);
-    if (error == 0) return directory;
-    if (error != EEXIST) return {};
-  }
-  return {};
-}
 
 File DosFiles::CreateScratchFile(const std::string& directory, std::string_view name) {
   std::string path = JoinHostPath(directory, name);

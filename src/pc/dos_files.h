@@ -120,10 +120,12 @@ class DosFiles {
   int TryReplace(std::string_view dosPath, std::string_view bytes);
   int TryAppend(std::string_view dosPath, std::string_view bytes);
 
-  // ---- Screen copies: in a private directory of the user, never in a shared place
-  // A fresh directory for the copies of one toolkit; empty when none can be made safely.
-  std::string NewScratchDirectory();
-  File CreateScratchFile(const std::string& directory, std::string_view name);  // exclusively
+  // ---- Screen copies: in the run's own directory, in a place of the user alone
+  // The directory (made on first use, removed at the end of the run); empty when none can be
+  // made safely.
+  std::string ScratchDirectory() { return host_.ScratchDirectory(); }
+  // Made exclusively: refused when anything of that name is there, a link included.
+  File CreateScratchFile(const std::string& directory, std::string_view name);
   void RemoveScratch(const std::string& hostPath);
 
   Host& host() { return host_; }

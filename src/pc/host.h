@@ -120,9 +120,10 @@ class Host {
   // ---- The process: read once at the start, never changed by the PC
   virtual std::string WorkingDirectory() = 0;  // absolute, without "/" at the end (except "/")
   virtual std::optional<std::string> Environment(const std::string& name) = 0;
-  // A directory of this user alone (mode 0700, owned by the user, not a link), made when
-  // missing; empty when none can be made safely.
-  virtual std::string PrivateDirectory() = 0;
+  // A directory of this run alone, for its screen copies, in a place of this user alone (mode
+  // 0700, owned by the user, not a link): made on the first call, removed with the files in it
+  // when the host ends. Empty when none can be made safely.
+  virtual std::string ScratchDirectory() = 0;
 
   // ---- Child processes and printer sinks
   // Runs argv[0] (a path) with the arguments and waits; it inherits the terminal.
@@ -131,9 +132,16 @@ class Host {
   virtual std::unique_ptr<PrinterSink> OpenPrinter(const std::string& destination, int& error) = 0;
 };
 
+class RunDirectory;
+
 // The host of this Linux process.
 class PosixHost final : public Host {
  public:
+  PosixHost();
+  ~PosixHost() override;
+  PosixHost(const PosixHost&) = delete;
+  PosixHost& operator=(const PosixHost&) = delete;
+
   std::unique_ptr<HostFile> Open(const std::string& path, OpenMode mode, int& error) override;
   std::optional<HostEntry> Stat(const std::string& path) override;
   std::vector<std::string> List(const std::string& directory) override;
@@ -146,11 +154,14 @@ class PosixHost final : public Host {
   std::optional<DiskSpace> Space(const std::string& path) override;
   std::string WorkingDirectory() override;
   std::optional<std::string> Environment(const std::string& name) override;
-  std::string PrivateDirectory() override;
+  std::string ScratchDirectory() override;
   ChildOutcome RunChild(const std::vector<std::string>& argv) override;
   std::unique_ptr<PrinterSink> OpenPrinter(const std::string& destination, int& error) override;
 
   PrinterTimeLimits printerTimeLimits;
+
+ private:
+  std::unique_ptr<RunDirectory> runDirectory_;  // pc/run_directory.h
 };
 
 // "dir" + "/" + "name", without a doubled "/".

@@ -1,6 +1,7 @@
 // The machine's core: memory, interrupt dispatch, I/O ports, the keyboard ring and the waiting
 // for input that lets the front end present the screen.
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "pc/keys.h"
@@ -19,6 +20,24 @@ uint16_t Memory::Word(uint16_t segment, uint16_t offset) const {
 void Memory::SetWord(uint16_t segment, uint16_t offset, uint16_t value) {
   Byte(segment, offset) = uint8_t(value);
   Byte(segment, uint16_t(offset + 1)) = uint8_t(value >> 8);
+}
+
+void Memory::Read(FarPtr at, void* out, size_t size) const {
+  auto* to = static_cast<uint8_t*>(out);
+  if (at.offset + size <= 0x10000 && at.Linear() + size <= kSize) {
+    std::memcpy(to, &bytes_[at.Linear()], size);
+    return;
+  }
+  for (size_t i = 0; i < size; ++i) to[i] = Byte(at.segment, uint16_t(at.offset + i));
+}
+
+void Memory::Write(FarPtr at, const void* bytes, size_t size) {
+  const auto* from = static_cast<const uint8_t*>(bytes);
+  if (at.offset + size <= 0x10000 && at.Linear() + size <= kSize) {
+    std::memcpy(&bytes_[at.Linear()], from, size);
+    return;
+  }
+  for (size_t i = 0; i < size; ++i) Byte(at.segment, uint16_t(at.offset + i)) = from[i];
 }
 
 FarPtr Memory::Vector(uint8_t n) const {

@@ -42,7 +42,7 @@ struct Machine::State {
 
   KeyboardBios keyboard{memory, [this] { WaitForInput(Front::kWaiting * 10); },
                         [this] { WaitForInput(IdleTimeout()); }, [this] { idlePolls = 0; }};
-  PrinterPorts printers{profile.printers, host, clock};
+  PrinterPorts printers{profile.printers, memory, host, clock};
   DosServices dos{memory, files, host, clock, front,
                   [this](std::string_view text) { machine.WriteStandardOutput(text); },
                   [this](std::string_view text) {

@@ -106,6 +106,10 @@ class Memory {
   uint8_t Byte(uint16_t segment, uint16_t offset) const { return bytes_[Wrap(segment, offset)]; }
   uint16_t Word(uint16_t segment, uint16_t offset) const;
   void SetWord(uint16_t segment, uint16_t offset, uint16_t value);
+  // `size` bytes from segment:offset on, the offset wrapping inside the segment as the
+  // processor's string instructions wrap it.
+  void Read(FarPtr at, void* out, size_t size) const;
+  void Write(FarPtr at, const void* bytes, size_t size);
   uint8_t* Linear(uint32_t address) { return &bytes_[address % kSize]; }
   const uint8_t* Linear(uint32_t address) const { return &bytes_[address % kSize]; }
 

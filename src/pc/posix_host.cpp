@@ -18,10 +18,14 @@
 #include <utility>
 
 #include "pc/host.h"
+#include "pc/run_directory.h"
 
 extern char** environ;
 
 namespace pc {
+
+PosixHost::PosixHost() = default;
+PosixHost::~PosixHost() = default;
 
 std::string JoinHostPath(std::string_view directory, std::string_view name) {
   if (directory.empty()) return std::string(name);
@@ -85,13 +89,6 @@ class PosixFile final : public HostFile {
   int fd_;
   bool append_;
 };
-
-// True when `path` is a directory of this user that nobody else may enter.
-bool IsPrivateDirectory(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
-         (st.st_mode & 077) == 0;
-}
 
 // Writes all bytes to a descriptor that does not block; ETIMEDOUT when it takes nothing for
 // `noProgress`, as a BIOS printer that stays busy times out.
@@ -351,21 +348,9 @@ std::optional<std::string> PosixHost::Environment(const std::string& name) {
   return std::string(value);
 }
 
-std::string PosixHost::PrivateDirectory() {
-  std::vector<std::string> candidates;
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
-    candidates.push_back(std::string(runtime) + "/dobrana");
-  const char* tmp = std::getenv("TMPDIR");
-  std::string base = tmp && *tmp == '/' ? tmp : "/tmp";
-  candidates.push_back(base + "/dobrana-" + std::to_string(::getuid()));
-  for (const std::string& path : candidates) {
-    ::mkdir(path.c_str(), 0700);  // an existing one is checked below like a new one
-    if (IsPrivateDirectory(path)) return path;
-  }
-  // Somebody else holds the usual name: a fresh directory under an unguessable one.
-  std::string pattern = base + "/dobrana-" + std::string(6, 'X');  // mkdtemp's template
-  if (::mkdtemp(pattern.data()) != nullptr && IsPrivateDirectory(pattern)) return pattern;
-  return "";
+std::string PosixHost::ScratchDirectory() {
+  if (!runDirectory_) runDirectory_ = std::make_unique<RunDirectory>();
+  return runDirectory_->path();
 }
 
 ChildOutcome PosixHost::RunChild(const std::vector<std::string>& arguments) {

@@ -24,7 +24,8 @@ constexpr std::chrono::milliseconds kLongestWait{50};
 
 }  // namespace
 
-PrinterPorts::PrinterPorts(const std::vector<PrinterPort>& ports, Host& host, Clock& clock) : host_(host), clock_(clock) {
+PrinterPorts::PrinterPorts(const std::vector<PrinterPort>& ports, Memory& memory, Host& host, Clock& clock)
+    : memory_(memory), host_(host), clock_(clock) {
   for (size_t i = 0; i < ports.size() && i < 4; ++i) {  // LPT1 .. LPT4
     Job job;
     job.destination = ports[i].destination;
@@ -102,19 +103,30 @@ void PrinterPorts::Service(Registers& r) {
     case 0x00: r.set_ah(Print(r.dx, r.al())); break;
     case 0x01:
     case 0x02: r.set_ah(Status(r.dx)); break;
+    case 0x80: PrintBlock(r); break;
     default: break;
   }
 }
 
-uint8_t PrinterPorts::Print(size_t port, uint8_t byte) {
+void PrinterPorts::PrintBlock(Registers& r) {
+  block_.resize(r.cx);
+  memory_.Read(FarPtr{r.ds, r.si}, block_.data(), block_.size());
+  uint8_t status = block_.empty() ? Status(r.dx) : Print(r.dx, block_);
+  // Print takes every byte or none, so the count taken is all or nothing.
+  if ((status & 0x39) != kSelected) r.cx = 0;
+  r.set_ah(status);
+  r.set_carry(false);
+}
+
+uint8_t PrinterPorts::Print(size_t port, std::string_view bytes) {
   Job& job = jobs_.at(port);
   if (job.destination.empty()) {
-    job.capture.push_back(char(byte));
+    job.capture.append(bytes);
     return kReady;
   }
   if (job.failed || !Open(job)) return kWriteFailed;
   if (job.pending.empty()) job.pendingSince = clock_.Now();
-  job.pending.push_back(char(byte));
+  job.pending.append(bytes);
   return kReady;
 }
 

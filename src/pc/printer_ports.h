@@ -1,11 +1,20 @@
 // The printer ports LPT1..LPT4 on the host's printer sinks, and the BIOS printer service
 // (interrupt 17h) on them. Service decodes the registers; Print and Status answer with the BIOS
 // status bits.
+//
+// Beside the BIOS's services 00h (print AL), 01h (initialise) and 02h (status), this PC's printer
+// BIOS has service 80h, a block of bytes in one call, for programs that send a lot (the bands of a
+// letterhead): DX = port, DS:SI = the bytes, CX = their count. It prints them as as many calls of
+// service 00h would, stopping at the first byte the printer does not take, and answers with the
+// carry clear, AH = the status after the last byte tried (for no bytes, the status of service 02h)
+// and CX = the bytes taken. A BIOS without the service leaves the registers as they were, the
+// carry as the caller set it.
 #pragma once
 
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/host.h"
@@ -15,13 +24,15 @@ namespace pc {
 
 class PrinterPorts {
  public:
-  PrinterPorts(const std::vector<PrinterPort>& ports, Host& host, Clock& clock);
+  PrinterPorts(const std::vector<PrinterPort>& ports, Memory& memory, Host& host, Clock& clock);
   ~PrinterPorts() { EndAllJobs(); }
   PrinterPorts(const PrinterPorts&) = delete;
   PrinterPorts& operator=(const PrinterPorts&) = delete;
 
   void Service(Registers& r);
-  uint8_t Print(size_t port, uint8_t byte);
+  uint8_t Print(size_t port, uint8_t byte) { return Print(port, std::string_view(reinterpret_cast<const char*>(&byte), 1)); }
+  // Every byte or none: the status is that of the first byte, and all that follow are taken alike.
+  uint8_t Print(size_t port, std::string_view bytes);
   uint8_t Status(size_t port);
   // A job ends, and its last bytes are written, when the program waits for input (a job that the
   // program is finishing is left to it) and at the end.
@@ -51,13 +62,16 @@ class PrinterPorts {
     std::chrono::milliseconds pendingSince{0};  // clock time of the oldest of them
     std::string capture;
   };
+  void PrintBlock(Registers& r);  // service 80h
   bool Open(Job& job);
   bool WritePending(Job& job);
   bool End(Job& job);  // false when the sink reports bytes that did not arrive
 
+  Memory& memory_;
   Host& host_;
   Clock& clock_;
   std::vector<Job> jobs_;
+  std::string block_;  // the bytes of a block being printed
 };
 
 }  // namespace pc

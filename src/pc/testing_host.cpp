@@ -225,9 +225,9 @@ std::optional<std::string> MemoryHost::Environment(const std::string& name) {
   return it->second;
 }
 
-std::string MemoryHost::PrivateDirectory() {
-  MakeDirectories("/private");
-  return "/private";
+std::string MemoryHost::ScratchDirectory() {
+  MakeDirectories("/private/run");
+  return "/private/run";
 }
 
 ChildOutcome MemoryHost::RunChild(const std::vector<std::string>& argv) {

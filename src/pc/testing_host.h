@@ -55,7 +55,7 @@ class MemoryHost final : public Host {
   std::optional<DiskSpace> Space(const std::string& path) override;
   std::string WorkingDirectory() override { return workingDirectory_; }
   std::optional<std::string> Environment(const std::string& name) override;
-  std::string PrivateDirectory() override;
+  std::string ScratchDirectory() override;
   ChildOutcome RunChild(const std::vector<std::string>& argv) override;
   std::unique_ptr<PrinterSink> OpenPrinter(const std::string& destination, int& error) override;
 
@@ -107,7 +107,7 @@ class FaultyHost final : public Host {
   std::optional<DiskSpace> Space(const std::string& path) override { return disk_.Space(path); }
   std::string WorkingDirectory() override { return disk_.WorkingDirectory(); }
   std::optional<std::string> Environment(const std::string& name) override { return disk_.Environment(name); }
-  std::string PrivateDirectory() override { return disk_.PrivateDirectory(); }
+  std::string ScratchDirectory() override { return disk_.ScratchDirectory(); }
   ChildOutcome RunChild(const std::vector<std::string>& argv) override { return disk_.RunChild(argv); }
   std::unique_ptr<PrinterSink> OpenPrinter(const std::string& destination, int& error) override {
     return disk_.OpenPrinter(destination, error);

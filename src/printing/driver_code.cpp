@@ -8,14 +8,11 @@
 namespace printing {
 namespace {
 
-constexpr size_t kPrintTextChunk = 255;  // what one PrintText sends
-
 // The interrupt 8Ch routine: DX the port, DS:SI the band buffer, DI the band length.
 void RunDriver(toolkit::Toolkit& tk, PrinterDriverLayer& layer, pc::Registers& r) {
   if (!layer.module) return;
-  const pc::Memory& memory = tk.machine.memory();
   std::string band(r.di, '\0');
-  for (uint16_t i = 0; i < r.di; ++i) band[i] = char(memory.Byte(r.ds, uint16_t(r.si + 2 + i)));
+  tk.machine.memory().Read(pc::FarPtr{r.ds, uint16_t(r.si + 2)}, band.data(), band.size());
   std::string& bytes = layer.bytes;
   bytes.clear();
   layer.module->Encode(band, bytes);
@@ -23,10 +20,7 @@ void RunDriver(toolkit::Toolkit& tk, PrinterDriverLayer& layer, pc::Registers& r
   // The routine prints on the port it is given; the program's choice is as before afterwards.
   const uint8_t selected = tk.printer.current;
   tk.printer.current = uint8_t(r.dx);
-  for (size_t at = 0; at < bytes.size(); at += kPrintTextChunk) {
-    toolkit::PrintText(tk, std::string_view(bytes).substr(at, kPrintTextChunk), false);
-    if (toolkit::PrinterStatus(tk) == toolkit::kPrinterAborted) break;
-  }
+  toolkit::PrintBytes(tk, bytes);
   tk.printer.current = selected;
 }
 

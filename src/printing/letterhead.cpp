@@ -101,13 +101,19 @@ uint16_t PrintTif(GraphicsPrinter& g, const formats::PrinterDriverDescription& d
     PrintText(tk, driver.start, true);
     if (PrinterStatus(tk) == kPrinterAborted) return 0;
   }
+  // Byte column j of the rows that fit, the bottom row first, is the band of column j.
+  std::vector<uint8_t> columns(size_t(rowBytes) * filled);
+  for (size_t k = 0; k < filled; ++k) {
+    const uint8_t* row = &dots[size_t(rows - 1 - k) * rowBytes];
+    for (size_t column = 0; column < rowBytes; ++column) columns[column * filled + k] = row[column];
+  }
   pc::Memory& memory = tk.machine.memory();
-  for (size_t i = 0; i < kBandBufferSize; ++i) memory.Byte(kBandBuffer.segment, uint16_t(kBandBuffer.offset + i)) = 0;
+  const std::vector<uint8_t> blank(kBandBufferSize, 0);
+  memory.Write(kBandBuffer, blank.data(), blank.size());
+  const pc::FarPtr bandAt{kBandBuffer.segment, uint16_t(kBandBuffer.offset + kBandStart + offset)};
   uint32_t bands = 0;
   for (uint32_t column = 0; column < rowBytes; ++column) {
-    for (size_t k = 0; k < filled; ++k)
-      memory.Byte(kBandBuffer.segment, uint16_t(kBandBuffer.offset + kBandStart + offset + k)) =
-          dots[size_t(rows - 1 - k) * rowBytes + column];
+    memory.Write(bandAt, &columns[column * filled], filled);
     pc::Registers r;
     r.dx = tk.printer.current;
     r.ds = kBandBuffer.segment;

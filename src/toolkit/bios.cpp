@@ -139,6 +139,19 @@ uint8_t PrinterService(pc::Machine& machine, uint8_t service, uint16_t port, uin
   return r.ah();
 }
 
+std::optional<PrintedBlock> PrintBlock(pc::Machine& machine, uint16_t port, pc::FarPtr bytes, uint16_t count) {
+  pc::Registers r;
+  r.set_ah(0x80);
+  r.dx = port;
+  r.ds = bytes.segment;
+  r.si = bytes.offset;
+  r.cx = count;
+  r.set_carry(true);  // stays set when nobody answers the service
+  machine.Interrupt(kPrinterInterrupt, r);
+  if (r.carry()) return std::nullopt;
+  return PrintedBlock{r.cx, r.ah()};
+}
+
 DosDate Today(pc::Machine& machine) {
   pc::Registers r;
   r.set_ah(0x2A);

@@ -44,6 +44,14 @@ uint16_t LastKeyWord(const pc::Machine& machine);         // the key put into th
 
 // ---- Printer (interrupt 17h): the status byte the BIOS answers with
 uint8_t PrinterService(pc::Machine& machine, uint8_t service, uint16_t port, uint8_t character = 0);
+// 80h, this PC's block service: `count` bytes at `bytes` in one call, as that many calls of 00h
+// would print them. The bytes taken and the status after the last one tried; none when the BIOS
+// has no such service (the caller then prints them one by one).
+struct PrintedBlock {
+  uint16_t taken = 0;
+  uint8_t status = 0;
+};
+std::optional<PrintedBlock> PrintBlock(pc::Machine& machine, uint16_t port, pc::FarPtr bytes, uint16_t count);
 
 // ---- DOS (interrupt 21h)
 struct DosDate {

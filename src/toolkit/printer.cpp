@@ -1,6 +1,9 @@
 // Printer port output through the BIOS printer service (interrupt 17h).
 #include "toolkit/printer.h"
 
+#include <optional>
+#include <string>
+
 #include "toolkit/bios.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"
@@ -9,6 +12,10 @@ namespace toolkit {
 namespace {
 
 constexpr size_t kMaxText = 255;
+// Where the characters wait for the printer BIOS's block service: behind the band buffer of the
+// letterhead, up to the XMS descriptor.
+constexpr pc::FarPtr kPrintBuffer{0x8F20, 0x0000};
+constexpr size_t kPrintBufferSize = 0xE00;
 
 uint8_t PrinterService(Toolkit& tk, uint8_t service, uint8_t character = 0) {
   return bios::PrinterService(tk.machine, service, tk.printer.current, character);
@@ -30,6 +37,38 @@ uint8_t AskNotReady(Toolkit& tk) {
   pc::Registers r;
   tk.machine.Interrupt(kPrinterNotReadyInterrupt, r);
   return PrinterStatus(tk);
+}
+
+// Sends the characters: in blocks through the BIOS's block service, or one by one where the BIOS
+// has none. False at the first character the printer does not take.
+bool Send(Toolkit& tk, std::string_view characters) {
+  pc::Memory& memory = tk.machine.memory();
+  while (!characters.empty()) {
+    const std::string_view block = characters.substr(0, kPrintBufferSize);
+    memory.Write(kPrintBuffer, block.data(), block.size());
+    std::optional<bios::PrintedBlock> printed =
+        bios::PrintBlock(tk.machine, tk.printer.current, kPrintBuffer, uint16_t(block.size()));
+    if (!printed) break;
+    if (printed->taken != block.size()) return false;
+    characters.remove_prefix(block.size());
+  }
+  for (char c : characters)
+    if (!PrintCharacter(tk, uint8_t(c))) return false;
+  return true;
+}
+
+// The readiness wait before a text, with the not-ready handler; false when the output is aborted.
+bool Ready(Toolkit& tk) {
+  do {
+    bool ready = false;
+    for (uint32_t poll = 0; poll < kReadinessPolls && !ready; ++poll) ready = Ready(PrinterService(tk, 0x02));
+    if (ready) {
+      SetPrinterStatus(tk, kPrinterDone);
+    } else {
+      AskNotReady(tk);
+    }
+  } while (PrinterStatus(tk) > kPrinterAborted);
+  return PrinterStatus(tk) != kPrinterAborted;
 }
 
 // The end of a printout that was sent whole: false when it did not reach the printer, with
@@ -85,23 +124,18 @@ void PrintText(Toolkit& tk, std::string_view text, bool newLine) {
     Beep(tk);
     return;
   }
-  do {
-    bool ready = false;
-    for (uint32_t poll = 0; poll < kReadinessPolls && !ready; ++poll) ready = Ready(PrinterService(tk, 0x02));
-    if (ready) {
-      SetPrinterStatus(tk, kPrinterDone);
-    } else {
-      AskNotReady(tk);
-    }
-  } while (PrinterStatus(tk) > kPrinterAborted);
-  if (PrinterStatus(tk) == kPrinterAborted) return;
+  if (!Ready(tk)) return;
+  std::string line(text.substr(0, kMaxText));
+  if (newLine) line += "\r\n";
+  if (!Send(tk, line)) SetPrinterStatus(tk, kPrinterAborted);
+}
 
-  for (char c : text.substr(0, kMaxText))
-    if (!PrintCharacter(tk, uint8_t(c))) {
-      SetPrinterStatus(tk, kPrinterAborted);
-      return;
-    }
-  if (newLine && (!PrintCharacter(tk, 13) || !PrintCharacter(tk, 10))) SetPrinterStatus(tk, kPrinterAborted);
+void PrintBytes(Toolkit& tk, std::string_view bytes) {
+  if (NoPrinter(tk) || tk.printer.highestIndex < tk.printer.current) {
+    Beep(tk);
+    return;
+  }
+  if (Ready(tk) && !Send(tk, bytes)) SetPrinterStatus(tk, kPrinterAborted);
 }
 
 void PrintLine(Toolkit& tk, std::string_view text, bool newLine) {

@@ -25,6 +25,9 @@ void InitialisePrinter(Toolkit& tk);
 uint8_t SelectPrinter(Toolkit& tk, uint8_t printer);
 uint8_t CurrentPrinter(const Toolkit& tk);
 void PrintText(Toolkit& tk, std::string_view text, bool newLine);
+// A printer driver's bytes: PrintText's readiness wait, then all of them (no limit of 255 and no
+// line end), with the same outcome in PrinterStatus.
+void PrintBytes(Toolkit& tk, std::string_view bytes);
 // PrintText, and the warning beeps (high, low, high) when the output did not go through, which is
 // how the printouts tell the user that lines were lost.
 void PrintLine(Toolkit& tk, std::string_view text, bool newLine);

@@ -19,7 +19,6 @@ Toolkit::~Toolkit() {
   pc::DosFiles& files = machine.files();
   for (int number = 0; number < bufferCounter; ++number)
     files.RemoveScratch(pc::JoinHostPath(scratchDirectory, ScreenBufferFileName(uint8_t(number))));
-  if (ownsScratchDirectory) files.RemoveScratch(scratchDirectory);
 }
 
 void InitialiseToolkit(Toolkit& tk) {

@@ -107,10 +107,9 @@ struct Toolkit {
   HotspotMap hotspots{};
 
   uint8_t bufferCounter = 0;       // screen buffer files saved and not yet restored
-  // Where they live: a directory of this run alone inside the user's private scratch directory,
-  // made on first use and removed at the end (a test may name one of its own instead).
+  // Where they live: the run's own directory, made on first use and removed at the end of the
+  // run (a test may name one of its own instead).
   std::string scratchDirectory;
-  bool ownsScratchDirectory = false;
 
   PrinterState printer;
 

@@ -60,13 +60,10 @@ uint32_t PageAddress(const Toolkit& tk, uint8_t page) {
   return (uint32_t(kind.segment) << 4) + uint32_t(page) * kind.pageSize;
 }
 
-// The directory of this toolkit's copies, made on first use: a directory that this run alone has
-// made, so its files are this run's alone, even when the same user runs the program twice at once.
+// The directory of the copies: the run's own, so its files are this run's alone, even when the
+// same user runs the program twice at once.
 const std::string& ScratchDirectory(Toolkit& tk) {
-  if (tk.scratchDirectory.empty()) {
-    tk.scratchDirectory = tk.machine.files().NewScratchDirectory();
-    tk.ownsScratchDirectory = !tk.scratchDirectory.empty();
-  }
+  if (tk.scratchDirectory.empty()) tk.scratchDirectory = tk.machine.files().ScratchDirectory();
   return tk.scratchDirectory;
 }
 

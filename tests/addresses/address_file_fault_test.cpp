@@ -273,7 +273,7 @@ TEST(AddressFileKillTest, KilledInTheMiddleOfALongRunOfChanges) {
     ExpectRecoverable(disk, name, allowed, "round " + std::to_string(round), true);
   }
   // A run that never cuts a change tests nothing. The marker stands for nearly the whole of a
-  // change (from its first flush to its last write), so most kills find it.
+  // change (from its first write to its last), so most kills find it.
   EXPECT_GT(refused, 0) << opened << " opened";
 }
 

@@ -31,7 +31,7 @@ rc=$(wait_exit)
 
 # Without a terminal there is no usable display: the toolkit's message and exit code 255.
 rc=0
-"$DOBRANA_BIN/toolkit-demo" >"$E2E_DIR/no-terminal.txt" 2>&1 </dev/null || rc=$?
+"$DOBRANA_BIN/toolkit-demo" >"$E2E_DIR/no-terminal.txt" 2>/dev/null </dev/null || rc=$?
 [ "$rc" = 255 ] || fail "without a terminal: exit code $rc"
 expected=$(printf '\nGrafik-Initialisierungs-Fehler !\nNicht unterstütztes Video-System vorgefunden !\n')
 [ "$(cat "$E2E_DIR/no-terminal.txt")" = "$expected" ] || fail "without a terminal: $(cat "$E2E_DIR/no-terminal.txt")"

@@ -104,7 +104,7 @@ TEST(AddressFormat, FieldsAndLines) {
   } fields[] = {{"   550", 550}, {"     0", 0}, {"000556", 556}, {"999999", 999999},
                 {"   5x0", std::nullopt}, {"      ", std::nullopt}, {"FIEFiI", std::nullopt}};
   for (const FieldCase& c : fields) EXPECT_EQ(DecodeField(c.text), c.value) << c.text;
-  for (int32_t value : {0, 7, 42, 550, 12345, 999999}) {
+  for (int32_t value : {0, 7, 42, 99, 550, 999, 1000, 1005, 12345, 100000, 999999}) {
     char out[6];
     EncodeField(value, out);
     EXPECT_EQ(std::string(out, 6), Field(value));
@@ -144,6 +144,11 @@ TEST(AddressFormat, RepairOfAMarkedFileGivesTheFileBeforeOrAfterTheChange) {
   auto marked = [](std::string bytes) { return bytes.replace(0, 6, kInconsistencyMarker); };
   // The delete of 2 written, but not cut yet: the old file's last bytes stay behind its end.
   const std::string uncut = after + before.substr(after.size());
+  // The index of the delete written, its lines not yet; and that of a rewrite of 2 to a longer text.
+  const size_t index = size_t(kEmptyFileSize) + 3 * kFieldWidth;
+  const std::string unmoved = after.substr(0, index) + before.substr(index);
+  const std::string longer = EncodeAddressFile({{1, "Anton, "}, {2, "Bertram, "}, {3, "Zeno, "}});
+  const std::string unwritten = longer.substr(0, index) + before.substr(index);
   std::string damaged = marked(after);
   damaged[damaged.size() - 3] = 'x';  // the last line loses its identifier
   struct Case {
@@ -154,6 +159,8 @@ TEST(AddressFormat, RepairOfAMarkedFileGivesTheFileBeforeOrAfterTheChange) {
       {"before the change", marked(before), before},
       {"after a change that grew N", marked(grown), grown},
       {"after, before the cut", marked(uncut), after},
+      {"the index of a delete, not its lines", marked(unmoved), before},
+      {"the index of a rewrite, not its lines", marked(unwritten), before},
       {"a line broken", damaged, std::nullopt},
       {"no marker", before, std::nullopt},
       {"marker in a later field", before.substr(0, 60) + "FIEFiI" + before.substr(66), std::nullopt},

@@ -1,5 +1,8 @@
 // The start of DOBRANA: its failures, the welcome screen and the codeword.
+#include <unistd.h>
+
 #include <cerrno>
+#include <filesystem>
 
 #include "addresses/address_file.h"
 #include "formats/printer_configuration_format.h"
@@ -285,6 +288,19 @@ TEST_F(StartUpTest, DamagedReservationFileIsKeptBesideItBeforeItIsTrimmed) {
       EXPECT_EQ(window[i].substr(12, expected[i].size()), expected[i]) << window[i];
     EXPECT_EQ(textAttribute, kWhiteOnRed);
   }
+}
+
+// An address file on a stick that is not mounted: the start stops, and no empty file takes its place.
+TEST_F(StartUpTest, AnAddressFileLinkThatLeadsNowhereStopsTheStart) {
+  WriteConfigurationFile();
+  ASSERT_EQ(::symlink("stick/ADRESSE.DAT", Path("ADRESSE.DAT").c_str()), 0);
+  Pc().Key(13);
+  Outcome outcome = Run();
+  ASSERT_TRUE(outcome.exit);
+  EXPECT_EQ(outcome.exit->code, pc::kPathNotFound);
+  EXPECT_EQ(outcome.exit->message, "Runtime error 3 during open of " + Path("ADRESSE.DAT") + "\r\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("ADRESSE.DAT")));
+  EXPECT_FALSE(std::filesystem::exists(Path("stick")));
 }
 
 TEST_F(StartUpTest, WelcomeScreenGreetsWithTheHouseAndToday) {

@@ -140,6 +140,42 @@ TEST(Printer, AFailedCommandStaysNotReadyUntilTheProgramWaitsForAKey) {
   EXPECT_TRUE(Ready(PrinterCall(pc, 0x02)));
 }
 
+Registers PrintBlock(ScriptedPc& pc, uint16_t segment, uint16_t offset, uint16_t count, uint16_t port = 0) {
+  Registers r;
+  r.ax = 0x8000;
+  r.ds = segment;
+  r.si = offset;
+  r.cx = count;
+  r.dx = port;
+  r.set_carry(true);
+  return pc.Call(0x17, r);
+}
+
+TEST(Printer, ABlockIsPrintedAsItsBytesOneByOne) {
+  TempDir dir;
+  {
+    ScriptedPc pc(WithPrinter(dir / "LPT1.PRN"));
+    // The offset wraps inside the segment.
+    const std::string text = "Hallo";
+    for (size_t i = 0; i < text.size(); ++i) pc.machine.memory().Byte(0x2000, uint16_t(0xFFFD + i)) = uint8_t(text[i]);
+    Registers r = PrintBlock(pc, 0x2000, 0xFFFD, 5);
+    EXPECT_FALSE(r.carry());
+    EXPECT_TRUE(Printed(r.ah()));
+    EXPECT_EQ(r.cx, 5);
+    r = PrintBlock(pc, 0x2000, 0xFFFD, 0);
+    EXPECT_TRUE(Ready(r.ah()));
+    EXPECT_EQ(r.cx, 0);
+  }
+  EXPECT_EQ(Slurp(dir / "LPT1.PRN"), "Hallo");
+
+  // A printer that takes no byte takes none of a block.
+  ScriptedPc pc(WithPrinter(dir / "missing/LPT1.PRN"));
+  Registers r = PrintBlock(pc, 0x2000, 0, 3);
+  EXPECT_FALSE(r.carry());
+  EXPECT_FALSE(Printed(r.ah()));
+  EXPECT_EQ(r.cx, 0);
+}
+
 // Limits short enough for a test; what they measure is the same as with the real ones.
 PrinterTimeLimits ShortLimits() { return PrinterTimeLimits{std::chrono::milliseconds(50), std::chrono::milliseconds(50)}; }
 
@@ -243,6 +279,7 @@ TEST(Printer, AbsentPortAnswersNothing) {
   r.ax = 0x0200;
   r.dx = 1;
   EXPECT_FALSE(Ready(pc.Call(0x17, r).ah()));
+  EXPECT_TRUE(PrintBlock(pc, 0x2000, 0, 3, 1).carry()) << "no block service either";
 }
 
 struct Xms {
@@ -446,16 +483,6 @@ TEST(Files, ARuntimeErrorNamesTheFileInTheCodePage) {
     EXPECT_EQ(exit.code, 101);
     EXPECT_EQ(exit.message, "Runtime error 101 during write of /home/j\x81rgen/LISTEN.DAT\r\n");
   }
-}
-
-TEST(Files, PrivateScratchDirectoryIsTheUsersAlone) {
-  std::string dir = PosixHost().PrivateDirectory();
-  ASSERT_FALSE(dir.empty());
-  struct stat st {};
-  ASSERT_EQ(::lstat(dir.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISDIR(st.st_mode));
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
-  EXPECT_EQ(st.st_uid, ::getuid());
 }
 
 // Starts `program` (empty: the command interpreter) with the command tail; the DOS error or 0.

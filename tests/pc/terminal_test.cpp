@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "pc/clock.h"
+#include "pc/dos_files.h"
 #include "pc/front/terminal.h"
 #include "pc/keys.h"
 
@@ -86,6 +89,28 @@ TEST(TerminalFront, TakesOverAndGivesBackTheTerminal) {
   EXPECT_TRUE(settings.c_lflag & ICANON);  // cooked again
 }
 
+// A terminal type that cannot be used says why.
+TEST(TerminalFront, WithoutAKnownTerminalTypeItSaysWhy) {
+  Pty pty;
+  const std::string saved = std::getenv("TERM");
+  struct Case {
+    const char* term;  // nullptr: unset
+    const char* why;
+  };
+  for (const Case& c : {Case{nullptr, "TERM is not set"}, Case{"", "TERM is not set"},
+                        Case{"nonsense\x1b", "TERM=nonsense? is a terminal type that terminfo does not know"}}) {
+    if (c.term) ::setenv("TERM", c.term, 1);
+    else ::unsetenv("TERM");
+    try {
+      TerminalFront front(pty.slave, pty.slave);
+      ADD_FAILURE() << "no error for " << (c.term ? c.term : "(unset)");
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), c.why);
+    }
+  }
+  ::setenv("TERM", saved.c_str(), 1);
+}
+
 // Ctrl+C while a child program has the terminal is the child's; a hang-up still ends the program.
 TEST(TerminalFront, CtrlCDuringAChildProgramIsTheChilds) {
   Pty pty;
@@ -109,9 +134,12 @@ TEST(TerminalFront, CtrlCDuringAChildProgramIsTheChilds) {
 }
 
 // The first signal asks the program to end at its next wait for input; a second one, for a program
-// that does not get there, ends it at once, still with its standard output after the terminal.
+// that does not get there, ends it at once, still with its standard output after the terminal and
+// without the screen copies of the run.
 TEST(TerminalFront, ASignalEndsTheProgramAtItsNextWaitASecondOneAtOnce) {
   Pty pty;
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -119,6 +147,10 @@ TEST(TerminalFront, ASignalEndsTheProgramAtItsNextWaitASecondOneAtOnce) {
     TerminalFront front(pty.slave, pty.slave);
     PosixHost host;
     Machine machine(HardwareProfile{}, front, clock, host);
+    const std::string directory = machine.files().ScratchDirectory();
+    if (directory.empty() || !machine.files().CreateScratchFile(directory, "#SCRBUF#.0").IsOpen()) ::_exit(5);
+    if (::write(report[1], directory.data(), directory.size()) != ssize_t(directory.size())) ::_exit(6);
+    ::close(report[1]);
     machine.WriteStandardOutput("Sicherung unterbrochen: \x84\r\n");
     ::raise(SIGTERM);
     if (front.EndRequest() != SIGTERM) ::_exit(2);
@@ -133,9 +165,15 @@ TEST(TerminalFront, ASignalEndsTheProgramAtItsNextWaitASecondOneAtOnce) {
     ::raise(SIGTERM);
     ::_exit(0);
   }
+  ::close(report[1]);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  char directory[4096];
+  ssize_t length = ::read(report[0], directory, sizeof directory);
+  ::close(report[0]);
+  ASSERT_GT(length, 0);
+  EXPECT_FALSE(std::filesystem::exists(std::string(directory, size_t(length))));
   std::string out = pty.Output();
   size_t restored = out.find("\x1b[?1000l");
   ASSERT_NE(restored, std::string::npos);

@@ -209,11 +209,20 @@ TEST_F(LetterheadTest, MissingPrinterConfigurationIsWrittenWithTheDefaults) {
   EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 64);  // 64 blank lines, no template
 }
 
-// A printer that stops being ready after `bytes` bytes: the BIOS printer service wrapped.
+// A printer that stops being ready after `bytes` bytes: the BIOS printer service wrapped. A block
+// gets what is left of them, and an I/O error for the first byte beyond.
 void PrinterFailsAfter(pc::Machine& machine, size_t bytes) {
   pc::FarPtr bios = machine.memory().Vector(0x17);
   auto sent = std::make_shared<size_t>(0);
   machine.memory().SetVector(0x17, machine.InstallHandler([&machine, bios, sent, bytes](pc::Registers& r) {
+    if (r.ah() == 0x80) {
+      const uint16_t asked = r.cx;
+      r.cx = uint16_t(std::min<size_t>(asked, bytes - std::min(*sent, bytes)));
+      machine.CallFar(bios, r);
+      *sent += r.cx;
+      if (r.cx < asked) r.set_ah(0x08);
+      return;
+    }
     if (*sent >= bytes && r.ah() != 0x00) {
       r.set_ah(0x08);  // I/O error
       return;
@@ -254,6 +263,34 @@ TEST_F(LetterheadTest, EveryDriverPrintsTheImageDotForDot) {
         EXPECT_EQ(paper.row, 0) << d.stem << ": back at the top of the sheet";
       }
     }
+  }
+}
+
+// Modules of other printers than the diskette's: other dots per column and band heights.
+TEST(BandEncoder, OtherGeometriesPrintABandDotForDot) {
+  using formats::GraphicsLanguage;
+  const DriverModule modules[] = {
+      {GraphicsLanguage::kEscP, 1, 8, 120, 72, 216, 60, 4},     // 8 pins, 2 dots a column
+      {GraphicsLanguage::kEscP, 32, 24, 60, 180, 180, 60, 4},   // 24 pins, 1 dot
+      {GraphicsLanguage::kEscP, 40, 24, 360, 180, 180, 60, 4},  // 24 pins, 6 dots
+      {GraphicsLanguage::kPcl, 0, 1, 120, 120, 0, 60, 4},       // 2 dots, 30 rows a band
+      {GraphicsLanguage::kPcl, 0, 1, 960, 1200, 0, 60, 4},      // 16 dots, 300 rows
+  };
+  std::string band(37, '\0');  // no whole number of groups of eight, blank at the end
+  for (size_t i = 0; i + 2 < band.size(); ++i) band[i] = char(uint8_t(i * 73 + 11) ^ uint8_t(i >> 2));
+  for (const DriverModule& m : modules) {
+    const std::string bytes = formats::EncodeBand(m, band);
+    testing::Paper paper = m.language == GraphicsLanguage::kPcl ? testing::DrawPcl(bytes, m.dotsDown)
+                                                                 : testing::DrawEscP(bytes, m.dotsDown, m.feedUnits);
+    testing::Paper expected;
+    const int R = m.RowsPerBand(), C = m.DotsPerColumn();
+    for (int i = 0; i < int(band.size()); ++i)
+      for (int r = 0; r < R; ++r)
+        if (uint8_t(band[size_t(i)]) & (0x80 >> (r * 8 / R)))
+          for (int d = 0; d < C; ++d) expected.Set(i * C + d, r);
+    expected.Normalise();
+    EXPECT_TRUE(paper.rows == expected.rows) << m.dotsAcross << " x " << m.dotsDown;
+    EXPECT_EQ(paper.row, R) << "one band down";
   }
 }
 

@@ -49,6 +49,21 @@ TEST_F(PrinterTest, PrintsTextAndLineEnds) {
   EXPECT_EQ(0, pc.machine.memory().Byte(0, 0x1E4));
 }
 
+// A driver's stream, longer than a text and than a block of the BIOS: all of it, in order, on
+// the PC's printer BIOS and, byte by byte, on one without the block service.
+TEST_F(PrinterTest, PrintBytesSendsAStreamWhole) {
+  std::string stream;
+  for (int i = 0; i < 10000; ++i) stream += char(i * 7 % 256);
+  PrintBytes(tk, stream);
+  EXPECT_EQ(pc.Printed(), stream);
+  EXPECT_EQ(0, PrinterStatus(tk));
+
+  FakePrinter(0, 5000);
+  PrintBytes(tk, stream);
+  EXPECT_EQ(sent, stream.substr(0, 4999));
+  EXPECT_EQ(1, PrinterStatus(tk));
+}
+
 TEST_F(PrinterTest, StatusLivesAtAbsoluteAddress1E4) {
   pc.machine.memory().Byte(0, 0x1E4) = 2;
   EXPECT_EQ(2, PrinterStatus(tk));

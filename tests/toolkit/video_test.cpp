@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -316,11 +321,21 @@ TEST_F(ScreenBufferTest, FilesNotRestoredGoWithTheToolkit) {
   EXPECT_FALSE(std::filesystem::exists(File(0)));
 }
 
+// A file or a link already there under the copy's name is never written through.
+TEST_F(ScreenBufferTest, ANameAlreadyTakenGivesNoCopy) {
+  const std::filesystem::path target = directory / "elsewhere";
+  std::ofstream(target) << "kept";
+  std::filesystem::create_symlink(target, File(0));
+  EXPECT_FALSE(SaveScreenPages(tk, 0b1));
+  EXPECT_EQ(0, tk.bufferCounter);
+  EXPECT_EQ("kept", testing_support::ReadHostFile(target.string()));
+}
+
 TEST(ScreenBufferDirectoryTest, EachRunHasAPrivateDirectoryOfItsOwn) {
-  pc::testing::ScriptedPc pc;
   std::filesystem::path runDirectory;
   {
-    Toolkit first(pc.machine), second(pc.machine);
+    pc::testing::ScriptedPc firstRun, secondRun;
+    Toolkit first(firstRun.machine), second(secondRun.machine);
     InitialiseToolkit(first);
     InitialiseToolkit(second);
     std::optional<pc::File> a = SaveScreenPages(first, 0b1);
@@ -328,14 +343,46 @@ TEST(ScreenBufferDirectoryTest, EachRunHasAPrivateDirectoryOfItsOwn) {
     ASSERT_TRUE(a && b);
     runDirectory = first.scratchDirectory;
     EXPECT_NE(first.scratchDirectory, second.scratchDirectory);
-    EXPECT_EQ(std::filesystem::path(pc::PosixHost().PrivateDirectory()), runDirectory.parent_path());
-    auto permissions = std::filesystem::status(runDirectory.parent_path()).permissions();
-    EXPECT_EQ(std::filesystem::perms::owner_all, permissions & std::filesystem::perms::all);
+    for (const std::filesystem::path& d : {runDirectory, runDirectory.parent_path()})
+      EXPECT_EQ(std::filesystem::perms::owner_all, std::filesystem::status(d).permissions() & std::filesystem::perms::all)
+          << d;
     EXPECT_TRUE(std::filesystem::exists(runDirectory / "#SCRBUF#.0"));
     RestoreScreenPages(first, *a);
     EXPECT_FALSE(std::filesystem::exists(runDirectory / "#SCRBUF#.0"));
   }
   EXPECT_FALSE(std::filesystem::exists(runDirectory));
+}
+
+// Where somebody else holds the user's usual private directory, the run makes one of its own
+// elsewhere, and takes it away again.
+TEST(ScreenBufferDirectoryTest, ARunWithoutItsUsualDirectoryLeavesNothingBehind) {
+  testing_support::TemporaryDirectory temporary;
+  const std::string usual = "dobrana-" + std::to_string(::getuid());
+  ASSERT_EQ(::mkdir(temporary.File(usual).c_str(), 0755), 0);  // open to all: not private
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setenv("TMPDIR", temporary.path().c_str(), 1);
+    ::unsetenv("XDG_RUNTIME_DIR");
+    {
+      pc::testing::ScriptedPc pc;
+      Toolkit tk(pc.machine);
+      InitialiseToolkit(tk);
+      std::optional<pc::File> file = SaveScreenPages(tk, 0b1);
+      if (!file) ::_exit(2);
+      if (std::filesystem::path(file->path()).parent_path().parent_path() != temporary.path()) ::_exit(3);
+      RestoreScreenPages(tk, *file);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(temporary.path()))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{usual});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "pc/front/runner.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <exception>
@@ -9,11 +10,35 @@
 #include "pc/cp437.h"
 #include "pc/front/stream.h"
 #include "pc/front/terminal.h"
+#include "pc/run_directory.h"
 
 namespace pc {
 
-int RunProgram(const ProgramOptions& options, const std::function<void(Machine&)>& body) {
-  PosixHost host;
+namespace {
+
+// The terminal on standard input and output, or nothing, with the reason in `whyNot`.
+std::unique_ptr<TerminalFront> TakeTerminal(std::string& whyNot) {
+  if (!::isatty(STDOUT_FILENO)) {
+    whyNot = "standard output is not a terminal";
+  } else if (!::isatty(STDIN_FILENO)) {
+    whyNot = "standard input is not a terminal";
+  } else {
+    try {
+      return std::make_unique<TerminalFront>(STDIN_FILENO, STDOUT_FILENO);
+    } catch (const std::exception& error) {
+      whyNot = error.what();  // a terminal terminfo does not know is no usable display
+    }
+  }
+  return nullptr;
+}
+
+struct Ending {
+  int code = 0;
+  int signal = 0;  // the signal that asked the program to end
+};
+
+Ending Run(const ProgramOptions& options, const std::function<void(Machine&)>& body) {
+  PosixHost host;  // with it go the run's screen copies
   HardwareProfile profile;
   try {
     profile = options.profile       ? *options.profile
@@ -22,48 +47,61 @@ int RunProgram(const ProgramOptions& options, const std::function<void(Machine&)
   } catch (const ProgramExit& exit) {
     // A setting that cannot be read: said before anything starts, and nothing else is done.
     WriteCp437Text(STDOUT_FILENO, exit.message);
-    return exit.code;
+    return {exit.code};
   }
   RealClock clock;
-  std::unique_ptr<TerminalFront> terminal;
+  std::string noTerminal;
+  std::unique_ptr<TerminalFront> terminal = TakeTerminal(noTerminal);
   std::unique_ptr<StreamFront> stream;
-  if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
-    try {
-      terminal = std::make_unique<TerminalFront>(STDIN_FILENO, STDOUT_FILENO);
-    } catch (const std::exception&) {
-      terminal.reset();  // a terminal terminfo does not know is no usable display
-    }
-  }
   if (!terminal) {
     if (options.needsTerminal) profile.displays.clear();
+    else noTerminal.clear();  // nothing to say: the program runs without one
     stream = std::make_unique<StreamFront>(STDIN_FILENO);
   }
   Front& front = terminal ? static_cast<Front&>(*terminal) : static_cast<Front&>(*stream);
 
-  int code = 0;
+  Ending ending;
   std::string output;
   {
     Machine machine(profile, front, clock, host);
     try {
       body(machine);
     } catch (const ProgramExit& exit) {
-      code = exit.code;
+      ending.code = exit.code;
       output = machine.TakeStandardOutput() + exit.message;
     } catch (const EndRequested& end) {
-      code = 128 + end.signal;  // as a shell reports a program a signal ended
+      ending = {128 + end.signal, end.signal};  // as a shell reports a program a signal ended
       output = machine.TakeStandardOutput();
     } catch (const std::exception& error) {
-      code = 1;
+      ending.code = 1;
       output = machine.TakeStandardOutput() + "Internal error: " + Utf8ToCp437(error.what()) + "\r\n";
     } catch (...) {
-      code = 1;
+      ending.code = 1;
       output = machine.TakeStandardOutput() + "Internal error: unknown exception\r\n";
     }
-    if (code == 0 && output.empty()) output = machine.TakeStandardOutput();
+    if (ending.code == 0 && output.empty()) output = machine.TakeStandardOutput();
   }
   terminal.reset();  // the terminal as it was; from here on the output is written only here
   WriteCp437Text(STDOUT_FILENO, output);
-  return code;
+  if (!noTerminal.empty()) {
+    // The toolkit has said that there is no usable display; this says why.
+    const std::string line = "No usable terminal: " + noTerminal + "\n";
+    (void)!::write(STDERR_FILENO, line.data(), line.size());
+  }
+  return ending;
+}
+
+}  // namespace
+
+int RunProgram(const ProgramOptions& options, const std::function<void(Machine&)>& body) {
+  RemoveEndedRunsOfThisUser();
+  const Ending ending = Run(options, body);
+  if (ending.signal != 0) {
+    // Everything is in order: now the end that signal gives by default, for whoever waits for us.
+    ::signal(ending.signal, SIG_DFL);
+    ::raise(ending.signal);
+  }
+  return ending.code;
 }
 
 }  // namespace pc

@@ -10,17 +10,20 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
 
 #include "pc/cp437.h"
+#include "pc/run_directory.h"
 
 namespace pc {
 namespace {
 
-// The one terminal this process has taken over, for the signal handlers: they put it back before
-// the signal ends the program. Only async-signal-safe calls there.
+// The one terminal this process has taken over, for the signal handlers: they put it back (and
+// take the run's screen copies away) before the signal ends the program. Only async-signal-safe
+// calls there.
 struct SignalRestore {
   int fd = -1;
   termios saved{};
@@ -60,6 +63,7 @@ void OnFatalSignal(int signal) {
     ::tcsetattr(g_restore.fd, TCSAFLUSH, &g_restore.saved);
   }
   if (!g_deferredOutput.empty()) (void)!::write(g_restore.fd, g_deferredOutput.data(), g_deferredOutput.size());
+  RemoveRunDirectoryNow();
   ::signal(signal, SIG_DFL);
   ::raise(signal);
 }
@@ -91,8 +95,17 @@ constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
 
 TerminalFront::TerminalFront(int in, int out) : in_(in), out_(out) {
   if (!::isatty(in_) || !::isatty(out_)) throw std::runtime_error("not a terminal");
+  const char* type = std::getenv("TERM");
+  if (type == nullptr || *type == '\0') throw std::runtime_error("TERM is not set");
   int error = 0;
-  if (setupterm(nullptr, out_, &error) != OK) throw std::runtime_error("unknown terminal type");
+  if (setupterm(type, out_, &error) != OK) {
+    std::string shown = type;
+    for (char& c : shown)
+      if (uint8_t(c) < 0x20 || c == 0x7F) c = '?';
+    throw std::runtime_error(error == -1  ? "the terminfo database cannot be found (TERM=" + shown + ")"
+                             : error == 1 ? "TERM=" + shown + " is a hardcopy terminal"
+                                          : "TERM=" + shown + " is a terminal type that terminfo does not know");
+  }
   int colours = tigetnum(const_cast<char*>("colors"));
   caps_.colours = colours >= 16 ? 16 : 8;
   if (std::string s = Capability("cnorm"); !s.empty()) caps_.showCursor = s;
