@@ -313,7 +313,7 @@ void BM_SqliteUpdateCommit(benchmark::State& state) {
 }
 
 // The floor: what any writer of this format must do for the same change, with plain pread/pwrite
-// and the same flush.
+// and the same two flushes.
 struct Floor {
   int fd = -1;
   int32_t position = 0;  // where the changed line starts
@@ -339,8 +339,10 @@ struct Floor {
   }
   ~Floor() { ::close(fd); }
   void Flush() { ::fdatasync(fd); }
-  // The indexes with the marker in front, ahead of the lines.
+  // The marker on the disk before anything else moves, then the indexes with it, ahead of the lines.
   void Mark() {
+    ::pwrite(fd, marker.data(), marker.size(), 0);
+    Flush();
     header.replace(0, 6, marker);
     ::pwrite(fd, header.data(), header.size(), 0);
   }

@@ -59,6 +59,8 @@ class CountingHost final : public pc::Host {
     }
     bool Ended(bool& failed) override { return sink->Ended(failed); }
     int Close() override { return sink->Close(); }
+    bool Finish() override { return sink->Finish(); }
+    void Abandon() override { sink->Abandon(); }
     std::unique_ptr<pc::PrinterSink> sink;
     int& count;
   };

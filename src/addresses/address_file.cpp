@@ -516,8 +516,10 @@ void AddressFile::WriteStatic() {
 // marker, in one write that leaves the lines of before the change; the lines behind `changedFrom`
 // follow in the second, leaving the file of after the change (its old last bytes beyond its end
 // until the cut). A change that resizes the dynamic index moves every line and writes the file in
-// one. The one flush keeps a power failure from taking the marker away ahead of the change's
-// bytes; the marker's removal needs none, as a marker that stays only asks for the repair.
+// one. The marker is flushed on its own first: the disk may write back the pages of one flush in
+// any order, and a power failure in the middle of it must not leave moved bytes without the marker.
+// The second flush keeps the marker's removal from reaching the disk ahead of the change's bytes;
+// the removal itself needs none, as a marker that stays only asks for the repair.
 void AddressFile::EndChange(int32_t changedFrom, bool indexResized) {
   const size_t linesStart = size_t(kEmptyFileSize) + size_t(kFieldWidth) * size_t(SlotCount());
   const size_t size = image_.size();
@@ -526,6 +528,8 @@ void AddressFile::EndChange(int32_t changedFrom, bool indexResized) {
   std::array<char, kFieldWidth> field;
   std::memcpy(field.data(), image_.data(), field.size());
   std::memcpy(image_.data(), kInconsistencyMarker.data(), field.size());
+  if (!file_.WriteAt(0, kInconsistencyMarker.data(), kInconsistencyMarker.size()) || !file_.Flush())
+    FailChange("write");
   const bool marked = file_.WriteAt(0, image_.data(), first);
   std::memcpy(image_.data(), field.data(), field.size());
   if (!marked) FailChange("write");

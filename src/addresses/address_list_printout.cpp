@@ -62,14 +62,17 @@ void PrintAddressList(Toolkit& tk, AddressFile& file) {
   GotoXY(tk, 0, 0);
   if (answer == 'n' || answer == 'N') return;
 
-  file.Rewind();
-  FileEntry entry;
-  AddressRecord record;
-  while (file.NextEntry(entry)) {
-    record = AddressRecord{};
-    if (!UnpackAddress(entry, record)) continue;
-    if (!PrintCustomer(tk, record)) return;
-  }
+  PrintWhole(tk, [&] {
+    file.Rewind();
+    FileEntry entry;
+    AddressRecord record;
+    while (file.NextEntry(entry)) {
+      record = AddressRecord{};
+      if (!UnpackAddress(entry, record)) continue;
+      if (!PrintCustomer(tk, record)) return false;
+    }
+    return true;
+  });
 }
 
 }  // namespace addresses

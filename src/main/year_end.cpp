@@ -73,7 +73,6 @@ bool PrintStatement(Toolkit& tk, const Statement& statement, uint16_t year, std:
   PrintLine(tk, "", true);
   PrintLine(tk, "", true);
   PrintLine(tk, "                                 *  *  *", true);
-  // Only a statement that came out whole closes the year.
   return !Aborted(tk);
 }
 
@@ -117,7 +116,8 @@ void YearEndAccounting(Dobrana& d) {
   const uint16_t year = d.configuration.accountingYear;
   NewYearScreen(tk);
   const Statement statement = ReadYearEndFile(files, d.files.yearEndFile, year);
-  if (!PrintStatement(tk, statement, year, d.currencyText)) return;
+  // Only a statement that reached the printer whole closes the year.
+  if (!PrintWhole(tk, [&] { return PrintStatement(tk, statement, year, d.currencyText); })) return;
   const uint16_t next = uint16_t(year + 1);
   const uint8_t nextBytes[2] = {uint8_t(next & 0xFF), uint8_t(next >> 8)};
   RunCriticalSection(files, d.configurationPath, [&] {

@@ -73,6 +73,12 @@ class PrinterSink {
   // destination and the command ended well; otherwise the first write's errno, EIO for a command
   // that failed, or ETIMEDOUT for one that did not end in time (it is stopped). Once closed, 0.
   virtual int Close() = 0;
+  // Closes the input and waits a little (PrinterTimeLimits::finishing): true once nothing is left
+  // to wait for (a file at once, a command once it has ended). Close then waits no more.
+  virtual bool Finish() = 0;
+  // The job is given up: Close then stops a command that still runs at once and reports ECANCELED
+  // unless something else went wrong before.
+  virtual void Abandon() = 0;
 };
 
 // How long a printer destination may keep the program waiting before it counts as not ready.
@@ -81,6 +87,9 @@ struct PrinterTimeLimits {
   std::chrono::milliseconds noProgress{10'000};
   // The command, its input closed, until it ends; then it is stopped.
   std::chrono::milliseconds commandEnd{10'000};
+  // The command, its input closed, until a program that can ask the user counts the printer as
+  // not ready.
+  std::chrono::milliseconds finishing{3'000};
 };
 
 class Host {

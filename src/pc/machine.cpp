@@ -103,7 +103,7 @@ Machine::Machine(HardwareProfile profile, Front& front, Clock& clock, Host& host
   }
 }
 
-Machine::~Machine() { state_->printers.EndJobs(); }
+Machine::~Machine() { state_->printers.EndAllJobs(); }
 
 Memory& Machine::memory() { return state_->memory; }
 const Memory& Machine::memory() const { return state_->memory; }

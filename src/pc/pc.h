@@ -279,6 +279,12 @@ class Machine {
   // the program to wait for a key: its last bytes are written and a print command is waited for.
   // False when the printout did not all reach the printer.
   bool EndPrinterJob(int port);
+  // The same in steps, so that the program can ask the user while a print command takes long:
+  // the last bytes are written, the command's input is closed and it is given a little while;
+  // true while it has still to end (a wait for a key leaves the job alone then). EndPrinterJob ends it; after AbandonPrinterJob
+  // a command that still runs is stopped at once and the printout counts as lost.
+  bool PrinterJobFinishing(int port);
+  void AbandonPrinterJob(int port);
 
   // Presents the screen without waiting; waiting services do this themselves.
   void Present();

@@ -128,6 +128,10 @@ class FileSink final : public PrinterSink {
     fd_ = -1;
     return std::exchange(error_, 0);
   }
+  bool Finish() override { return true; }
+  void Abandon() override {
+    if (error_ == 0) error_ = ECANCELED;
+  }
 
  private:
   int fd_;
@@ -177,6 +181,18 @@ class CommandSink final : public PrinterSink {
       pid_ = -1;
     }
     return std::exchange(error_, 0);
+  }
+  bool Finish() override {
+    CloseInput();
+    if (pid_ <= 0) return true;
+    std::optional<int> status = WaitFor(limits_.finishing);
+    if (!status) return false;
+    pid_ = -1;
+    if (error_ == 0 && (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0)) error_ = EIO;
+    return true;
+  }
+  void Abandon() override {
+    if (error_ == 0) error_ = ECANCELED;
   }
 
  private:

@@ -5,6 +5,8 @@
 // the program waits for input, and at the end. A reader of the file or the pipe therefore sees
 // every byte before the program next waits for the user, as with a byte at a time, and a job that
 // cannot be written is reported not ready at the next poll.
+#include <utility>
+
 #include "pc/machine_state.h"
 #include "pc/printer_ports.h"
 
@@ -64,14 +66,35 @@ bool PrinterPorts::EndJob(size_t port) {
   if (port >= jobs_.size()) return true;
   Job& job = jobs_[port];
   bool written = WritePending(job);
-  return End(job) && written;
+  job.finishing = false;
+  return End(job) && written && !std::exchange(job.lost, false);
 }
 
+bool PrinterPorts::Finishing(size_t port) {
+  if (port >= jobs_.size()) return false;
+  Job& job = jobs_[port];
+  if (!WritePending(job)) job.lost = true;
+  job.finishing = job.sink && !job.sink->Finish();
+  return job.finishing;
+}
+
+void PrinterPorts::Abandon(size_t port) {
+  if (port < jobs_.size() && jobs_[port].sink) jobs_[port].sink->Abandon();
+}
+
+// The outcome of a job ended here is kept for the program's own end of its printout: a wait for a
+// key in the middle of a printout (a notice to put the sheet back) must not lose it.
 void PrinterPorts::EndJobs() {
   for (size_t port = 0; port < jobs_.size(); ++port) {
-    EndJob(port);
-    jobs_[port].failed = false;  // the next poll tries the command again
+    Job& job = jobs_[port];
+    if (job.finishing) continue;
+    if (!EndJob(port)) job.lost = true;
+    job.failed = false;  // the next poll tries the command again
   }
+}
+
+void PrinterPorts::EndAllJobs() {
+  for (size_t port = 0; port < jobs_.size(); ++port) EndJob(port);
 }
 
 void PrinterPorts::Service(Registers& r) {
@@ -132,6 +155,12 @@ const std::string& PrinterPorts::Capture(size_t port) const {
 }
 
 bool Machine::EndPrinterJob(int port) { return port < 0 || state_->printers.EndJob(size_t(port)); }
+
+bool Machine::PrinterJobFinishing(int port) { return port >= 0 && state_->printers.Finishing(size_t(port)); }
+
+void Machine::AbandonPrinterJob(int port) {
+  if (port >= 0) state_->printers.Abandon(size_t(port));
+}
 
 const std::string& Machine::PrinterCapture(int port) const {
   return state_->printers.Capture(port < 0 ? size_t(-1) : size_t(port));

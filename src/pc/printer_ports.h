@@ -25,7 +25,7 @@ namespace pc {
 class PrinterPorts {
  public:
   PrinterPorts(const std::vector<PrinterPort>& ports, Memory& memory, Host& host, Clock& clock);
-  ~PrinterPorts() { EndJobs(); }
+  ~PrinterPorts() { EndAllJobs(); }
   PrinterPorts(const PrinterPorts&) = delete;
   PrinterPorts& operator=(const PrinterPorts&) = delete;
 
@@ -34,10 +34,18 @@ class PrinterPorts {
   // Every byte or none: the status is that of the first byte, and all that follow are taken alike.
   uint8_t Print(size_t port, std::string_view bytes);
   uint8_t Status(size_t port);
-  // A job ends, and its last bytes are written, when the program waits for input and at the end.
+  // A job ends, and its last bytes are written, when the program waits for input (a job that the
+  // program is finishing is left to it) and at the end.
   void EndJobs();
-  // Ends the port's job now; false when its bytes did not all reach the destination.
+  void EndAllJobs();
+  // Ends the port's job now; false when its bytes did not all reach the destination (also those of
+  // a job ended at a wait for input since).
   bool EndJob(size_t port);
+  // Writes the job's last bytes and closes the destination's input; true while a print command
+  // has still to end.
+  bool Finishing(size_t port);
+  // Gives the job up: a command that still runs is stopped when the job ends.
+  void Abandon(size_t port);
   // Bytes a port with an empty destination has received.
   const std::string& Capture(size_t port) const;
 
@@ -48,6 +56,8 @@ class PrinterPorts {
     bool present = true;
     std::unique_ptr<PrinterSink> sink;
     bool failed = false;  // the command or a write failed: not ready until the program next waits
+    bool finishing = false;  // the program is waiting for the command to end
+    bool lost = false;       // a job ended at a wait for input did not reach the destination
     std::string pending;  // bytes not written yet
     std::chrono::milliseconds pendingSince{0};  // clock time of the oldest of them
     std::string capture;

@@ -68,6 +68,8 @@ class CommandRecorder final : public PrinterSink {
     return false;
   }
   int Close() override { return 0; }
+  bool Finish() override { return true; }
+  void Abandon() override {}
 
  private:
   std::string& bytes_;
@@ -82,6 +84,8 @@ class FileAppender final : public PrinterSink {
     return false;
   }
   int Close() override { return 0; }
+  bool Finish() override { return true; }
+  void Abandon() override {}
 
  private:
   std::unique_ptr<HostFile> file_;

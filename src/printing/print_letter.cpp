@@ -6,6 +6,7 @@
 #include "letters/template_letter.h"
 #include "pc/dos_files.h"
 #include "toolkit/keyboard.h"
+#include "toolkit/printer.h"
 #include "toolkit/screen.h"
 
 namespace printing {
@@ -42,9 +43,11 @@ bool PrintLetter(GraphicsPrinter& g, addresses::AddressFile& addressFile, std::s
   const formats::PrinterConfiguration configuration = letters::ReadPrinterConfiguration(g.tk.machine.files());
   const formats::GraphicPosition& position = configuration.graphicPositions.at(size_t(kindIndex));
   const formats::PrinterProfile& profile = formats::ActiveProfile(configuration);
-  if (PrintGraphic(g, stem, position.leftOffset, position.linesBefore, profile.graphicsType, profile.pageLength))
-    PutSheetBackNotice(g.tk);
-  return letters::FillAndPrintTemplate(g.tk, addressFile, stem, reservation);
+  return PrintWhole(g.tk, [&] {
+    if (PrintGraphic(g, stem, position.leftOffset, position.linesBefore, profile.graphicsType, profile.pageLength))
+      PutSheetBackNotice(g.tk);
+    return letters::FillAndPrintTemplate(g.tk, addressFile, stem, reservation);
+  });
 }
 
 }  // namespace printing

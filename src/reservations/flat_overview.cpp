@@ -52,11 +52,14 @@ void PrintFlatOverview(Toolkit& tk, const ReservationList& list, char flat, int 
       return !Aborted(tk);
     };
     const int number = chosen - '0';
-    if (print("Die \x9A" "bersicht f\x81r Appartement Nr. " + std::string(1, chosen) + ":") && print("") &&
-        print(kTableHeader) && print(TableSeparator(kPrintedSurnameDashes))) {
+    PrintWhole(tk, [&] {
+      if (!print("Die \x9A" "bersicht f\x81r Appartement Nr. " + std::string(1, chosen) + ":") || !print("") ||
+          !print(kTableHeader) || !print(TableSeparator(kPrintedSurnameDashes)))
+        return false;
       for (ReservationRecord* r = FirstInFlat(list, number); r; r = NextInFlat(*r, number))
-        if (!print(ReservationRow(*r, currencyText))) break;
-    }
+        if (!print(ReservationRow(*r, currencyText))) return false;
+      return true;
+    });
   }
   CloseWindow(tk);
   SetAttribute(tk, attribute);

@@ -30,6 +30,15 @@ bool PrintCharacter(Toolkit& tk, uint8_t character) {
 
 bool NoPrinter(const Toolkit& tk) { return tk.printer.highestIndex == 255; }
 
+// The printer-not-ready handler's answer; a vector that nobody answers aborts instead of waiting
+// for ever.
+uint8_t AskNotReady(Toolkit& tk) {
+  SetPrinterStatus(tk, kPrinterAborted);
+  pc::Registers r;
+  tk.machine.Interrupt(kPrinterNotReadyInterrupt, r);
+  return PrinterStatus(tk);
+}
+
 // Sends the characters: in blocks through the BIOS's block service, or one by one where the BIOS
 // has none. False at the first character the printer does not take.
 bool Send(Toolkit& tk, std::string_view characters) {
@@ -56,13 +65,27 @@ bool Ready(Toolkit& tk) {
     if (ready) {
       SetPrinterStatus(tk, kPrinterDone);
     } else {
-      // A vector that nobody answers aborts instead of waiting for ever.
-      SetPrinterStatus(tk, kPrinterAborted);
-      pc::Registers r;
-      tk.machine.Interrupt(kPrinterNotReadyInterrupt, r);
+      AskNotReady(tk);
     }
   } while (PrinterStatus(tk) > kPrinterAborted);
   return PrinterStatus(tk) != kPrinterAborted;
+}
+
+// The end of a printout that was sent whole: false when it did not reach the printer, with
+// PrinterStatus 2 when the user asks for it once more.
+bool FinishPrintout(Toolkit& tk) {
+  const int port = tk.printer.current;
+  bool givenUp = false;
+  while (!givenUp && tk.machine.PrinterJobFinishing(port)) {
+    givenUp = AskNotReady(tk) == kPrinterAborted;
+    if (givenUp) tk.machine.AbandonPrinterJob(port);
+  }
+  if (tk.machine.EndPrinterJob(port)) {
+    SetPrinterStatus(tk, kPrinterDone);
+    return true;
+  }
+  if (!givenUp) AskNotReady(tk);
+  return false;
 }
 
 }  // namespace
@@ -127,6 +150,21 @@ bool EndPrintout(Toolkit& tk) {
   if (NoPrinter(tk) || tk.machine.EndPrinterJob(tk.printer.current)) return true;
   SetPrinterStatus(tk, kPrinterAborted);
   return false;
+}
+
+bool PrintWhole(Toolkit& tk, const std::function<bool()>& print) {
+  if (NoPrinter(tk)) return print();
+  for (;;) {
+    SetPrinterStatus(tk, kPrinterDone);  // what an earlier printout left is no answer for this one
+    if (!print() || PrinterStatus(tk) == kPrinterAborted) {
+      tk.machine.AbandonPrinterJob(tk.printer.current);
+      tk.machine.EndPrinterJob(tk.printer.current);
+      SetPrinterStatus(tk, kPrinterAborted);
+      return false;
+    }
+    if (FinishPrintout(tk)) return true;
+    if (PrinterStatus(tk) != kPrinterRetry) return false;
+  }
 }
 
 void SetPrinterNotReadyHandler(Toolkit& tk, PrinterNotReadyHandler handler) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "toolkit/toolkit.h"
@@ -35,6 +36,14 @@ void PrintLine(Toolkit& tk, std::string_view text, bool newLine);
 // waited for (as long as a printer may take). False, with PrinterStatus 1, when the printout did
 // not reach the printer.
 bool EndPrintout(Toolkit& tk);
+
+// A printout of a program with a screen, from its first line to the end of its job. `print` sends
+// the lines and returns false when it stopped (PrinterStatus 1). At the end the program waits for
+// a print command; one that takes longer than the host allows counts as a printer that is not
+// ready: the not-ready handler asks, Esc gives the printout up. A printout that did not reach the
+// printer is the printer not being ready too: the handler asks, and any answer but Esc prints it
+// once more. True when the whole printout reached the printer; otherwise PrinterStatus is 1.
+bool PrintWhole(Toolkit& tk, const std::function<bool()>& print);
 
 void SetPrinterNotReadyHandler(Toolkit& tk, PrinterNotReadyHandler handler);
 // The default handler: a beep, then a key; Esc aborts, any other key retries.

@@ -127,6 +127,33 @@ TEST_F(LettersMenuTest, TheChosenStaysLettersArePrintedAndDated) {
   EXPECT_EQ(after.substr(78 + 63, 10), std::string(10, '\0'));
 }
 
+TEST_F(LettersMenuTest, ALetterThatDidNotReachThePrinterIsAbortedAndNotDated) {
+  host_.printerTimeLimits = {std::chrono::milliseconds(50), std::chrono::milliseconds(50)};
+  profile_.printers = {pc::PrinterPort{"|cat > /dev/null; exit 3"}};
+  AddCustomers(1);
+  AddStays();
+  const std::string before = Records();
+  pc_.reset();
+  Pc().MoveMouse(79, 0);
+  Pc().Key(kEnter);
+  for (std::string_view stage : {"3", "1\r", "j", "\r", "j", "n", "n"}) {
+    Pc().Later();
+    for (char c : stage) Pc().Key(uint8_t(c));
+  }
+  bool asked = false, aborted = false;
+  Pc().LaterDo([&] { asked = Shows("Drucker nicht bereit !") && Shows("Abbruch mit  << Esc >>  !"); });
+  Pc().Key(kEsc);
+  Pc().LaterDo([&] { aborted = Shows("Ausdruck abgebrochen !"); });
+  Pc().Key('x');
+  Pc().Later();
+  Pc().Key('0');
+  Pc().Key('j');
+  EXPECT_FALSE(Run().waiting);
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(aborted);
+  EXPECT_EQ(Records(), before) << "the letter date stays unset";
+}
+
 TEST_F(LettersMenuTest, FormLetterByKeyAndByClick) {
   AddCustomers(3);
   AddStays();

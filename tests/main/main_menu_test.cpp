@@ -1,7 +1,11 @@
 // The main menu: its picture, its hotspots, the notices and the way out.
+#include <signal.h>
+
 #include <cerrno>
+#include <fstream>
 
 #include "addresses/address_file.h"
+#include "addresses/address_record.h"
 #include "dobrana_fixture.h"
 #include "pc/dos_files.h"
 #include "printing/printer_dialog.h"
@@ -452,6 +456,41 @@ TEST_F(MainMenuTest, PrinterNotReadyDialogIsOnInterrupt78DuringTheRun) {
   EXPECT_EQ(Row(15).substr(26, 29), "\xC8" + Times(27, '\xCD') + "\xBC");
   EXPECT_EQ(Attr(30, 11), kWhiteOnBlue);
   EXPECT_EQ(Attr(28, 13), kLightRedOnBlue);
+}
+
+// A command that takes the whole list and fails only then, and one that never ends: either is the
+// printer not being ready at the end of the list, and Esc gives the printout up.
+TEST_F(MainMenuTest, AnAddressListThatDidNotReachThePrinterAsksAsANotReadyPrinter) {
+  {
+    addresses::AddressFile file(Files(), "ADRESSE.DAT");
+    ASSERT_TRUE(file.Init());
+    addresses::AddressRecord customer;
+    customer.surname = "Mustermann";
+    addresses::FileEntry entry;
+    ASSERT_TRUE(addresses::PackAddress(customer, entry));
+    ASSERT_TRUE(file.AddEntry(entry));
+  }
+  host_.printerTimeLimits = {std::chrono::milliseconds(50), std::chrono::milliseconds(50), std::chrono::milliseconds(200)};
+  const std::string pidFile = Path("pid");
+  for (const std::string& destination : {std::string("|cat >/dev/null; exit 3"), "|echo $$ > '" + pidFile + "'; exec sleep 100"}) {
+    SCOPED_TRACE(destination);
+    pc_.reset();
+    profile_.printers = {pc::PrinterPort{destination}};
+    StartMenu();
+    for (char c : std::string_view("1|d|j")) c == '|' ? Pc().Later() : Pc().Key(uint8_t(c));
+    std::vector<std::string> dialog;
+    Pc().LaterDo([&] { dialog = {Row(11), Row(13)}; });
+    Pc().Key(27);
+    ASSERT_TRUE(Run().waiting);
+    ASSERT_EQ(dialog.size(), 2u);
+    EXPECT_EQ(dialog[0].substr(26, 29), "\xBA" + Times(2, ' ') + "Drucker nicht bereit !" + Times(3, ' ') + "\xBA");
+    EXPECT_EQ(dialog[1].substr(26, 29), "\xBA" " Abbruch mit  << Esc >>  ! \xBA");
+    EXPECT_EQ(Row(11).find("Drucker nicht bereit"), std::string::npos) << "asked once";
+  }
+  long pid = 0;
+  std::ifstream(pidFile) >> pid;
+  ASSERT_GT(pid, 0);
+  EXPECT_NE(::kill(pid_t(pid), 0), 0) << "the command that never ended is stopped";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The year-end accounting at the first start in a later year: the New Year screen, the statement's
 // bytes on the printer, the file emptied and the year advanced, and nothing changed after an abort.
+#include <filesystem>
+
 #include "dobrana_fixture.h"
 #include "formats/year_end_format.h"
 #include "main/year_end.h"
@@ -120,6 +122,39 @@ TEST_F(YearEndTest, AnAbortAtTheTitleOrAtARecordChangesNeither) {
     EXPECT_EQ(Marker(), '\0') << failAt;
     pc_.reset();
     sent_.clear();
+  }
+}
+
+// The command fails at the end of its first statement; the answer to the not-ready question gives
+// the statement up (Esc) or prints it once more, which reaches the printer.
+TEST_F(YearEndTest, AStatementThatDidNotReachThePrinterKeepsTheFileAndTheYearUnlessPrintedAgain) {
+  host_.printerTimeLimits = {std::chrono::milliseconds(50), std::chrono::milliseconds(50)};
+  const std::string flag = Path("failed-once"), out = Path("printed");
+  profile_.printers = {pc::PrinterPort{"|if [ -e '" + flag + "' ]; then cat > '" + out + "'; else touch '" + flag +
+                                       "'; cat > /dev/null; exit 3; fi"}};
+  for (uint8_t answer : {uint8_t(27), uint8_t('x')}) {
+    SCOPED_TRACE(answer);
+    std::filesystem::remove(flag);
+    pc_.reset();
+    WriteFile("JEAR.DAT", Stored(kStays));
+    Pc().Type("Geheim");
+    Pc().Key(13);
+    Pc().Later();
+    Pc().Key(13);  // the New Year screen
+    std::string asked;
+    Pc().LaterDo([&] { asked = Row(11); });
+    Pc().Key(answer);
+    ASSERT_TRUE(Run().waiting);
+    EXPECT_NE(asked.find("Drucker nicht bereit !"), std::string::npos);
+    EXPECT_NE(Row(11).find("V E R W A L T U N G"), std::string::npos);
+    if (answer == 27) {
+      EXPECT_EQ(ReadFile("JEAR.DAT"), Stored(kStays));
+      EXPECT_EQ(AccountingYear(), 1997);
+    } else {
+      EXPECT_EQ(ReadFile("printed"), kStatement);
+      EXPECT_EQ(ReadFile("JEAR.DAT"), "");
+      EXPECT_EQ(AccountingYear(), 1998);
+    }
   }
 }
 
