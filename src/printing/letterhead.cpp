@@ -73,17 +73,17 @@ void Store64(uint8_t* p, uint64_t x) {
 // Byte j of word k goes to byte k of word j: pairs of bytes, of two bytes, then of four change
 // places.
 void Transpose(std::array<uint64_t, 8>& w) {
-  constexpr std::array<uint64_t, 3> kMasks{0x00FF00FF00FF00FFu, 0x0000FFFF0000FFFFu, 0x00000000FFFFFFFFu};
-  for (size_t level = 0; level < 3; ++level) {
-    const size_t distance = size_t{1} << level;
-    const unsigned shift = unsigned(8 << level);
-    for (size_t k = 0; k < 8; ++k) {
-      if (k & distance) continue;
-      const uint64_t t = ((w[k] >> shift) ^ w[k + distance]) & kMasks[level];
-      w[k + distance] ^= t;
-      w[k] ^= t << shift;
-    }
-  }
+  const auto swap = [&w](size_t a, size_t b, unsigned shift, uint64_t mask) {
+    const uint64_t t = ((w[a] >> shift) ^ w[b]) & mask;
+    w[b] ^= t;
+    w[a] ^= t << shift;
+  };
+  swap(0, 1, 8, 0x00FF00FF00FF00FFu), swap(2, 3, 8, 0x00FF00FF00FF00FFu);
+  swap(4, 5, 8, 0x00FF00FF00FF00FFu), swap(6, 7, 8, 0x00FF00FF00FF00FFu);
+  swap(0, 2, 16, 0x0000FFFF0000FFFFu), swap(1, 3, 16, 0x0000FFFF0000FFFFu);
+  swap(4, 6, 16, 0x0000FFFF0000FFFFu), swap(5, 7, 16, 0x0000FFFF0000FFFFu);
+  swap(0, 4, 32, 0x00000000FFFFFFFFu), swap(1, 5, 32, 0x00000000FFFFFFFFu);
+  swap(2, 6, 32, 0x00000000FFFFFFFFu), swap(3, 7, 32, 0x00000000FFFFFFFFu);
 }
 
 }  // namespace
