@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <initializer_list>
 
 namespace formats {
 namespace {
@@ -162,13 +163,21 @@ uint64_t BitsOfColumns(uint64_t columns) {
   return x;
 }
 
+constexpr size_t kLongestNumber = 20;  // digits of a size_t
+
+char* Put(char* to, std::initializer_list<char> bytes) {
+  std::memcpy(to, bytes.begin(), bytes.size());
+  return to + bytes.size();
+}
+
 // The most bytes delta row data of a row of `size` bytes can take: a command and an offset byte
 // for every changed byte at worst.
 size_t DeltaRowRoom(size_t size) { return 3 * size + 8; }
 
-// Delta row compression of `row` against `seed` (both of the same length), appended to `out` as
-// one transfer; `data` has DeltaRowRoom bytes.
-void DeltaRow(const uint8_t* seed, const uint8_t* row, size_t size, uint8_t* data, std::string& out) {
+// Delta row compression of `row` against `seed` (both of the same length) as one transfer,
+// written at `to`, behind which the transfer's command has room; `data` has DeltaRowRoom bytes.
+// Returns the end of what was written.
+char* DeltaRow(const uint8_t* seed, const uint8_t* row, size_t size, uint8_t* data, char* to) {
   uint8_t* at = data;
   size_t position = 0;  // behind the last replaced byte
   for (size_t i = 0; i < size;) {
@@ -200,12 +209,11 @@ void DeltaRow(const uint8_t* seed, const uint8_t* row, size_t size, uint8_t* dat
     position = i;
   }
   const size_t length = size_t(at - data);
-  char number[24];
-  char* end = std::to_chars(number, number + sizeof number, length).ptr;
-  out += {kEsc, '*', 'b'};
-  out.append(number, end);
-  out += 'W';
-  out.append(reinterpret_cast<const char*>(data), length);
+  to = Put(to, {kEsc, '*', 'b'});
+  to = std::to_chars(to, to + kLongestNumber, length).ptr;
+  *to++ = 'W';
+  std::memcpy(to, data, length);
+  return to + length;
 }
 
 void Store64(uint8_t* p, uint64_t x) {
@@ -314,38 +322,49 @@ void BandEncoder::EscP(std::string_view band, std::string& out) const {
 void BandEncoder::Pcl(std::string_view band, std::string& out) const {
   const size_t dots = module_.DotsPerColumn();
   const size_t rowBytes = (band.size() * dots + 7) / 8;
-  out += {kEsc, '*', 'r', '1', 'A', kEsc, '*', 'b', '3', 'M'};
-  // The band in whole groups of eight columns, the missing ones blank.
-  const size_t groups = (band.size() + 7) / 8;
-  std::vector<uint8_t> columns(groups * 8, 0);
-  std::memcpy(columns.data(), band.data(), band.size());
   // The row of each bit of the band bytes, and behind them a blank one, the first seed. A group
   // of eight columns makes `dots` bytes of each row; its copy from the table brings blanks behind
-  // them, which the next group overwrites.
+  // them, which the next group overwrites. The missing columns of the last group are blank.
+  const size_t groups = (band.size() + 7) / 8;
   const size_t stride = groups * dots + kStretchedStride;
-  std::vector<uint8_t> rows(9 * stride, 0);
+  std::vector<uint8_t>& rows = scratch_.rows;
+  rows.resize(9 * stride);
+  std::memset(&rows[8 * stride], 0, stride);
+  const uint8_t* columns = reinterpret_cast<const uint8_t*>(band.data());
   for (size_t g = 0; g < groups; ++g) {
-    const uint64_t group = Load64(&columns[g * 8]);
-    if (group == 0) continue;
-    const uint64_t bits = BitsOfColumns(group);
+    uint64_t group = 0;
+    if (g * 8 + 8 <= band.size()) {
+      group = Load64(columns + g * 8);
+    } else {
+      std::array<uint8_t, 8> last{};
+      std::memcpy(last.data(), columns + g * 8, band.size() - g * 8);
+      group = Load64(last.data());
+    }
+    const uint64_t bits = group == 0 ? 0 : BitsOfColumns(group);
     for (size_t bit = 0; bit < 8; ++bit)
       std::memcpy(&rows[bit * stride + g * dots], &stretched_[(bits >> 8 * bit & 0xFF) * kStretchedStride],
                   kStretchedStride);
   }
-  std::vector<uint8_t> data(DeltaRowRoom(rowBytes));
+
+  // The band's bytes are put together before they are appended, in room for the most they take.
+  scratch_.data.resize(DeltaRowRoom(rowBytes));
+  scratch_.bytes.resize(14 + masks_.size() * (5 + kLongestNumber + DeltaRowRoom(rowBytes)));
+  char* to = scratch_.bytes.data();
+  to = Put(to, {kEsc, '*', 'r', '1', 'A', kEsc, '*', 'b', '3', 'M'});
   const uint8_t* seed = &rows[8 * stride];
   uint8_t previousMask = 0;
   for (uint8_t mask : masks_) {
     if (mask == previousMask) {
-      out += {kEsc, '*', 'b', '0', 'W'};  // the row before again
+      to = Put(to, {kEsc, '*', 'b', '0', 'W'});  // the row before again
       continue;
     }
     const uint8_t* row = &rows[size_t(std::countr_zero(mask)) * stride];
-    DeltaRow(seed, row, rowBytes, data.data(), out);
+    to = DeltaRow(seed, row, rowBytes, scratch_.data.data(), to);
     seed = row;
     previousMask = mask;
   }
-  out += {kEsc, '*', 'r', 'B'};
+  to = Put(to, {kEsc, '*', 'r', 'B'});
+  out.append(scratch_.bytes.data(), size_t(to - scratch_.bytes.data()));
 }
 
 std::string EncodeBand(const DriverModule& module, std::string_view band) {
