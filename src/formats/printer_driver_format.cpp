@@ -234,13 +234,16 @@ void AppendColumns(const uint8_t* table, std::string_view band, size_t used, cha
 void BandEncoder::MoveBits(const std::vector<Pass::Move>& moves, const uint8_t* table, std::string_view band,
                            uint8_t* at) {
   const uint8_t* in = reinterpret_cast<const uint8_t*>(band.data());
+  // Held here: the column bytes might otherwise be the vector's.
+  const Pass::Move* const firstMove = moves.data();
+  const Pass::Move* const endOfMoves = firstMove + moves.size();
   size_t i = 0;
   for (; i + 32 <= band.size(); i += 32) {
     std::array<uint64_t, 4> x, y{};
     for (size_t w = 0; w < 4; ++w) x[w] = Load64(in + i + 8 * w);
     if ((x[0] | x[1] | x[2] | x[3]) != 0)
-      for (const Pass::Move& move : moves)
-        for (size_t w = 0; w < 4; ++w) y[w] |= (x[w] >> move.right << move.left) & move.mask;
+      for (const Pass::Move* move = firstMove; move != endOfMoves; ++move)
+        for (size_t w = 0; w < 4; ++w) y[w] |= (x[w] >> move->right << move->left) & move->mask;
     for (size_t w = 0; w < 4; ++w) Store64(at + i + 8 * w, y[w]);
   }
   for (; i < band.size(); ++i) at[i] = table[in[i]];
@@ -331,6 +334,8 @@ void BandEncoder::Pcl(std::string_view band, std::string& out) const {
   rows.resize(9 * stride);
   std::memset(&rows[8 * stride], 0, stride);
   const uint8_t* columns = reinterpret_cast<const uint8_t*>(band.data());
+  uint8_t* const rowsAt = rows.data();  // held here: the row bytes might otherwise be the vector's
+  const uint8_t* const table = stretched_.data();
   for (size_t g = 0; g < groups; ++g) {
     uint64_t group = 0;
     if (g * 8 + 8 <= band.size()) {
@@ -342,7 +347,7 @@ void BandEncoder::Pcl(std::string_view band, std::string& out) const {
     }
     const uint64_t bits = group == 0 ? 0 : BitsOfColumns(group);
     for (size_t bit = 0; bit < 8; ++bit)
-      std::memcpy(&rows[bit * stride + g * dots], &stretched_[(bits >> 8 * bit & 0xFF) * kStretchedStride],
+      std::memcpy(rowsAt + bit * stride + g * dots, table + (bits >> 8 * bit & 0xFF) * kStretchedStride,
                   kStretchedStride);
   }
 
