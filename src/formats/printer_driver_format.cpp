@@ -6,6 +6,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace formats {
 namespace {
 
@@ -216,38 +220,45 @@ char* DeltaRow(const uint8_t* seed, const uint8_t* row, size_t size, uint8_t* da
   return to + length;
 }
 
-void Store64(uint8_t* p, uint64_t x) {
-  if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
-  std::memcpy(p, &x, sizeof x);
-}
-
 // Appends the dot columns of the first `used` band bytes: `Stride` bytes from the table for each.
 template <size_t Stride>
 void AppendColumns(const uint8_t* table, std::string_view band, size_t used, char* at) {
   for (size_t i = 0; i < used; ++i, at += Stride) std::memcpy(at, table + uint8_t(band[i]) * Stride, Stride);
 }
 
-}  // namespace
-
-// The column bytes of one-byte columns: eight band bytes at a time by the pass's bit moves, where
-// one of them is ink; the rest through the table.
-void BandEncoder::MoveBits(const std::vector<Pass::Move>& moves, const uint8_t* table, std::string_view band,
-                           uint8_t* at) {
-  const uint8_t* in = reinterpret_cast<const uint8_t*>(band.data());
-  // Held here: the column bytes might otherwise be the vector's.
-  const Pass::Move* const firstMove = moves.data();
-  const Pass::Move* const endOfMoves = firstMove + moves.size();
+#if defined(__x86_64__)
+// The column bytes of one-byte columns sixteen band bytes at a time: a column byte is the OR of
+// what the table gives for the band byte's high and for its low four bits, each looked up in a
+// register of sixteen. The bytes behind the last whole sixteen are left to the caller; the count
+// done is returned.
+__attribute__((target("ssse3"))) size_t LookUpByHalves(const uint8_t* table, std::string_view band, uint8_t* at) {
+  alignas(16) std::array<uint8_t, 16> low, high;
+  for (unsigned v = 0; v < 16; ++v) low[v] = table[v], high[v] = table[v << 4];
+  const __m128i lowTable = _mm_load_si128(reinterpret_cast<const __m128i*>(low.data()));
+  const __m128i highTable = _mm_load_si128(reinterpret_cast<const __m128i*>(high.data()));
+  const __m128i halves = _mm_set1_epi8(0x0F);
   size_t i = 0;
-  for (; i + 32 <= band.size(); i += 32) {
-    std::array<uint64_t, 4> x, y{};
-    for (size_t w = 0; w < 4; ++w) x[w] = Load64(in + i + 8 * w);
-    if ((x[0] | x[1] | x[2] | x[3]) != 0)
-      for (const Pass::Move* move = firstMove; move != endOfMoves; ++move)
-        for (size_t w = 0; w < 4; ++w) y[w] |= (x[w] >> move->right << move->left) & move->mask;
-    for (size_t w = 0; w < 4; ++w) Store64(at + i + 8 * w, y[w]);
+  for (; i + 16 <= band.size(); i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(band.data() + i));
+    const __m128i lowBits = _mm_shuffle_epi8(lowTable, _mm_and_si128(bytes, halves));
+    const __m128i highBits = _mm_shuffle_epi8(highTable, _mm_and_si128(_mm_srli_epi16(bytes, 4), halves));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + i), _mm_or_si128(lowBits, highBits));
   }
-  for (; i < band.size(); ++i) at[i] = table[in[i]];
+  return i;
 }
+#endif
+
+// The column bytes of one-byte columns: sixteen band bytes at a time by looking up their halves
+// where the processor can; the rest through the table.
+void ByteColumns(const uint8_t* table, std::string_view band, uint8_t* at) {
+  size_t i = 0;
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("ssse3")) i = LookUpByHalves(table, band, at);
+#endif
+  for (; i < band.size(); ++i) at[i] = table[uint8_t(band[i])];
+}
+
+}  // namespace
 
 BandEncoder::BandEncoder(const DriverModule& m) : module_(m), masks_(m.RowsPerBand()) {
   for (size_t r = 0; r < masks_.size(); ++r) masks_[r] = uint8_t(0x80 >> (r * 8 / masks_.size()));
@@ -273,19 +284,6 @@ BandEncoder::BandEncoder(const DriverModule& m) : module_(m), masks_(m.RowsPerBa
       for (size_t d = 1; d < dots; ++d) std::memcpy(column + d * columnBytes, column, columnBytes);
       pass.blank[value] = std::all_of(column, column + columnBytes, [](uint8_t b) { return b == 0; });
     }
-    if (columnBytes * dots == 1) {
-      // Row k of the pass is bit 7 - k of the column byte and shows one bit of the band byte:
-      // the bits that move by the same distance go together.
-      std::array<uint8_t, 15> byDistance{};  // distance + 7
-      for (size_t k = 0; k < pass.rows; ++k) {
-        const int from = std::countr_zero(masks_[first + k]), to = int(7 - k);
-        byDistance[size_t(from - to + 7)] |= uint8_t(1u << to);
-      }
-      for (int distance = -7; distance <= 7; ++distance)
-        if (const uint8_t bits = byDistance[size_t(distance + 7)]; bits != 0)
-          pass.moves.push_back({uint8_t(std::max(distance, 0)), uint8_t(std::max(-distance, 0)),
-                                bits * 0x0101010101010101u});
-    }
     passes_.push_back(std::move(pass));
   }
 }
@@ -310,7 +308,7 @@ void BandEncoder::EscP(std::string_view band, std::string& out) const {
       out.resize(at + used * stride);
       const uint8_t* table = pass.columns.data();
       switch (stride) {  // the strides of the usual printers, copied in one move each
-        case 1: MoveBits(pass.moves, table, band.substr(0, used), reinterpret_cast<uint8_t*>(&out[at])); break;
+        case 1: ByteColumns(table, band.substr(0, used), reinterpret_cast<uint8_t*>(&out[at])); break;
         case 3: AppendColumns<3>(table, band, used, &out[at]); break;
         case 9: AppendColumns<9>(table, band, used, &out[at]); break;
         default:

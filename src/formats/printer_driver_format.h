@@ -138,15 +138,7 @@ class BandEncoder {
     size_t rows = 0;
     std::vector<uint8_t> columns;
     std::array<bool, 256> blank{};
-    // Where a column is one byte: the table as bit moves within a byte, each the bits `mask`
-    // selects after a shift right by `right` and left by `left`, done for eight bytes at once.
-    struct Move {
-      uint8_t right = 0, left = 0;
-      uint64_t mask = 0;  // in every byte
-    };
-    std::vector<Move> moves;
   };
-  static void MoveBits(const std::vector<Pass::Move>& moves, const uint8_t* table, std::string_view band, uint8_t* at);
   std::vector<Pass> passes_;
   // PCL: for each value of eight columns' bits, the row bytes they make (dots per column each).
   std::vector<uint8_t> stretched_;
