@@ -227,12 +227,13 @@ void BandEncoder::MoveBits(const std::vector<Pass::Move>& moves, const uint8_t* 
                            uint8_t* at) {
   const uint8_t* in = reinterpret_cast<const uint8_t*>(band.data());
   size_t i = 0;
-  for (; i + 8 <= band.size(); i += 8) {
-    const uint64_t x = Load64(in + i);
-    uint64_t y = 0;
-    if (x != 0)
-      for (const Pass::Move& move : moves) y |= (x >> move.right << move.left) & move.mask;
-    Store64(at + i, y);
+  for (; i + 32 <= band.size(); i += 32) {
+    std::array<uint64_t, 4> x, y{};
+    for (size_t w = 0; w < 4; ++w) x[w] = Load64(in + i + 8 * w);
+    if ((x[0] | x[1] | x[2] | x[3]) != 0)
+      for (const Pass::Move& move : moves)
+        for (size_t w = 0; w < 4; ++w) y[w] |= (x[w] >> move.right << move.left) & move.mask;
+    for (size_t w = 0; w < 4; ++w) Store64(at + i + 8 * w, y[w]);
   }
   for (; i < band.size(); ++i) at[i] = table[in[i]];
 }

@@ -109,9 +109,17 @@ void PrinterPorts::Service(Registers& r) {
 }
 
 void PrinterPorts::PrintBlock(Registers& r) {
-  block_.resize(r.cx);
-  memory_.Read(FarPtr{r.ds, r.si}, block_.data(), block_.size());
-  uint8_t status = block_.empty() ? Status(r.dx) : Print(r.dx, block_);
+  // Bytes that lie in one piece in memory are taken from there, the others gathered first.
+  const FarPtr at{r.ds, r.si};
+  std::string_view block;
+  if (at.offset + r.cx <= 0x10000 && at.Linear() + r.cx <= Memory::kSize) {
+    block = {reinterpret_cast<const char*>(memory_.Linear(at.Linear())), r.cx};
+  } else {
+    block_.resize(r.cx);
+    memory_.Read(at, block_.data(), block_.size());
+    block = block_;
+  }
+  uint8_t status = block.empty() ? Status(r.dx) : Print(r.dx, block);
   // Print takes every byte or none, so the count taken is all or nothing.
   if ((status & 0x39) != kSelected) r.cx = 0;
   r.set_ah(status);

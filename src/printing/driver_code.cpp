@@ -10,12 +10,12 @@ namespace {
 
 // The interrupt 8Ch routine: DX the port, DS:SI the band buffer, DI the band length.
 void RunDriver(toolkit::Toolkit& tk, PrinterDriverLayer& layer, pc::Registers& r) {
-  if (!layer.module) return;
+  if (!layer.loaded) return;
   std::string band(r.di, '\0');
   tk.machine.memory().Read(pc::FarPtr{r.ds, uint16_t(r.si + 2)}, band.data(), band.size());
   std::string& bytes = layer.bytes;
   bytes.clear();
-  layer.module->Encode(band, bytes);
+  layer.encoder->Encode(band, bytes);
 
   // The routine prints on the port it is given; the program's choice is as before afterwards.
   const uint8_t selected = tk.printer.current;
@@ -42,7 +42,8 @@ int LoadDriverCode(toolkit::Toolkit& tk, PrinterDriverLayer& layer, std::string_
   std::optional<formats::DriverModule> module = formats::DecodeDriverModule(std::string_view(bytes).substr(2));
   if (!module) return kDriverLengthMismatch;
 
-  layer.module.emplace(*module);
+  if (!layer.encoder || layer.encoder->module() != *module) layer.encoder.emplace(*module);
+  layer.loaded = true;
   if (layer.entry.IsNull())
     layer.entry = tk.machine.InstallHandler([&tk, &layer](pc::Registers& r) { RunDriver(tk, layer, r); });
   memory.SetVector(interrupt, layer.entry);
@@ -53,7 +54,7 @@ bool UnloadDriverCode(toolkit::Toolkit& tk, PrinterDriverLayer& layer, uint8_t i
   pc::Memory& memory = tk.machine.memory();
   bool installed = !memory.Vector(interrupt).IsNull();
   memory.SetVector(interrupt, pc::FarPtr{});
-  layer.module.reset();
+  layer.loaded = false;
   return installed;
 }
 

@@ -25,10 +25,12 @@ enum DriverLoadResult : int {
   kDriverVectorInUse = 4,
 };
 
-// The driver code block of the run: the module while it is loaded, and the entry of the routine
-// that carries it out (made once, so loading a driver for every letter uses up nothing).
+// The driver code block of the run: whether a module is loaded, the encoder of the one loaded
+// last (kept, with its tables, for the next load of the same module), and the entry of the
+// routine that carries it out (made once, so loading a driver for every letter uses up nothing).
 struct PrinterDriverLayer {
-  std::optional<formats::BandEncoder> module;
+  bool loaded = false;
+  std::optional<formats::BandEncoder> encoder;
   pc::FarPtr entry;
   std::string bytes;  // of the band being sent
 };

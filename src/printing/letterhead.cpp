@@ -1,6 +1,9 @@
 #include "printing/letterhead.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,35 @@ std::optional<std::string> ReadDriverFile(pc::DosFiles& files, const std::string
   pc::RuntimeError(error, operation, files.NameForMessages(name));
 }
 
+// Eight bytes as one word, the first in the low byte, and back.
+uint64_t Load64(const uint8_t* p) {
+  uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+  return x;
+}
+
+void Store64(uint8_t* p, uint64_t x) {
+  if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+  std::memcpy(p, &x, sizeof x);
+}
+
+// Byte j of word k goes to byte k of word j: pairs of bytes, of two bytes, then of four change
+// places.
+void Transpose(std::array<uint64_t, 8>& w) {
+  const auto swap = [&w](size_t a, size_t b, unsigned shift, uint64_t mask) {
+    const uint64_t t = ((w[a] >> shift) ^ w[b]) & mask;
+    w[b] ^= t;
+    w[a] ^= t << shift;
+  };
+  swap(0, 1, 8, 0x00FF00FF00FF00FFu), swap(2, 3, 8, 0x00FF00FF00FF00FFu);
+  swap(4, 5, 8, 0x00FF00FF00FF00FFu), swap(6, 7, 8, 0x00FF00FF00FF00FFu);
+  swap(0, 2, 16, 0x0000FFFF0000FFFFu), swap(1, 3, 16, 0x0000FFFF0000FFFFu);
+  swap(4, 6, 16, 0x0000FFFF0000FFFFu), swap(5, 7, 16, 0x0000FFFF0000FFFFu);
+  swap(0, 4, 32, 0x00000000FFFFFFFFu), swap(1, 5, 32, 0x00000000FFFFFFFFu);
+  swap(2, 6, 32, 0x00000000FFFFFFFFu), swap(3, 7, 32, 0x00000000FFFFFFFFu);
+}
+
 }  // namespace
 
 std::optional<std::string_view> DriverStem(uint8_t graphicsType) {
@@ -102,14 +134,20 @@ uint16_t PrintTif(GraphicsPrinter& g, const formats::PrinterDriverDescription& d
     if (PrinterStatus(tk) == kPrinterAborted) return 0;
   }
   // Byte column j of the rows that fit, the bottom row first, is the band of column j.
-  // Eight rows at a time, so that the bands are written a run of bytes after the other.
   std::vector<uint8_t> columns(size_t(rowBytes) * filled);
   for (size_t first = 0; first < filled; first += 8) {
     const size_t last = std::min(first + 8, filled);
-    for (size_t column = 0; column < rowBytes; ++column) {
-      uint8_t* band = &columns[column * filled];
-      for (size_t k = first; k < last; ++k) band[k] = dots[size_t(rows - 1 - k) * rowBytes + column];
-    }
+    const auto row = [&](size_t k) { return &dots[size_t(rows - 1 - k) * rowBytes]; };
+    size_t column = 0;
+    if (last - first == 8)  // eight rows by eight columns in one move
+      for (; column + 8 <= rowBytes; column += 8) {
+        std::array<uint64_t, 8> block;
+        for (size_t k = 0; k < 8; ++k) block[k] = Load64(row(first + k) + column);
+        Transpose(block);
+        for (size_t j = 0; j < 8; ++j) Store64(&columns[(column + j) * filled + first], block[j]);
+      }
+    for (; column < rowBytes; ++column)
+      for (size_t k = first; k < last; ++k) columns[column * filled + k] = row(k)[column];
   }
   pc::Memory& memory = tk.machine.memory();
   const std::vector<uint8_t> blank(kBandBufferSize, 0);

@@ -151,7 +151,7 @@ TEST_F(LetterheadTest, LoadDriverCodeChecks) {
   EXPECT_EQ(LoadDriverCode(tk, drivers, "X.OVL", kDriverInterrupt), kDriverVectorInUse);
   EXPECT_TRUE(UnloadDriverCode(tk, drivers, kDriverInterrupt));
   EXPECT_TRUE(pc.machine.memory().Vector(kDriverInterrupt).IsNull());
-  EXPECT_FALSE(drivers.module);
+  EXPECT_FALSE(drivers.loaded);
   EXPECT_FALSE(UnloadDriverCode(tk, drivers, kDriverInterrupt));
   EXPECT_EQ(LoadDriverCode(tk, drivers, "X.OVL", kDriverInterrupt), kDriverInstalled);  // again, same routine
 }
