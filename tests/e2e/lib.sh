@@ -37,6 +37,44 @@ wait_for() {
   fail "\"$text\" did not appear"
 }
 
+# expect_row ROW TEXT: the row reads TEXT, trailing blanks aside.
+expect_row() {
+  local got
+  got=$(screen_row "$1" | sed 's/ *$//')
+  [ "$got" = "$2" ] || fail "row $1: \"$got\", expected \"$2\""
+}
+
+# wait_row ROW TEXT: until the row reads TEXT (10 s).
+wait_row() {
+  local i
+  for ((i = 0; i < 200; i++)); do
+    [ "$(screen_row "$1" | sed 's/ *$//')" = "$2" ] && return 0
+    sleep 0.05
+  done
+  expect_row "$1" "$2"
+}
+
+# wait_gone TEXT: until TEXT is no longer on the screen (10 s).
+wait_gone() {
+  local i
+  for ((i = 0; i < 200; i++)); do
+    screen | grep -qF -- "$1" || return 0
+    sleep 0.05
+  done
+  fail "\"$1\" stayed on the screen"
+}
+
+# pane FORMAT-VARIABLE: a tmux variable of the test's pane (pane_pid, pane_tty, alternate_on ...).
+pane() { tmux -L "$E2E_SOCKET" display-message -p -t e2e "#{$1}"; }
+
+# terminal_restored: the program left the pane's terminal as it found it.
+terminal_restored() {
+  [ "$(pane alternate_on)" = 0 ] || fail "still on the alternate screen"
+  [ "$(pane mouse_any_flag)" = 0 ] && [ "$(pane mouse_standard_flag)" = 0 ] || fail "mouse reporting left on"
+  stty -F "$(pane pane_tty)" -a | grep -qw -- -icanon && fail "terminal left in raw mode"
+  return 0
+}
+
 # wait_exit [SECONDS]: prints the program's exit code once it has ended.
 wait_exit() {
   local limit=${1:-30} i

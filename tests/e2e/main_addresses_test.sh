@@ -9,28 +9,6 @@ data="$E2E_DIR/data"
 rm -f "$data/ADRESSEN.DAT" "$data/LISTEN.DAT"
 printed="$E2E_DIR/printer.out"
 
-expect_row() {
-  local got
-  got=$(screen_row "$1" | sed 's/ *$//')
-  [ "$got" = "$2" ] || fail "row $1: \"$got\", expected \"$2\""
-}
-wait_row() {
-  local i
-  for ((i = 0; i < 200; i++)); do
-    [ "$(screen_row "$1" | sed 's/ *$//')" = "$2" ] && return 0
-    sleep 0.05
-  done
-  expect_row "$1" "$2"
-}
-wait_gone() {
-  local i
-  for ((i = 0; i < 200; i++)); do
-    screen | grep -qF -- "$1" || return 0
-    sleep 0.05
-  done
-  fail "\"$1\" stayed on the screen"
-}
-
 start_program "$data" env DOBRANA_LPT1="$printed" "$AT_TIME" '1997-03-05 10:00:00' "$DOBRANA_BIN/dobrana"
 wait_for "Willkommen in der"
 keys -l demo

@@ -39,14 +39,6 @@ export_invoice() {
   invoice_of_customer_1
   wait_gone "- Die Rechnung"
 }
-wait_gone() {
-  local i
-  for ((i = 0; i < 200; i++)); do
-    screen | grep -qF -- "$1" || return 0
-    sleep 0.05
-  done
-  fail "\"$1\" stayed on the screen"
-}
 end_program() {
   keys 0
   wait_for "Wollen Sie die Dobrana wirklich verlassen (j/n) ?"

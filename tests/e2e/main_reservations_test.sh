@@ -8,29 +8,12 @@ data="$E2E_DIR/data"
 # The demo's stays in the year the program runs in.
 "$AT_TIME" '1997-03-05 10:00:00' "$DOBRANA_BIN/dobrana-demo" "$data" >/dev/null || fail "dobrana-demo failed"
 
-tmux_() { tmux -L "$E2E_SOCKET" "$@"; }
-pane() { tmux_ display-message -p -t e2e "#{$1}"; }
-terminal_restored() {
-  [ "$(pane alternate_on)" = 0 ] || fail "still on the alternate screen"
-  [ "$(pane mouse_any_flag)" = 0 ] || fail "mouse reporting left on"
-  stty -F "$(pane pane_tty)" -a | grep -qw -- -icanon && fail "terminal left in raw mode"
-  return 0
-}
 # The DOBRANA of the session: a child of the pane's shell (at-time execs it).
 program_pid() { pgrep -P "$(pane pane_pid)" -x dobrana; }
 marker() { od -An -tu1 -j66 -N1 "$data/DOBRANA.KNF" | tr -d ' '; }
 # record FILE N: the 78 bytes of record N as decimal numbers, one a line.
 record() { od -An -tu1 -v -j $(($2 * 78)) -N 78 "$1" | tr -s ' ' '\n' | sed '/^$/d'; }
 byte() { record "$1" "$2" | sed -n "$(($3 + 1))p"; }
-
-wait_gone() {
-  local i
-  for ((i = 0; i < 200; i++)); do
-    screen | grep -qF -- "$1" || return 0
-    sleep 0.05
-  done
-  fail "\"$1\" stayed on the screen"
-}
 
 run_to_menu() {
   next_session

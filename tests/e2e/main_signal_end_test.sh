@@ -30,15 +30,6 @@ stty -g > "$E2E_DIR/stty-after"
 exit \$code
 SH
 
-wait_gone() {
-  local i
-  for ((i = 0; i < 200; i++)); do
-    screen | grep -qF -- "$1" || return 0
-    sleep 0.05
-  done
-  fail "\"$1\" stayed on the screen"
-}
-
 # wait_copy DIRECTORY: until a screen copy is somewhere below DIRECTORY; prints its path.
 wait_copy() {
   local i f

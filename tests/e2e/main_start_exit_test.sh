@@ -8,33 +8,6 @@ data="$E2E_DIR/data"
 "$DOBRANA_BIN/dobrana-demo" "$data" >/dev/null || fail "dobrana-demo failed"
 [ "$(stat -c %s "$data/DOBRANA.KNF")" = 107 ] || fail "DOBRANA.KNF is not 107 bytes"
 
-# expect_row ROW TEXT: the row reads TEXT, trailing blanks aside.
-expect_row() {
-  local got
-  got=$(screen_row "$1" | sed 's/ *$//')
-  [ "$got" = "$2" ] || fail "row $1: \"$got\", expected \"$2\""
-}
-
-# wait_row ROW TEXT: until the row reads TEXT.
-wait_row() {
-  local i
-  for ((i = 0; i < 200; i++)); do
-    [ "$(screen_row "$1" | sed 's/ *$//')" = "$2" ] && return 0
-    sleep 0.05
-  done
-  expect_row "$1" "$2"
-}
-
-# wait_gone TEXT: until TEXT is no longer on the screen.
-wait_gone() {
-  local i
-  for ((i = 0; i < 200; i++)); do
-    screen | grep -qF -- "$1" || return 0
-    sleep 0.05
-  done
-  fail "\"$1\" stayed on the screen"
-}
-
 # run_to_menu CODEWORD: starts DOBRANA on 5 March 1997 and types the codeword.
 run_to_menu() {
   next_session

@@ -5,7 +5,6 @@ source "$(dirname "$0")/lib.sh"
 DEMO="$DOBRANA_BIN/pc-demo"
 
 tmux_() { tmux -L "$E2E_SOCKET" "$@"; }
-pane() { tmux_ display-message -p -t e2e "#{$1}"; }
 restart() {
   next_session
   start_program "$@"
@@ -15,13 +14,6 @@ key_shows() {  # key... then the text it must show on the key line
   keys "${@:1:$#-1}"
   wait_for "$text" 5
 }
-terminal_restored() {
-  [ "$(pane alternate_on)" = 0 ] || fail "still on the alternate screen"
-  [ "$(pane mouse_any_flag)" = 0 ] && [ "$(pane mouse_standard_flag)" = 0 ] || fail "mouse reporting left on"
-  stty -F "$(pane pane_tty)" -a | grep -qw -- -icanon && fail "terminal left in raw mode"
-  return 0
-}
-
 start_program "$E2E_DIR" "$DEMO"
 wait_for "╔════════"
 screen | grep -qF "║  Dobrana PC ♦ Grüße: äöüß ÄÖÜ é" || fail "umlauts and ♦ missing"

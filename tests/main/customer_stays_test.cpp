@@ -15,17 +15,6 @@
 namespace dobrana::testing {
 namespace {
 
-std::string Stay(const std::string& number, const std::string& surname) {
-  formats::ReservationRecord r;
-  r.customerNumber = number;
-  r.surname = surname;
-  r.arrival = {1, 7, 0, 1997};
-  r.departure = {8, 7, 0, 1997};
-  r.flat = '1';
-  formats::ReservationBytes bytes = formats::EncodeReservation(r);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 std::string YearEnd(const std::string& number, const std::string& surname) {
   formats::YearEndRecord r;
   r.customerNumber = number;

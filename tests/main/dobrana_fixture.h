@@ -23,6 +23,7 @@
 #include "pc/keys.h"
 #include "pc/pc.h"
 #include "pc/testing.h"
+#include "formats/reservation_format.h"
 #include "pc/testing_host.h"
 #include "test_support.h"
 
@@ -36,6 +37,18 @@ inline std::string RowOf(std::initializer_list<std::pair<int, std::string>> piec
 }
 
 inline std::string Times(size_t n, char c) { return std::string(n, c); }
+
+// The 78 bytes of a stay of customer `number` in flat 1, 1 to 8 July 1997.
+inline std::string Stay(const std::string& number, const std::string& surname) {
+  formats::ReservationRecord r;
+  r.customerNumber = number;
+  r.surname = surname;
+  r.arrival = {1, 7, 0, 1997};
+  r.departure = {8, 7, 0, 1997};
+  r.flat = '1';
+  formats::ReservationBytes bytes = formats::EncodeReservation(r);
+  return std::string(bytes.begin(), bytes.end());
+}
 
 // The scripted front with keys typed in stages: a later stage arrives only when the program waits
 // for input, as a user types after seeing the screen (keys typed ahead would be swallowed by the

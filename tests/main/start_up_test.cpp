@@ -215,17 +215,6 @@ TEST_F(StartUpTest, AddressFileWithTheInconsistencyMarkerIsRepairedWhenTheUserAg
   EXPECT_EQ(ReadFile("ADRESSE.D01"), marked);
 }
 
-std::string Stay(const std::string& number, const std::string& surname) {
-  formats::ReservationRecord r;
-  r.customerNumber = number;
-  r.surname = surname;
-  r.arrival = {1, 7, 0, 1997};
-  r.departure = {8, 7, 0, 1997};
-  r.flat = '1';
-  formats::ReservationBytes bytes = formats::EncodeReservation(r);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 // A reservation file that does not end with a whole record is kept byte for byte before the end of
 // the run trims it, and the user is told where; an earlier copy is never written over.
 TEST_F(StartUpTest, DamagedReservationFileIsKeptBesideItBeforeItIsTrimmed) {
