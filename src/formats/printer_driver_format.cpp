@@ -178,47 +178,95 @@ char* Put(char* to, std::initializer_list<char> bytes) {
 // for every changed byte at worst.
 size_t DeltaRowRoom(size_t size) { return 3 * size + 8; }
 
-// Delta row compression of `row` against `seed` (both of the same length) as one transfer,
-// written at `to`, behind which the transfer's command has room; `data` has DeltaRowRoom bytes.
-// Returns the end of what was written.
-char* DeltaRow(const uint8_t* seed, const uint8_t* row, size_t size, uint8_t* data, char* to) {
-  uint8_t* at = data;
-  size_t position = 0;  // behind the last replaced byte
-  for (size_t i = 0; i < size;) {
-    // Eight bytes at a time: the first changed one, and how many changed ones follow it.
-    uint64_t changed = 0;
-    while (i + 8 <= size && (changed = Load64(&row[i]) ^ Load64(&seed[i])) == 0) i += 8;
-    if (changed != 0) i += size_t(std::countr_zero(changed)) / 8;
-    while (i < size && row[i] == seed[i]) ++i;
-    if (i == size) break;
-    size_t count = 1;
-    if (i + 8 <= size) {
-      changed = Load64(&row[i]) ^ Load64(&seed[i]);
-      // A high bit in every byte that has not changed.
-      constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
-      const uint64_t same = ~(((changed & kLow7) + kLow7) | changed | kLow7);
-      count = same == 0 ? 8 : size_t(std::countr_zero(same)) / 8;
-    } else {
-      while (count < 8 && i + count < size && row[i + count] != seed[i + count]) ++count;
-    }
-    size_t offset = i - position;
-    *at++ = uint8_t(((count - 1) << 5) | std::min<size_t>(offset, 31));
-    if (offset >= 31) {
-      for (offset -= 31; offset >= 255; offset -= 255) *at++ = 0xFF;
-      *at++ = uint8_t(offset);
-    }
-    std::memcpy(at, &row[i], count);
-    at += count;
-    i += count;
-    position = i;
+// The rows of a band, each sent as delta row data against the one before. Each row is kept as its
+// groups of eight columns' bits; the bytes of the row being sent are stretched only where a group
+// changed, and a bitmap marks the bytes that changed.
+class DeltaRows {
+ public:
+  DeltaRows(size_t groups, size_t dots, const uint8_t* table, std::vector<uint8_t>& row, std::vector<uint64_t>& changed)
+      : groups_(groups), dots_(dots), table_(table), row_(row), changed_(changed) {
+    row_.assign(groups * dots, 0);
+    changed_.assign(groups * dots / 64 + 2, 0);  // a blank word behind the last
   }
-  const size_t length = size_t(at - data);
-  to = Put(to, {kEsc, '*', 'b'});
-  to = std::to_chars(to, to + kLongestNumber, length).ptr;
-  *to++ = 'W';
-  std::memcpy(to, data, length);
-  return to + length;
-}
+
+  // Writes the transfer of `now` against `before` at `to`, behind which is room for the command
+  // and DeltaRowRoom bytes; returns the end of what was written.
+  char* Send(const uint8_t* before, const uint8_t* now, char* to) {
+    std::fill(changed_.begin(), changed_.end(), 0);
+    for (size_t g = 0; g < groups_;) {
+      // Unchanged groups are passed eight at a time.
+      if (g + 8 <= groups_) {
+        const uint64_t differ = Load64(&now[g]) ^ Load64(&before[g]);
+        if (differ == 0) {
+          g += 8;
+          continue;
+        }
+        g += size_t(std::countr_zero(differ)) / 8;
+      } else if (now[g] == before[g]) {
+        ++g;
+        continue;
+      }
+      const uint8_t* bytes = table_ + now[g] * kStretchedStride;
+      const uint8_t* old = table_ + before[g] * kStretchedStride;
+      uint64_t bytesChanged = 0;
+      for (size_t j = 0; j < dots_; ++j) {
+        bytesChanged |= uint64_t(bytes[j] != old[j]) << j;
+        row_[g * dots_ + j] = bytes[j];
+      }
+      const size_t first = g * dots_;
+      changed_[first / 64] |= bytesChanged << (first % 64);
+      if (first % 64 != 0) changed_[first / 64 + 1] |= bytesChanged >> (64 - first % 64);
+      ++g;
+    }
+
+    // Runs of up to eight changed bytes, each with its offset from the end of the one before.
+    char* const command = to;
+    to += 3 + kLongestNumber + 1;  // the data first, the command in front of it after
+    char* const data = to;
+    size_t position = 0;
+    for (size_t i = NextChanged(0); i < row_.size();) {
+      const size_t count = std::min<size_t>(8, size_t(std::countr_one(Window(i))));
+      size_t offset = i - position;
+      *to++ = char(((count - 1) << 5) | std::min<size_t>(offset, 31));
+      if (offset >= 31) {
+        for (offset -= 31; offset >= 255; offset -= 255) *to++ = char(0xFF);
+        *to++ = char(offset);
+      }
+      std::memcpy(to, &row_[i], count);
+      to += count;
+      position = i + count;
+      i = NextChanged(position);
+    }
+    const size_t length = size_t(to - data);
+    char header[3 + kLongestNumber + 1] = {kEsc, '*', 'b'};
+    char* end = std::to_chars(header + 3, header + 3 + kLongestNumber, length).ptr;
+    *end++ = 'W';
+    const size_t headerLength = size_t(end - header);
+    std::memcpy(command, header, headerLength);
+    std::memmove(command + headerLength, data, length);
+    return command + headerLength + length;
+  }
+
+ private:
+  // The first changed byte from `i` on; the row's length when there is none.
+  size_t NextChanged(size_t i) const {
+    for (size_t w = i / 64; w < changed_.size(); ++w) {
+      const uint64_t bits = w == i / 64 ? changed_[w] >> (i % 64) << (i % 64) : changed_[w];
+      if (bits != 0) return std::min(row_.size(), w * 64 + size_t(std::countr_zero(bits)));
+    }
+    return row_.size();
+  }
+  // The changed marks of the 64 bytes from `i` on.
+  uint64_t Window(size_t i) const {
+    const uint64_t low = changed_[i / 64] >> (i % 64);
+    return i % 64 == 0 ? low : low | changed_[i / 64 + 1] << (64 - i % 64);
+  }
+
+  size_t groups_, dots_;
+  const uint8_t* table_;
+  std::vector<uint8_t>& row_;
+  std::vector<uint64_t>& changed_;
+};
 
 // Appends the dot columns of the first `used` band bytes: `Stride` bytes from the table for each.
 template <size_t Stride>
@@ -323,17 +371,12 @@ void BandEncoder::EscP(std::string_view band, std::string& out) const {
 void BandEncoder::Pcl(std::string_view band, std::string& out) const {
   const size_t dots = module_.DotsPerColumn();
   const size_t rowBytes = (band.size() * dots + 7) / 8;
-  // The row of each bit of the band bytes, and behind them a blank one, the first seed. A group
-  // of eight columns makes `dots` bytes of each row; its copy from the table brings blanks behind
-  // them, which the next group overwrites. The missing columns of the last group are blank.
+  // Each bit of the band bytes as a row of groups of eight columns, the first column in bit 7,
+  // the missing columns of the last group blank; behind them a blank row, the first seed.
   const size_t groups = (band.size() + 7) / 8;
-  const size_t stride = groups * dots + kStretchedStride;
-  std::vector<uint8_t>& rows = scratch_.rows;
-  rows.resize(9 * stride);
-  std::memset(&rows[8 * stride], 0, stride);
+  std::vector<uint8_t>& bits = scratch_.bits;
+  bits.assign(9 * groups, 0);
   const uint8_t* columns = reinterpret_cast<const uint8_t*>(band.data());
-  uint8_t* const rowsAt = rows.data();  // held here: the row bytes might otherwise be the vector's
-  const uint8_t* const table = stretched_.data();
   for (size_t g = 0; g < groups; ++g) {
     uint64_t group = 0;
     if (g * 8 + 8 <= band.size()) {
@@ -343,27 +386,26 @@ void BandEncoder::Pcl(std::string_view band, std::string& out) const {
       std::memcpy(last.data(), columns + g * 8, band.size() - g * 8);
       group = Load64(last.data());
     }
-    const uint64_t bits = group == 0 ? 0 : BitsOfColumns(group);
-    for (size_t bit = 0; bit < 8; ++bit)
-      std::memcpy(rowsAt + bit * stride + g * dots, table + (bits >> 8 * bit & 0xFF) * kStretchedStride,
-                  kStretchedStride);
+    if (group == 0) continue;
+    const uint64_t columnBits = BitsOfColumns(group);
+    for (size_t bit = 0; bit < 8; ++bit) bits[bit * groups + g] = uint8_t(columnBits >> 8 * bit);
   }
 
   // The band's bytes are put together before they are appended, in room for the most they take.
-  scratch_.data.resize(DeltaRowRoom(rowBytes));
   scratch_.bytes.resize(14 + masks_.size() * (5 + kLongestNumber + DeltaRowRoom(rowBytes)));
   char* to = scratch_.bytes.data();
   to = Put(to, {kEsc, '*', 'r', '1', 'A', kEsc, '*', 'b', '3', 'M'});
-  const uint8_t* seed = &rows[8 * stride];
+  DeltaRows rows(groups, dots, stretched_.data(), scratch_.row, scratch_.changed);
+  const uint8_t* before = &bits[8 * groups];
   uint8_t previousMask = 0;
   for (uint8_t mask : masks_) {
     if (mask == previousMask) {
       to = Put(to, {kEsc, '*', 'b', '0', 'W'});  // the row before again
       continue;
     }
-    const uint8_t* row = &rows[size_t(std::countr_zero(mask)) * stride];
-    to = DeltaRow(seed, row, rowBytes, scratch_.data.data(), to);
-    seed = row;
+    const uint8_t* now = &bits[size_t(std::countr_zero(mask)) * groups];
+    to = rows.Send(before, now, to);
+    before = now;
     previousMask = mask;
   }
   to = Put(to, {kEsc, '*', 'r', 'B'});

@@ -142,10 +142,11 @@ class BandEncoder {
   std::vector<Pass> passes_;
   // PCL: for each value of eight columns' bits, the row bytes they make (dots per column each).
   std::vector<uint8_t> stretched_;
-  // PCL's working room, kept from band to band so that a band allocates nothing: the rows of the
-  // band, a row's delta data, the band's bytes.
+  // PCL's working room, kept from band to band so that a band allocates nothing: the band's rows
+  // as bits, the bytes of the row being sent and which of them changed, the band's bytes.
   struct Scratch {
-    std::vector<uint8_t> rows, data;
+    std::vector<uint8_t> bits, row;
+    std::vector<uint64_t> changed;
     std::vector<char> bytes;
   };
   mutable Scratch scratch_;
