@@ -168,6 +168,7 @@ uint64_t BitsOfColumns(uint64_t columns) {
 }
 
 constexpr size_t kLongestNumber = 20;  // digits of a size_t
+constexpr char kRepeatRow[] = {kEsc, '*', 'b', '0', 'W'};  // PCL: the row before again
 
 char* Put(char* to, std::initializer_list<char> bytes) {
   std::memcpy(to, bytes.begin(), bytes.size());
@@ -178,6 +179,12 @@ char* Put(char* to, std::initializer_list<char> bytes) {
 // for every changed byte at worst.
 size_t DeltaRowRoom(size_t size) { return 3 * size + 8; }
 
+// One bit for each of the eight bytes of `x` that is not zero, the first byte's in bit 0.
+uint64_t ChangedBytes(uint64_t x) {
+  const uint64_t high = (((x & 0x7F7F7F7F7F7F7F7Fu) + 0x7F7F7F7F7F7F7F7Fu) | x) & 0x8080808080808080u;
+  return (high >> 7) * 0x0102040810204080u >> 56;
+}
+
 // The rows of a band, each sent as delta row data against the one before. Each row is kept as its
 // groups of eight columns' bits; the bytes of the row being sent are stretched only where a group
 // changed, and a bitmap marks the bytes that changed.
@@ -185,7 +192,8 @@ class DeltaRows {
  public:
   DeltaRows(size_t groups, size_t dots, const uint8_t* table, std::vector<uint8_t>& row, std::vector<uint64_t>& changed)
       : groups_(groups), dots_(dots), table_(table), row_(row), changed_(changed) {
-    row_.assign(groups * dots, 0);
+    row_.assign(groups * dots + kStretchedStride, 0);  // room for a whole stride behind the last
+    size_ = groups * dots;
     changed_.assign(groups * dots / 64 + 2, 0);  // a blank word behind the last
   }
 
@@ -208,12 +216,12 @@ class DeltaRows {
       }
       const uint8_t* bytes = table_ + now[g] * kStretchedStride;
       const uint8_t* old = table_ + before[g] * kStretchedStride;
-      uint64_t bytesChanged = 0;
-      for (size_t j = 0; j < dots_; ++j) {
-        bytesChanged |= uint64_t(bytes[j] != old[j]) << j;
-        row_[g * dots_ + j] = bytes[j];
-      }
+      // The whole stride is copied and compared: the table is blank behind a group's bytes, and
+      // what spills into the next group's bytes is never sent unless that group writes its own.
       const size_t first = g * dots_;
+      std::memcpy(&row_[first], bytes, kStretchedStride);
+      const uint64_t bytesChanged =
+          ChangedBytes(Load64(bytes) ^ Load64(old)) | ChangedBytes(Load64(bytes + 8) ^ Load64(old + 8)) << 8;
       changed_[first / 64] |= bytesChanged << (first % 64);
       if (first % 64 != 0) changed_[first / 64 + 1] |= bytesChanged >> (64 - first % 64);
       ++g;
@@ -224,7 +232,7 @@ class DeltaRows {
     to += 3 + kLongestNumber + 1;  // the data first, the command in front of it after
     char* const data = to;
     size_t position = 0;
-    for (size_t i = NextChanged(0); i < row_.size();) {
+    for (size_t i = NextChanged(0); i < size_;) {
       const size_t count = std::min<size_t>(8, size_t(std::countr_one(Window(i))));
       size_t offset = i - position;
       *to++ = char(((count - 1) << 5) | std::min<size_t>(offset, 31));
@@ -252,9 +260,9 @@ class DeltaRows {
   size_t NextChanged(size_t i) const {
     for (size_t w = i / 64; w < changed_.size(); ++w) {
       const uint64_t bits = w == i / 64 ? changed_[w] >> (i % 64) << (i % 64) : changed_[w];
-      if (bits != 0) return std::min(row_.size(), w * 64 + size_t(std::countr_zero(bits)));
+      if (bits != 0) return std::min(size_, w * 64 + size_t(std::countr_zero(bits)));
     }
-    return row_.size();
+    return size_;
   }
   // The changed marks of the 64 bytes from `i` on.
   uint64_t Window(size_t i) const {
@@ -262,7 +270,7 @@ class DeltaRows {
     return i % 64 == 0 ? low : low | changed_[i / 64 + 1] << (64 - i % 64);
   }
 
-  size_t groups_, dots_;
+  size_t groups_, dots_, size_ = 0;  // size_: the row's bytes
   const uint8_t* table_;
   std::vector<uint8_t>& row_;
   std::vector<uint64_t>& changed_;
@@ -318,6 +326,14 @@ BandEncoder::BandEncoder(const DriverModule& m) : module_(m), masks_(m.RowsPerBa
       for (size_t bit = 0; bit < 8 * dots; ++bit)
         if (value & (0x80 >> (bit / dots)))
           stretched_[value * kStretchedStride + bit / 8] |= uint8_t(0x80 >> (bit % 8));
+    // Rows showing the same bit follow each other: the first is sent, the others repeat it.
+    for (size_t r = 0; r < masks_.size(); ++r) {
+      if (r > 0 && masks_[r] == masks_[r - 1])
+        ++pclRows_.back().repeats;
+      else
+        pclRows_.push_back({size_t(std::countr_zero(masks_[r])), 0});
+    }
+    for (size_t r = 0; r < masks_.size(); ++r) repeatRows_.append(kRepeatRow, sizeof kRepeatRow);
     return;
   }
   const size_t columnBytes = m.passRows / 8;
@@ -397,16 +413,13 @@ void BandEncoder::Pcl(std::string_view band, std::string& out) const {
   to = Put(to, {kEsc, '*', 'r', '1', 'A', kEsc, '*', 'b', '3', 'M'});
   DeltaRows rows(groups, dots, stretched_.data(), scratch_.row, scratch_.changed);
   const uint8_t* before = &bits[8 * groups];
-  uint8_t previousMask = 0;
-  for (uint8_t mask : masks_) {
-    if (mask == previousMask) {
-      to = Put(to, {kEsc, '*', 'b', '0', 'W'});  // the row before again
-      continue;
-    }
-    const uint8_t* now = &bits[size_t(std::countr_zero(mask)) * groups];
+  for (const PclRow& row : pclRows_) {
+    const uint8_t* now = &bits[row.bit * groups];
     to = rows.Send(before, now, to);
     before = now;
-    previousMask = mask;
+    const size_t repeats = row.repeats * sizeof kRepeatRow;
+    std::memcpy(to, repeatRows_.data(), repeats);
+    to += repeats;
   }
   to = Put(to, {kEsc, '*', 'r', 'B'});
   out.append(scratch_.bytes.data(), size_t(to - scratch_.bytes.data()));

@@ -142,6 +142,13 @@ class BandEncoder {
   std::vector<Pass> passes_;
   // PCL: for each value of eight columns' bits, the row bytes they make (dots per column each).
   std::vector<uint8_t> stretched_;
+  // PCL: the band's rows in order as the bit each shows and how often the next rows repeat it, and
+  // the bytes of as many repeats as a band has rows.
+  struct PclRow {
+    size_t bit, repeats;
+  };
+  std::vector<PclRow> pclRows_;
+  std::string repeatRows_;
   // PCL's working room, kept from band to band so that a band allocates nothing: the band's rows
   // as bits, the bytes of the row being sent and which of them changed, the band's bytes.
   struct Scratch {
