@@ -412,9 +412,9 @@ void BandEncoder::Pcl(std::string_view band, std::string& out) const {
   char* to = scratch_.bytes.data();
   to = Put(to, {kEsc, '*', 'r', '1', 'A', kEsc, '*', 'b', '3', 'M'});
   DeltaRows rows(groups, dots, stretched_.data(), scratch_.row, scratch_.changed);
-  const uint8_t* before = &bits[8 * groups];
+  const uint8_t* before = bits.data() + 8 * groups;  // an empty band has no rows at all
   for (const PclRow& row : pclRows_) {
-    const uint8_t* now = &bits[row.bit * groups];
+    const uint8_t* now = bits.data() + row.bit * groups;
     to = rows.Send(before, now, to);
     before = now;
     const size_t repeats = row.repeats * sizeof kRepeatRow;

@@ -79,5 +79,18 @@ TEST(PrinterDriverFormat, EveryStandardDriverDecodes) {
   EXPECT_FALSE(StandardDriverDescription("EPSON9"));
 }
 
+// A band without columns (a letterhead zero pixels wide) moves the paper as a blank band does and
+// sends no dots.
+TEST(PrinterDriverFormat, AnEmptyBandFeedsThePaperOnly) {
+  for (std::string_view stem : {"EPSON8", "EPSON24", "EPSONBJ", "HP"}) {
+    const BandEncoder encoder(*StandardDriverModule(stem));
+    std::string empty, blank;
+    encoder.Encode("", empty);
+    encoder.Encode(std::string(8, '\0'), blank);
+    EXPECT_FALSE(empty.empty()) << stem;
+    EXPECT_EQ(empty, blank) << stem;
+  }
+}
+
 }  // namespace
 }  // namespace formats
