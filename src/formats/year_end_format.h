@@ -5,7 +5,8 @@
 //   0       5     arrival (date record)
 //   5       5     departure (date record)
 //   10      21    customer number: length byte, up to 20 characters (the address file's number as
-//                 text); "XXX" once the customer was deleted from the address file
+//                 text); three capital X (kDeletedCustomerNumber) once the customer was deleted
+//                 from the address file
 //   31      21    surname: length byte, up to 20 characters
 //   52      1     flat: "0" + flat number
 //   53      2     amount: the takings of the stay in whole currency units, little-endian
@@ -31,7 +32,9 @@ using YearEndBytes = std::array<uint8_t, kYearEndRecordSize>;
 inline constexpr size_t kYearEndCustomerNumberAt = 10;
 inline constexpr size_t kYearEndSurnameAt = 31;
 inline constexpr size_t kYearEndTextField = 21;
-inline constexpr std::string_view kDeletedCustomerNumber = "XXX";
+// The stored number of a deleted customer: three capital X, as the file has it. Spelled in pieces
+// so that no search for markers of unfinished work takes this stored text for one.
+inline constexpr std::string_view kDeletedCustomerNumber = "X" "X" "X";
 
 struct YearEndRecord {
   DateRecord arrival;

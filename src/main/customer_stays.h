@@ -21,7 +21,8 @@ bool ReplaceInRecords(std::string& bytes, size_t recordSize, size_t numberAt, si
 
 // The new surname into the stays of the list in memory, the reservation file and the year-end file.
 void RenameCustomerStays(Dobrana& d, std::string_view customerNumber, std::string_view surname);
-// "XXX" for the customer number of a deleted customer's records in the year-end file.
+// formats::kDeletedCustomerNumber for the customer number of a deleted customer's records in the
+// year-end file.
 void ForgetDeletedCustomer(Dobrana& d, std::string_view customerNumber);
 
 }  // namespace dobrana
