@@ -1,13 +1,16 @@
 // PrintLetter of an invoice with the largest letterhead the band buffer takes (480 rows × 1200
 // pixel columns, LZW) to a file port, for each driver, beside libtiff decoding the same image
-// alone; the letterhead alone (PrintGraphic); and the invoice without graphic (99 lines, 28
-// formulas). Compare the medians' CPU time: the letterhead should cost at most twice libtiff's
-// decoding, the letter without it 1 ms.
+// alone; the letterhead alone (PrintGraphic), also to a port that keeps the bytes in memory, and
+// the host's writes of its bytes alone; and the invoice without graphic (99 lines, 28 formulas).
+// Compare the medians' CPU time: the letterhead should cost at most twice libtiff's decoding, the
+// letter without it 1 ms.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -148,21 +151,28 @@ struct LetterRun {
   reservations::ReservationRecord stay;
 };
 
+// Ready for the next iteration, outside the timing: the file port's file emptied, or the bytes a
+// port in memory kept taken (their size per printout as a counter).
+void ResetPort(benchmark::State& state, LetterRun& run, bool filePort, size_t& printed) {
+  state.PauseTiming();
+  if (filePort)
+    std::filesystem::resize_file("LPT1.PRN", 0);
+  else
+    printed = run.pc.machine.TakePrinterCapture(0).size();
+  state.ResumeTiming();
+}
+
 void PrintLetterWithLetterhead(benchmark::State& state, uint8_t type, bool filePort) {
   LetterRun run(type, filePort);
   std::filesystem::copy_file("LOGO.TIF", "RECHNUNG.TIF", std::filesystem::copy_options::overwrite_existing);
   printing::GraphicsPrinter g{run.tk, run.xms, run.drivers};
-  int64_t letters = 0;
+  size_t printed = 0;
   for (auto _ : state) {
     bool done = printing::PrintLetter(g, *run.addressFile, "RECHNUNG", run.stay, 2);
     benchmark::DoNotOptimize(done);
-    ++letters;
-    state.PauseTiming();
-    if (filePort) std::filesystem::resize_file("LPT1.PRN", 0);
-    state.ResumeTiming();
+    ResetPort(state, run, filePort, printed);
   }
-  // The bytes one letter sends to the printer.
-  if (!filePort && letters > 0) state.counters["printer_kb"] = double(run.pc.Printed().size()) / 1024 / double(letters);
+  if (!filePort) state.counters["printer_kb"] = double(printed) / 1024;
 }
 
 // The letterhead alone, without the letter's text.
@@ -170,11 +180,34 @@ void PrintLetterhead(benchmark::State& state, uint8_t type, bool filePort) {
   LetterRun run(type, filePort);
   std::filesystem::copy_file("LOGO.TIF", "RECHNUNG.TIF", std::filesystem::copy_options::overwrite_existing);
   printing::GraphicsPrinter g{run.tk, run.xms, run.drivers};
+  size_t printed = 0;
   for (auto _ : state) {
     bool sheetOut = printing::PrintGraphic(g, "RECHNUNG", 0, 0, type, 99);
     benchmark::DoNotOptimize(sheetOut);
+    ResetPort(state, run, filePort, printed);
+  }
+  if (!filePort) state.counters["printer_kb"] = double(printed) / 1024;
+}
+
+// What the host alone costs for the file port of a letterhead: its bytes appended to the file in
+// pieces of 64 KiB, as the port writes them, the file opened and closed once.
+void WriteLetterheadBytes(benchmark::State& state, uint8_t type) {
+  std::string bytes;
+  {
+    LetterRun run(type, false);
+    std::filesystem::copy_file("LOGO.TIF", "RECHNUNG.TIF", std::filesystem::copy_options::overwrite_existing);
+    printing::GraphicsPrinter g{run.tk, run.xms, run.drivers};
+    printing::PrintGraphic(g, "RECHNUNG", 0, 0, type, 99);
+    bytes = run.pc.machine.TakePrinterCapture(0);
+  }
+  constexpr size_t kPiece = 64 * 1024;
+  for (auto _ : state) {
+    int fd = ::open("LPT1.PRN", O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    for (size_t at = 0; at < bytes.size(); at += kPiece)
+      if (::write(fd, bytes.data() + at, std::min(kPiece, bytes.size() - at)) < 0) state.SkipWithError("write");
+    ::close(fd);
     state.PauseTiming();
-    if (filePort) std::filesystem::resize_file("LPT1.PRN", 0);
+    std::filesystem::resize_file("LPT1.PRN", 0);
     state.ResumeTiming();
   }
 }
@@ -219,6 +252,10 @@ const bool registered = [] {
                                      PrintLetterhead(s, uint8_t(type), filePort);
                                    })
           ->Unit(benchmark::kMicrosecond);
+      if (filePort)
+        benchmark::RegisterBenchmark(("FileWritesAlone/" + std::string(stem)).c_str(),
+                                     [type = type](benchmark::State& s) { WriteLetterheadBytes(s, uint8_t(type)); })
+            ->Unit(benchmark::kMicrosecond);
     }
     benchmark::RegisterBenchmark(("PrintLetter/" + port + "/WithoutGraphic").c_str(),
                                  [filePort](benchmark::State& s) { PrintLetterWithoutGraphic(s, filePort); })

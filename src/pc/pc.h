@@ -275,6 +275,8 @@ class Machine {
 
   // Bytes a printer port with an empty destination has received.
   const std::string& PrinterCapture(int port) const;
+  // The same bytes, taken: the port's capture is empty afterwards.
+  std::string TakePrinterCapture(int port);
   // Ends the print job of a printer port (0-based) at the end of a printout, without waiting for
   // the program to wait for a key: its last bytes are written and a print command is waited for.
   // False when the printout did not all reach the printer.

@@ -162,6 +162,13 @@ const std::string& PrinterPorts::Capture(size_t port) const {
   return port < jobs_.size() ? jobs_[port].capture : kNone;
 }
 
+std::string PrinterPorts::TakeCapture(size_t port) {
+  if (port >= jobs_.size()) return {};
+  std::string bytes = jobs_[port].capture;
+  jobs_[port].capture.clear();  // its room stays for the next bytes
+  return bytes;
+}
+
 bool Machine::EndPrinterJob(int port) { return port < 0 || state_->printers.EndJob(size_t(port)); }
 
 bool Machine::PrinterJobFinishing(int port) { return port >= 0 && state_->printers.Finishing(size_t(port)); }
@@ -172,6 +179,10 @@ void Machine::AbandonPrinterJob(int port) {
 
 const std::string& Machine::PrinterCapture(int port) const {
   return state_->printers.Capture(port < 0 ? size_t(-1) : size_t(port));
+}
+
+std::string Machine::TakePrinterCapture(int port) {
+  return state_->printers.TakeCapture(port < 0 ? size_t(-1) : size_t(port));
 }
 
 }  // namespace pc

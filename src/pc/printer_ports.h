@@ -48,6 +48,7 @@ class PrinterPorts {
   void Abandon(size_t port);
   // Bytes a port with an empty destination has received.
   const std::string& Capture(size_t port) const;
+  std::string TakeCapture(size_t port);
 
  private:
   // A port's host side: the open sink of its job, or the bytes kept in memory.

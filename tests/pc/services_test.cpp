@@ -176,6 +176,18 @@ TEST(Printer, ABlockIsPrintedAsItsBytesOneByOne) {
   EXPECT_EQ(r.cx, 0);
 }
 
+TEST(Printer, TakingTheCaptureOfAPortInMemoryEmptiesIt) {
+  ScriptedPc pc;
+  const std::string text = "Hallo";
+  for (size_t i = 0; i < text.size(); ++i) pc.machine.memory().Byte(0x2000, uint16_t(i)) = uint8_t(text[i]);
+  PrintBlock(pc, 0x2000, 0, 5);
+  EXPECT_EQ(pc.machine.TakePrinterCapture(0), "Hallo");
+  EXPECT_EQ(pc.Printed(), "");
+  PrintBlock(pc, 0x2000, 0, 2);
+  EXPECT_EQ(pc.machine.TakePrinterCapture(0), "Ha");
+  EXPECT_EQ(pc.machine.TakePrinterCapture(3), "");  // no such port
+}
+
 // Limits short enough for a test; what they measure is the same as with the real ones.
 PrinterTimeLimits ShortLimits() { return PrinterTimeLimits{std::chrono::milliseconds(50), std::chrono::milliseconds(50)}; }
 
