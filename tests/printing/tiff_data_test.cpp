@@ -191,6 +191,21 @@ TEST(Lzw, AFullTableAndClearsAtEveryWidthDecodeInRowsOfAnySize) {
   }
 }
 
+// Blank paper makes each new string one byte longer than the one before: beyond 32,896 bytes they
+// are longer than 255 bytes, which TIFF allows (4,096 at most), and such images decode.
+TEST(Lzw, StringsLongerThan255BytesDecode) {
+  const std::vector<uint8_t> blank(72000, 0);
+  const std::vector<uint8_t> data = EncodeLzw(blank, 0);
+  TiffFile file = TiffFileInMemory(data);
+  StripReader strip(file, 0, data.size());
+  LzwDecoder lzw;
+  lzw.Start();
+  std::vector<uint8_t> row(blank.size(), 0xFF);
+  ASSERT_EQ(lzw.DecodeRow(strip, row), LzwDecoder::Result::Row);
+  EXPECT_TRUE(row == blank);
+  EXPECT_EQ(lzw.FinishStrip(strip), "");
+}
+
 TEST(StripReader, EndsAtTheByteCountOrTheEndOfTheFile) {
   std::vector<uint8_t> data(5000);
   for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i);
