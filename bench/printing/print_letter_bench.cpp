@@ -43,7 +43,7 @@ struct Office {
       Write(std::string(stem) + ".OVL",
             formats::EncodeDriverCode(formats::EncodeDriverModule(*formats::StandardDriverModule(stem))));
     }
-    WriteLetterhead("LOGO.TIF");
+    WriteLetterhead("RECHNUNG.TIF");  // the invoice's letterhead; OHNE.APT has none
     WriteInvoice("RECHNUNG.APT");
     WriteInvoice("OHNE.APT");
   }
@@ -147,6 +147,7 @@ struct LetterRun {
   toolkit::Toolkit tk{pc.machine};
   printing::XmsAccess xms;
   printing::PrinterDriverLayer drivers;
+  printing::GraphicsPrinter g{tk, xms, drivers};
   std::optional<addresses::AddressFile> addressFile;
   reservations::ReservationRecord stay;
 };
@@ -164,11 +165,9 @@ void ResetPort(benchmark::State& state, LetterRun& run, bool filePort, size_t& p
 
 void PrintLetterWithLetterhead(benchmark::State& state, uint8_t type, bool filePort) {
   LetterRun run(type, filePort);
-  std::filesystem::copy_file("LOGO.TIF", "RECHNUNG.TIF", std::filesystem::copy_options::overwrite_existing);
-  printing::GraphicsPrinter g{run.tk, run.xms, run.drivers};
   size_t printed = 0;
   for (auto _ : state) {
-    bool done = printing::PrintLetter(g, *run.addressFile, "RECHNUNG", run.stay, 2);
+    bool done = printing::PrintLetter(run.g, *run.addressFile, "RECHNUNG", run.stay, 2);
     benchmark::DoNotOptimize(done);
     ResetPort(state, run, filePort, printed);
   }
@@ -178,11 +177,9 @@ void PrintLetterWithLetterhead(benchmark::State& state, uint8_t type, bool fileP
 // The letterhead alone, without the letter's text.
 void PrintLetterhead(benchmark::State& state, uint8_t type, bool filePort) {
   LetterRun run(type, filePort);
-  std::filesystem::copy_file("LOGO.TIF", "RECHNUNG.TIF", std::filesystem::copy_options::overwrite_existing);
-  printing::GraphicsPrinter g{run.tk, run.xms, run.drivers};
   size_t printed = 0;
   for (auto _ : state) {
-    bool sheetOut = printing::PrintGraphic(g, "RECHNUNG", 0, 0, type, 99);
+    bool sheetOut = printing::PrintGraphic(run.g, "RECHNUNG", 0, 0, type, 99);
     benchmark::DoNotOptimize(sheetOut);
     ResetPort(state, run, filePort, printed);
   }
@@ -195,9 +192,7 @@ void WriteLetterheadBytes(benchmark::State& state, uint8_t type) {
   std::string bytes;
   {
     LetterRun run(type, false);
-    std::filesystem::copy_file("LOGO.TIF", "RECHNUNG.TIF", std::filesystem::copy_options::overwrite_existing);
-    printing::GraphicsPrinter g{run.tk, run.xms, run.drivers};
-    printing::PrintGraphic(g, "RECHNUNG", 0, 0, type, 99);
+    printing::PrintGraphic(run.g, "RECHNUNG", 0, 0, type, 99);
     bytes = run.pc.machine.TakePrinterCapture(0);
   }
   constexpr size_t kPiece = 64 * 1024;
@@ -214,9 +209,8 @@ void WriteLetterheadBytes(benchmark::State& state, uint8_t type) {
 
 void PrintLetterWithoutGraphic(benchmark::State& state, bool filePort) {
   LetterRun run(1, filePort);
-  printing::GraphicsPrinter g{run.tk, run.xms, run.drivers};
   for (auto _ : state) {
-    bool done = printing::PrintLetter(g, *run.addressFile, "OHNE", run.stay, 2);
+    bool done = printing::PrintLetter(run.g, *run.addressFile, "OHNE", run.stay, 2);
     benchmark::DoNotOptimize(done);
   }
 }
@@ -225,7 +219,7 @@ void LibtiffDecodesTheLetterhead(benchmark::State& state) {
   TheOffice();
   TIFFSetWarningHandler(nullptr);
   for (auto _ : state) {
-    TIFF* tif = TIFFOpen("LOGO.TIF", "r");
+    TIFF* tif = TIFFOpen("RECHNUNG.TIF", "r");
     const tmsize_t stripSize = TIFFStripSize(tif);
     const uint32_t strips = TIFFNumberOfStrips(tif);
     std::unique_ptr<uint8_t[]> image(new uint8_t[size_t(stripSize) * strips]);
