@@ -1,6 +1,6 @@
 # Refuses an include that runs upward between the folders of src/: each folder may include itself
 # and the folders before it in LAYERS; a host program in src/tools/<name>/ may include itself and
-# the format modules only. Run as a build step: cmake -DSOURCE_DIR=<src> -DLAYERS=<a;b;..> -DSTAMP=<file> -P
+# the format modules and the house lock only. Run as a build step: cmake -DSOURCE_DIR=<src> -DLAYERS=<a;b;..> -DSTAMP=<file> -P
 cmake_minimum_required(VERSION 3.25)
 
 # The folder an src/ file belongs to: its first path component, or tools/<name> for a host program.
@@ -19,7 +19,7 @@ endfunction()
 # May a file of folder `from` include one of folder `to`?
 function(allowed from to out)
   set(ok FALSE)
-  if(from STREQUAL to OR to STREQUAL "formats")
+  if(from STREQUAL to OR to STREQUAL "formats" OR (to STREQUAL "house" AND NOT from STREQUAL "formats"))
     set(ok TRUE)
   elseif(NOT from MATCHES "^tools")
     list(FIND LAYERS ${from} from_rank)
