@@ -6,6 +6,7 @@
 #include "addresses/customer_search.h"
 #include "formats/printer_configuration_format.h"
 #include "formats/reservation_format.h"
+#include "house/house_lock.h"
 #include "letters/external_editor.h"
 #include "main/dobrana.h"
 #include "main/reminders.h"
@@ -87,6 +88,10 @@ std::string MissingConfigurationText(const std::string& workingDirectory) {
 
 void StartUp(Dobrana& d) {
   Toolkit& tk = d.tk;
+  // One run per house, before anything of it is read or the screen is touched: a second run
+  // would show the first one's crash marker as ERROR 3, and the later save would undo the other's.
+  if (std::string refusal = d.machine.files().LockHouse("", "DOBRANA"); !refusal.empty())
+    throw pc::ProgramExit{house::kExitHouseInUse, refusal};
   InitialiseToolkit(tk);
   d.xms = printing::XmsInit(d.machine);
 
