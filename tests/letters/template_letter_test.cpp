@@ -93,6 +93,9 @@ TEST_F(TemplateLetterTest, FormulasWithWidthAndMaximum) {
       {{3, 0, "0-79/10"}, "[ -7]"},
       {{0, 0, "\x12*\x11+\x13"}, "[40595]"},   // 85 × 7 + 40000: beyond 16 bits, still the sum
       {{2, 0, "\x14*2"}, "[ 8]"},
+      // Stated results, not failures: no dialog, no 32767.
+      {{3, 0, "0^(-1)"}, "[  0]"},
+      {{3, 0, "(-8)^(1/2)"}, "[  0]"},
   };
   for (const Case& c : cases) {
     Page(0, 3, 1);
