@@ -178,6 +178,7 @@ TEST(DosFilesTest, ReplaceMakesItsFileExclusivelyUnderANewNameEachTime) {
     std::unique_ptr<PrinterSink> OpenPrinter(const std::string& d, int& error) override {
       return disk.OpenPrinter(d, error);
     }
+    std::string LockHouse(const std::string& d, std::string_view program) override { return disk.LockHouse(d, program); }
   } host;
   testing_support::MakeDosPathDisk(host.disk, false);
   DosFiles files(host, HardwareProfile::FromHost(host.disk));
