@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/host.h"
 
@@ -137,7 +138,14 @@ class DosFiles {
   };
   const Drive* DriveOf(char letter) const;
   // The entry of `directory` named `name` in any letter case; an exact match wins.
-  std::string FindEntry(const std::string& directory, const std::string& name) const;
+  // `exactMissing`: the exact name is known not to be there.
+  std::string FindEntry(const std::string& directory, const std::string& name, bool exactMissing = false) const;
+  // The host path as the DOS path is written, and its components below the drive's root; nothing
+  // for an absent drive.
+  std::optional<std::string> AsWritten(std::string_view dosPath, std::vector<std::string>& parts) const;
+  // The host path of a path that is not there as written (`parts` from AsWritten, not empty):
+  // each component looked up in any letter case.
+  std::string Search(std::string_view dosPath, const std::vector<std::string>& parts) const;
   std::optional<std::string> BelowRoot(const Drive& drive, const std::string& hostPath) const;
 
   Host& host_;

@@ -33,6 +33,34 @@ TEST(DosFilesTest, DosPathsThroughTheDriveTable) {
   }
 }
 
+// Open in place (the address file's way) reaches the same file in every mode: a file made anew
+// takes the place of one there in another letter case instead of standing beside it.
+TEST(DosFilesTest, OpenReachesTheFileOfThePathInEveryMode) {
+  for (const testing_support::DosPathCase& c : testing_support::DosPathCases()) {
+    if (!c.found) continue;
+    for (File::Mode mode : {File::Mode::Read, File::Mode::ReadWrite, File::Mode::Create}) {
+      SCOPED_TRACE(std::string(c.dosPath) + " mode " + std::to_string(int(mode)));
+      MemoryHost host;
+      testing_support::MakeDosPathDisk(host, c.driveA);
+      DosFiles files(host, HardwareProfile::FromHost(host));
+      File file = files.Open(c.dosPath, mode);
+      ASSERT_TRUE(file.IsOpen());
+      EXPECT_EQ(host.FileContents(file.path()), mode == File::Mode::Create ? "" : *c.found);
+      if (mode != File::Mode::Create) continue;
+      ASSERT_TRUE(file.WriteAt(0, "made", 4));
+      file.Close();
+      EXPECT_EQ(files.Read(c.dosPath), "made");
+      EXPECT_EQ(host.List(HostDirectoryOf(file.path())).size(),
+                [&] {
+                  MemoryHost before;
+                  testing_support::MakeDosPathDisk(before, c.driveA);
+                  return before.List(HostDirectoryOf(file.path())).size();
+                }())
+          << "no second file beside the one of another letter case";
+    }
+  }
+}
+
 TEST(DosFilesTest, WhereAmIHasOneAnswer) {
   MemoryHost host;
   testing_support::MakeDosPathDisk(host, true);
