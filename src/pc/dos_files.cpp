@@ -182,18 +182,31 @@ std::optional<std::string> DosFiles::AsWritten(std::string_view dosPath, std::ve
 
 std::string DosFiles::Search(std::string_view dosPath, const std::vector<std::string>& parts) const {
   const Drive* drive = DriveOf(DriveLetterOf(dosPath, current_));
-  // The deepest directory on the path that is there as written: every component up to it is its
-  // own exact match, so only those after it are looked for in the directories' lists.
   auto prefix = [&](size_t count) {
     std::string path = drive->root;
     for (size_t i = 0; i < count; ++i) path = JoinHostPath(path, parts[i]);
     return path;
   };
+  // The name found last time is still an answer while it is there and nothing has the name as
+  // written (an exact match wins, a link that leads nowhere included).
+  const std::string asWritten = prefix(parts.size());
+  if (auto it = found_.find(asWritten); it != found_.end()) {
+    std::string target;
+    if (host_.ResolveLinks(asWritten, target) == 0 && host_.Stat(it->second))
+      return it->second;
+    found_.erase(it);
+  }
+  // The deepest directory on the path that is there as written: every component up to it is its
+  // own exact match, so only those after it are looked for in the directories' lists.
   size_t there = parts.size() - 1;
   std::string path = prefix(there);
   while (there > 0 && !host_.Stat(path)) path = prefix(--there);
   path = FindEntry(path, parts[there], true);
   for (size_t i = there + 1; i < parts.size(); ++i) path = FindEntry(path, parts[i]);
+  if (path != asWritten) {
+    if (found_.size() >= 256) found_.clear();
+    found_.emplace(asWritten, path);
+  }
   return path;
 }
 

@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "pc/host.h"
@@ -149,6 +150,8 @@ class DosFiles {
   std::optional<std::string> BelowRoot(const Drive& drive, const std::string& hostPath) const;
 
   Host& host_;
+  // Paths not there as written, by the host path as written, and the name each was found by.
+  mutable std::unordered_map<std::string, std::string> found_;
   std::map<char, Drive> drives_;
   char current_ = 'C';
 };

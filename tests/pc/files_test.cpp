@@ -108,6 +108,29 @@ TEST(DosFilesTest, WholeFilesAreReplacedAppendedAndReportTheirFailures) {
   EXPECT_FALSE(files.FreeBytes('A'));
 }
 
+// A name found in another letter case is used again only while it is the answer a search would
+// give: it is still there, and nothing has the name as written (a link that leads nowhere included).
+TEST(DosFilesTest, NameFoundInAnotherCaseGivesWayWhenTheDirectoryChanges) {
+  testing_support::TemporaryDirectory directory;
+  PosixHost host;
+  HardwareProfile profile;
+  profile.drives['C'] = directory.path();
+  DosFiles files(host, profile);
+  directory.Write("logo.tif", "lower");
+  EXPECT_EQ(files.Read("LOGO.TIF"), "lower");
+  EXPECT_EQ(files.Read("LOGO.TIF"), "lower");
+  ASSERT_EQ(::rename(directory.File("logo.tif").c_str(), directory.File("Logo.Tif").c_str()), 0);
+  EXPECT_EQ(files.Read("LOGO.TIF"), "lower") << "found again under its new name";
+  EXPECT_EQ(files.HostPath("LOGO.TIF"), directory.File("Logo.Tif"));
+  directory.Write("LOGO.TIF", "exact");
+  EXPECT_EQ(files.Read("LOGO.TIF"), "exact") << "the name as written wins";
+  ASSERT_EQ(::unlink(directory.File("LOGO.TIF").c_str()), 0);
+  EXPECT_EQ(files.Read("LOGO.TIF"), "lower");
+  ASSERT_EQ(::symlink("gone/logo.tif", directory.File("LOGO.TIF").c_str()), 0);
+  EXPECT_EQ(files.ReadIfPresent("LOGO.TIF"), std::nullopt) << "the link as written, though it leads nowhere";
+  EXPECT_EQ(files.HostPath("LOGO.TIF"), directory.File("LOGO.TIF"));
+}
+
 // On the real disk: a replaced file keeps its mode, and a link keeps leading to the file it led to.
 TEST(DosFilesTest, ReplaceKeepsTheModeAndTheLinkOfTheFile) {
   testing_support::TemporaryDirectory directory;
