@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -120,6 +121,9 @@ class DosFiles {
   void Append(std::string_view dosPath, std::string_view bytes);
   int TryRead(std::string_view dosPath, std::string& bytes, std::string_view* failedOperation = nullptr);
   int TryReplace(std::string_view dosPath, std::string_view bytes);
+  // Replace with what `write` puts into the new file (0 or the DOS code it failed with); the old
+  // file stays whole until the new one is complete. What killed runs left beside the file goes.
+  int TryReplaceWith(std::string_view dosPath, const std::function<int(File& file)>& write);
   int TryAppend(std::string_view dosPath, std::string_view bytes);
 
   // ---- Screen copies: in the run's own directory, in a place of the user alone
@@ -154,6 +158,8 @@ class DosFiles {
   // each component looked up in any letter case.
   std::string Search(std::string_view dosPath, const std::vector<std::string>& parts) const;
   std::optional<std::string> BelowRoot(const Drive& drive, const std::string& hostPath) const;
+  // The file a replace of `target` writes first: made exclusively beside it, under a random name.
+  std::unique_ptr<HostFile> CreateBeside(const std::string& target, std::string& temporary, int& error);
 
   Host& host_;
   // Paths not there as written, by the host path as written, and the name each was found by.
