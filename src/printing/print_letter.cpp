@@ -43,11 +43,13 @@ bool PrintLetter(GraphicsPrinter& g, addresses::AddressFile& addressFile, std::s
   const formats::PrinterConfiguration configuration = letters::ReadPrinterConfiguration(g.tk.machine.files());
   const formats::GraphicPosition& position = configuration.graphicPositions.at(size_t(kindIndex));
   const formats::PrinterProfile& profile = formats::ActiveProfile(configuration);
+  static constexpr std::string_view kTitles[] = {"Reservierung", "Best\x84tigung", "Rechnung"};
+  const std::string title = std::string(kTitles[size_t(kindIndex) % 3]) + " " + reservation.surname;
   return PrintWhole(g.tk, [&] {
     if (PrintGraphic(g, stem, position.leftOffset, position.linesBefore, profile.graphicsType, profile.pageLength))
       PutSheetBackNotice(g.tk);
     return letters::FillAndPrintTemplate(g.tk, addressFile, stem, reservation);
-  });
+  }, title);
 }
 
 }  // namespace printing
