@@ -17,6 +17,10 @@
 #include <string_view>
 #include <vector>
 
+namespace house {
+class HouseLock;
+}
+
 namespace pc {
 
 enum class OpenMode {
@@ -140,6 +144,13 @@ class Host {
     error = ENOTSUP;
     return nullptr;
   }
+
+  // ---- One writer per house
+  // Takes the lock of the data directory `directory` for `program` (house/house_lock.h) and holds it
+  // until the host ends, across child programs too (they do not inherit it). Empty when it is held
+  // or not needed (nobody may write there); otherwise the refusal as German lines in UTF-8, naming
+  // the other holder.
+  virtual std::string LockHouse(const std::string& directory, std::string_view program) = 0;
 };
 
 // A printout's title as a part of a file name: letters folded to ASCII ("Müller" → "Mueller"),
@@ -180,11 +191,13 @@ class PosixHost final : public Host {
   // standard input is the job, its standard output the new file.
   std::unique_ptr<PrinterSink> OpenPdfPrinter(const std::string& folder, const std::string& title,
                                               std::string& created, int& error) override;
+  std::string LockHouse(const std::string& directory, std::string_view program) override;
 
   PrinterTimeLimits printerTimeLimits;
 
  private:
   std::unique_ptr<RunDirectory> runDirectory_;  // pc/run_directory.h
+  std::vector<house::HouseLock> houseLocks_;    // held until the host ends
 };
 
 // "dir" + "/" + "name", without a doubled "/".

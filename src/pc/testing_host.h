@@ -43,6 +43,10 @@ class MemoryHost final : public Host {
   struct {
     int year = 2027, month = 1, day = 4, hour = 10, minute = 12;
   } printoutTime;
+  // Data directories another program writes, with the refusal LockHouse gives for each.
+  std::map<std::string, std::string> housesInUse;
+  // The data directories locked, in order, as "directory program"; held until the host ends.
+  std::vector<std::string> lockedHouses;
 
   std::unique_ptr<HostFile> Open(const std::string& path, OpenMode mode, int& error) override;
   std::optional<HostEntry> Stat(const std::string& path) override;
@@ -65,6 +69,7 @@ class MemoryHost final : public Host {
   std::unique_ptr<PrinterSink> OpenPrinter(const std::string& destination, int& error) override;
   std::unique_ptr<PrinterSink> OpenPdfPrinter(const std::string& folder, const std::string& title,
                                               std::string& created, int& error) override;
+  std::string LockHouse(const std::string& directory, std::string_view program) override;
 
  private:
   friend class MemoryFile;
@@ -122,6 +127,9 @@ class FaultyHost final : public Host {
   std::unique_ptr<PrinterSink> OpenPdfPrinter(const std::string& folder, const std::string& title,
                                               std::string& created, int& error) override {
     return disk_.OpenPdfPrinter(folder, title, created, error);
+  }
+  std::string LockHouse(const std::string& directory, std::string_view program) override {
+    return disk_.LockHouse(directory, program);
   }
 
  private:
