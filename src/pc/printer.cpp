@@ -88,11 +88,12 @@ bool PrinterPorts::End(Job& job) {
 bool PrinterPorts::Open(Job& job) {
   if (job.sink) return true;
   int error = 0;
-  if (job.pdf) job.lastFile.clear();
-  if (job.pdf)
+  if (job.pdf) {
+    job.lastFile.clear();
     job.sink = host_.OpenPdfPrinter(job.destination, FoldPrintoutTitle(job.title), job.openFile, error);
-  else
+  } else {
     job.sink = host_.OpenPrinter(job.destination, error);
+  }
   return job.sink != nullptr;
 }
 
