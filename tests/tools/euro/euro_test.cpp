@@ -157,7 +157,7 @@ TEST(EuroConversion, EveryAmountOfEveryFileGoesToTheNearestEuroAndNothingElseCha
     EXPECT_EQ(year->bytes.substr(at, 53), yearEnd.substr(at, 53));
   }
 
-  for (uint16_t deposit : {0, 1, 100, 999}) {
+  for (uint16_t deposit : {uint16_t(0), uint16_t(1), uint16_t(100), uint16_t(999)}) {
     std::string knf = Configuration(0x3B, deposit);
     euro::ConvertedFile c = euro::ConvertConfiguration(knf);
     std::string expected = knf;
@@ -206,7 +206,7 @@ class EuroHouse : public ::testing::Test {
   std::map<std::string, std::string> Expected() const { return Expected(Snapshot(dir_)); }
   static std::map<std::string, std::string> Expected(std::map<std::string, std::string> files) {
     auto eu = [](uint16_t dm) { return formats::AmountInEuro(dm, "DM"); };
-    for (const std::string& name : {"LISTEN.DAT", "LISTE.DAT"}) {
+    for (const char* name : {"LISTEN.DAT", "LISTE.DAT"}) {
       if (!files.count(name)) continue;
       std::string& bytes = files[name];
       for (size_t at = 0; at < bytes.size(); at += 78) {
@@ -308,7 +308,7 @@ TEST_F(EuroHouse, TheDemoHouseInDM) {
     std::string now = d.Read(std::string("demo/") + name);
     ASSERT_EQ(now.size(), old.size());
     for (size_t at = 0; at < old.size(); at += 78) {
-      for (size_t field : {54, 56})
+      for (size_t field : {size_t(54), size_t(56)})
         EXPECT_EQ(Get16(now, at + field), formats::AmountInEuro(Get16(old, at + field), "DM")) << name;
     }
     EXPECT_EQ(d.Read(std::string("demo/") + std::string(name).substr(0, std::string(name).find('.')) + ".DM"), old);
