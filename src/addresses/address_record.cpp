@@ -13,8 +13,6 @@ bool SeparatorAt(std::string_view text, size_t index) {
   return index + 1 < text.size() && text[index] == ',' && text[index + 1] == ' ';
 }
 
-int SalutationIndex(char code) { return code >= '1' && code <= '4' ? code - '1' : -1; }
-
 }  // namespace
 
 std::string TooLongMessage(const AddressRecord& record, size_t length) {
@@ -109,21 +107,6 @@ void NormalisePhoneNumber(std::string& number) {
     }
   }
   number += tail;
-}
-
-std::string_view Salutation(char code) {
-  int i = SalutationIndex(code);
-  return i < 0 ? std::string_view{} : kSalutationTexts.salutation[size_t(i)];
-}
-
-std::string_view LetterOpening(char code) {
-  int i = SalutationIndex(code);
-  return i < 0 ? std::string_view{} : kSalutationTexts.opening[size_t(i)];
-}
-
-std::string_view SecondOpening(char code) {
-  int i = SalutationIndex(code);
-  return i < 0 ? std::string_view{} : kSalutationTexts.secondOpening[size_t(i)];
 }
 
 }  // namespace addresses

@@ -67,9 +67,13 @@ inline constexpr SalutationTexts kSalutationTexts{
     {"Sehr geehrter Herr", "Sehr geehrte Frau", "Sehr geehrte Frau", "Sehr geehrte Familie"},
     {"", "", "Sehr geehrter Herr", ""},
 };
-// The texts of a code; empty for a character other than "1" to "4".
-std::string_view Salutation(char code);
-std::string_view LetterOpening(char code);
-std::string_view SecondOpening(char code);
+// The texts of a code; empty for a character other than "1" to "4". Inline: the letters render
+// with them without the address file.
+inline std::string_view SalutationText(const std::array<std::string_view, 4>& texts, char code) {
+  return code >= '1' && code <= '4' ? texts[size_t(code - '1')] : std::string_view{};
+}
+inline std::string_view Salutation(char code) { return SalutationText(kSalutationTexts.salutation, code); }
+inline std::string_view LetterOpening(char code) { return SalutationText(kSalutationTexts.opening, code); }
+inline std::string_view SecondOpening(char code) { return SalutationText(kSalutationTexts.secondOpening, code); }
 
 }  // namespace addresses

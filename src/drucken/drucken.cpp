@@ -1,6 +1,9 @@
 #include "drucken/drucken.h"
 
 #include <algorithm>
+#include <cstdio>
+
+#include "formats/cp437.h"
 
 namespace drucken {
 namespace {
@@ -22,6 +25,8 @@ std::string_view ErrorText(int error) {
     case kPrinterPortNotPresent:
       return "Parameter 4 (\"Drucker Port\") bezeichnet keinen zul\x84ssigen Druckeranschlu\xE1 !";
     case kPrintoutIncomplete: return "Drucker nicht bereit, der Ausdruck ist unvollst\x84ndig !";
+    case kCharacterNotPrintable:
+      return "Die Datei enth\x84lt ein Zeichen, das der Drucker nicht kennt; nichts wurde gedruckt !";
     default: return "unbekannter Fehlercode !";
   }
 }
@@ -68,6 +73,73 @@ std::optional<uint16_t> ParseNumber(std::string_view text) {
     if (value > UINT16_MAX) return std::nullopt;
   }
   return uint16_t(value);
+}
+
+namespace {
+
+constexpr char32_t kByteOrderMark = 0xFEFF;
+
+// Whether the whole text is UTF-8 without a fault (no cut, overlong or surrogate sequence), and
+// whether it holds anything beyond ASCII.
+struct Utf8Check {
+  bool valid = true;
+  bool beyondAscii = false;
+};
+
+Utf8Check CheckUtf8(std::string_view text) {
+  Utf8Check check;
+  size_t position = 0;
+  while (position < text.size()) {
+    const size_t start = position;
+    std::optional<char32_t> c = formats::DecodeUtf8(text, position);
+    // The decoder gives U+FFFD for a faulty sequence; only the three bytes of U+FFFD itself are one.
+    if (!c || (*c == U'\uFFFD' && text.substr(start, position - start) != "\xEF\xBF\xBD")) return {false, false};
+    if (*c >= 0x80) check.beyondAscii = true;
+  }
+  return check;
+}
+
+}  // namespace
+
+PrinterText ToPrinterText(std::string_view file) {
+  const Utf8Check check = CheckUtf8(file);
+  if (!check.valid || !check.beyondAscii) return {std::string(file), std::nullopt};
+  PrinterText result;
+  result.bytes.reserve(file.size());
+  uint32_t line = 1;
+  uint32_t column = 0;
+  size_t position = 0;
+  while (position < file.size()) {
+    const char32_t c = *formats::DecodeUtf8(file, position);
+    if (c == kByteOrderMark && position == 3) continue;  // only at the very start
+    ++column;
+    if (c < 0x80) {
+      result.bytes += char(c);
+      if (c == '\n') {
+        ++line;
+        column = 0;
+      }
+      continue;
+    }
+    std::optional<uint8_t> byte = formats::UnicodeToCp437(c);
+    if (!byte || *byte < 0x80) {
+      result.bytes.clear();
+      result.lacking = LackingCharacter{line, column, c};
+      return result;
+    }
+    result.bytes += char(*byte);
+  }
+  return result;
+}
+
+std::string LackingCharacterReport(const LackingCharacter& lacking) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", unsigned(lacking.character));
+  const std::string text = "Das Zeichen " + std::string(code) + " in Zeile " + std::to_string(lacking.line) +
+                           ", Zeichen " + std::to_string(lacking.column) +
+                           ", kennt der Drucker nicht\r\n" + std::string(kIndent) +
+                           "(Zeichensatz Codepage 437); nichts wurde gedruckt !";
+  return Report("Fehler", kCharacterNotPrintable, text) + std::string(kLineEnd) + std::string(kLineEnd);
 }
 
 size_t EffectiveMargin(uint16_t leftMargin) { return std::min<size_t>(leftMargin, kMaxLineLength - 1); }

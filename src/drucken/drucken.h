@@ -33,6 +33,7 @@ enum Error : int {
   kPrinterPortNotANumber = 6,
   kPrinterPortNotPresent = 7,
   kPrintoutIncomplete = 8,  // the printer failed, and the user did not abort
+  kCharacterNotPrintable = 9,  // a UTF-8 file holds a character the printer's code page lacks
 };
 
 enum Warning : int {
@@ -55,6 +56,28 @@ std::string WarningAnswerEcho(char answer);
 
 // A decimal parameter: digits only, at most 65535.
 std::optional<uint16_t> ParseNumber(std::string_view text);
+
+// A character of a UTF-8 file that the printer cannot print: where it is (1-based line and
+// character counts) and what it is.
+struct LackingCharacter {
+  uint32_t line = 0;
+  uint32_t column = 0;
+  char32_t character = 0;
+};
+
+// The file as the printer is to get it. Linux text files are UTF-8 while the printer prints code
+// page 437: a file that is valid UTF-8 and holds characters beyond ASCII is converted, a leading
+// byte order mark dropped. Every other file is left as it is, byte for byte (a file of code page
+// 437 with umlauts is never valid UTF-8). A converted character must land in the upper half of the
+// code page: its control range is what printers take as commands, so "§" or "☺" count as lacking.
+struct PrinterText {
+  std::string bytes;                       // empty when a character is lacking
+  std::optional<LackingCharacter> lacking;  // the first one
+};
+PrinterText ToPrinterText(std::string_view file);
+
+// The report of error 9 with the place and the code of the lacking character.
+std::string LackingCharacterReport(const LackingCharacter& lacking);
 
 struct PageLayout {
   uint16_t linesPerPage = 0;

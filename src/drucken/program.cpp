@@ -83,8 +83,14 @@ void Drucken(pc::Machine& machine, const std::vector<std::string>& parameters) {
     toolkit::SelectPrinter(tk, uint8_t(port));
   }
 
-  std::string text = machine.files().Read(path);
-  if (text.size() > *size) text.resize(size_t(*size));  // it may have grown since its size was looked up
+  std::string file = machine.files().Read(path);
+  if (file.size() > *size) file.resize(size_t(*size));  // it may have grown since its size was looked up
+  // Converted before the first byte goes out, so that a lacking character leaves the paper blank;
+  // page-break marks and line lengths count in the converted text.
+  PrinterText printerText = ToPrinterText(file);
+  if (printerText.lacking)
+    throw pc::ProgramExit{kCharacterNotPrintable, LackingCharacterReport(*printerText.lacking)};
+  const std::string& text = printerText.bytes;
   // The user's abort ends the printout and the program with exit code 0; a printout that did not
   // reach the printer otherwise (a print error, a command that failed or hung) is an error.
   bool sent = LayOutLines(text, layout, [&tk](std::string_view line) {

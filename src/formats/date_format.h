@@ -28,4 +28,12 @@ using DateBytes = std::array<uint8_t, kDateRecordSize>;
 DateRecord DecodeDate(std::span<const uint8_t, kDateRecordSize> bytes);
 DateBytes EncodeDate(const DateRecord& date);
 
+// Days of a common year before the first of months 1..12 (index 0 is January).
+inline constexpr std::array<uint16_t, 12> MonthStartDays{0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+
+bool IsLeapYear(uint16_t year);
+// The days from one date to another (negative when `to` comes first); the letters and the
+// screens count nights with it alike.
+int32_t DaysBetween(const DateRecord& from, const DateRecord& to);
+
 }  // namespace formats

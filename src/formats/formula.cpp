@@ -232,8 +232,14 @@ NumberValue EvaluateExpression(const FormulaEvaluator& evaluator, const Expressi
 FormulaResult EvaluateFormula(const FormulaEvaluator& evaluator, const ExpressionNode* root,
                               const FormulaVariables& variables) {
   const NumberValue result = EvaluateExpression(evaluator, root, variables);
+  // An exact result counts by its denominator alone, the flags of a power without a real value
+  // notwithstanding.
+  if (result.exact) {
+    if (result.denominator <= 0) return {};
+    return {static_cast<long double>(result.numerator) / static_cast<long double>(result.denominator), true};
+  }
   if (IsFailed(result)) return {};
-  return {ToReal(result).real, true};
+  return {result.real, true};
 }
 
 ConditionResult EvaluateCondition(const FormulaEvaluator& evaluator, const ExpressionNode* condition,

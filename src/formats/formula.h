@@ -36,7 +36,8 @@ inline constexpr uint8_t kGreaterOrEqual = 0xF2;  // "≥"
 //   pending division by zero  exact, denominator 0 (the numerator's sign tells +∞, −∞ or 0/0)
 //   real                      not exact, not undefined, the value in `real`
 //   +∞ / −∞ / undefined       not exact, undefined, `real` +1 / −1 / 0
-// A power of a negative base without a real value keeps noRealValue (and undefined) set.
+// A power of a negative base without a real value keeps noRealValue and undefined set: under an
+// exact exponent on the exact value 0 (and exact arithmetic on it keeps them), else on a real.
 struct NumberValue {
   bool noRealValue = false;
   bool exact = true;
@@ -91,7 +92,8 @@ NumberValue EvaluateExpression(const FormulaEvaluator& evaluator, const Expressi
                                const FormulaVariables& variables);
 
 // The real result of a formula; not ok after a division by zero, an infinite or undefined
-// result or a power without real value.
+// result or a power without real value under a real exponent. An exact result is ok whenever its
+// denominator is above 0, so a power without real value under an exact exponent yields 0.
 FormulaResult EvaluateFormula(const FormulaEvaluator& evaluator, const ExpressionNode* root,
                               const FormulaVariables& variables);
 

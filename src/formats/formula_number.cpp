@@ -41,7 +41,17 @@ bool IsPending(const NumberValue& v) { return v.exact && v.denominator == 0; }
 bool IsInfinite(const NumberValue& v) { return !v.exact && v.undefined; }
 bool IsUndefined(const NumberValue& v) { return IsInfinite(v) && ApproxEqual(v.real, 0); }
 
+// A power of a negative base without a real value under an exact exponent: the exact value 0 that
+// still carries both flags, so a value formula yields 0 while a condition on it fails.
 NumberValue NoRealValue() {
+  NumberValue v = ExactValue(0);
+  v.noRealValue = true;
+  v.undefined = true;
+  return v;
+}
+
+// The same under a real exponent: a real without a value.
+NumberValue NoRealReal() {
   NumberValue v = UndefinedValue();
   v.noRealValue = true;
   return v;
@@ -108,7 +118,12 @@ NumberValue RealOperation(uint8_t op, const NumberValue& a, const NumberValue& b
 
 NumberValue Arithmetic(uint8_t op, const NumberValue& a, const NumberValue& b) {
   if (a.exact && b.exact && !IsPending(a) && !IsPending(b)) {
-    if (auto exact = ExactOperation(op, a, b)) return *exact;
+    if (auto exact = ExactOperation(op, a, b)) {
+      // A power without a real value taints what is computed from it.
+      exact->noRealValue = a.noRealValue || b.noRealValue;
+      exact->undefined = a.undefined || b.undefined;
+      return *exact;
+    }
     // The fraction outgrew 64 bits: go on with the reals rather than wrap.
   }
   return RealOperation(op, ToReal(a), ToReal(b));
@@ -143,7 +158,7 @@ NumberValue Power(const FormulaEvaluator& evaluator, const NumberValue& base, Nu
     const int64_t p = exponent.numerator, q = exponent.denominator;
     if (ApproxEqual(x, 0)) {
       if (p == 0) return UndefinedValue();
-      return p < 0 ? InfiniteValue(1) : ExactValue(0);  // 0 to a negative power divides by zero
+      return ExactValue(0);
     }
     if (p == 0) return ExactValue(1);
     if (q == 0) return p < 0 ? ExactValue(0) : InfiniteValue(x > 0 ? 1 : -1);
@@ -156,11 +171,11 @@ NumberValue Power(const FormulaEvaluator& evaluator, const NumberValue& base, Nu
     return NoRealValue();
   }
 
-  if (ApproxEqual(x, 0)) return exponent.real < 0 ? InfiniteValue(1) : ExactValue(0);
+  if (ApproxEqual(x, 0)) return ExactValue(0);
   if (x > 0) return RealValue(std::pow(x, exponent.real));
   beep();
   if (auto whole = Truncate32(exponent.real); whole && ApproxEqual(exponent.real, *whole)) beep();
-  return NoRealValue();
+  return NoRealReal();
 }
 
 }  // namespace

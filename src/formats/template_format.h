@@ -26,6 +26,15 @@
 //   2. formulaLines holds min(n, 28) lines: only 28 formula codes exist (226..253), so the lines
 //      of formulas 29 and up are never read and stay in `rest` with everything else after them.
 //   3. Encode(Decode(bytes)) == bytes for every file that decodes.
+//
+// The code bytes of a letter line (every other byte prints as itself):
+//   Byte         Meaning
+//   1..26        a placeholder of the table kPlaceholders (8 and 13 are none)
+//   156..175     font 1..20: the command of that font of the active printer profile
+//   0xB1         the fill: one blank (the editor's empty column)
+//   0xFE         prints nothing
+//   226..253     formula 1..28: as a line's first byte a condition for the line, elsewhere the
+//                formula's value
 #pragma once
 
 #include <array>
@@ -43,6 +52,72 @@ inline constexpr size_t kMaxFormulas = 28;
 inline constexpr size_t kTemplateLineCapacity = 80;  // what the editor writes and the letter holds
 inline constexpr uint8_t kFirstFormulaCode = 226;    // formula 1
 inline constexpr uint8_t kLastFormulaCode = 253;     // formula 28
+inline constexpr uint8_t kFirstFontCode = 156;       // font 1
+inline constexpr size_t kFontCount = 20;
+inline constexpr uint8_t kLastFontCode = kFirstFontCode + kFontCount - 1;
+inline constexpr uint8_t kFillCode = 0xB1;
+inline constexpr uint8_t kNothingCode = 0xFE;
+
+// The placeholder codes; a formula refers to the same codes as its variables.
+namespace placeholder {
+inline constexpr uint8_t kSalutation = 1, kOpening = 2, kFirstName = 3, kSurname = 4, kStreet = 5,
+                         kPostcodeAndTown = 6, kTelephone = 7, kFax = 9;
+inline constexpr uint8_t kArrivalDay = 10, kArrivalMonth = 11, kArrivalYear = 12;
+inline constexpr uint8_t kDepartureDay = 14, kDepartureMonth = 15, kDepartureYear = 16;
+inline constexpr uint8_t kNights = 17, kPrice = 18, kExtraAmount = 19, kPersons = 20, kFlat = 21;
+inline constexpr uint8_t kEmail = 22, kFlatTelephone = 23;
+inline constexpr uint8_t kTodayDay = 24, kTodayMonth = 25, kTodayYear = 26;
+}  // namespace placeholder
+
+struct Placeholder {
+  uint8_t code;
+  char letter;       // the letter the placeholder has always been known by; {D} is {Nachname}
+  const char* name;  // its readable mark, UTF-8
+  bool text;         // a text of the customer or flat; the others are numbers of the stay and today
+};
+inline constexpr std::array<Placeholder, 24> kPlaceholders = {{
+    {placeholder::kSalutation, 'A', "Anrede", true},
+    {placeholder::kOpening, 'B', "Briefanrede", true},
+    {placeholder::kFirstName, 'C', "Vorname", true},
+    {placeholder::kSurname, 'D', "Nachname", true},
+    {placeholder::kStreet, 'E', "Straße", true},
+    {placeholder::kPostcodeAndTown, 'F', "PLZ Ort", true},
+    {placeholder::kTelephone, 'G', "Telefon", true},
+    {placeholder::kFax, 'I', "Fax", true},
+    {placeholder::kArrivalDay, 'J', "Anreisetag", false},
+    {placeholder::kArrivalMonth, 'K', "Anreisemonat", false},
+    {placeholder::kArrivalYear, 'L', "Anreisejahr", false},
+    {placeholder::kDepartureDay, 'N', "Abreisetag", false},
+    {placeholder::kDepartureMonth, 'O', "Abreisemonat", false},
+    {placeholder::kDepartureYear, 'P', "Abreisejahr", false},
+    {placeholder::kNights, 'Q', "Nächte", false},
+    {placeholder::kPrice, 'R', "Preis", false},
+    {placeholder::kExtraAmount, 'S', "Zusatzbetrag", false},
+    {placeholder::kPersons, 'T', "Personen", false},
+    {placeholder::kFlat, 'U', "Appartement", false},
+    {placeholder::kEmail, 'V', "E-Mail", true},
+    {placeholder::kFlatTelephone, 'W', "Appartement-Telefon", true},
+    {placeholder::kTodayDay, 'X', "Tag heute", false},
+    {placeholder::kTodayMonth, 'Y', "Monat heute", false},
+    {placeholder::kTodayYear, 'Z', "Jahr heute", false},
+}};
+
+// The placeholder of a code byte, or none.
+constexpr const Placeholder* FindPlaceholder(uint8_t code) {
+  for (const Placeholder& p : kPlaceholders)
+    if (p.code == code) return &p;
+  return nullptr;
+}
+constexpr bool IsTextPlaceholder(uint8_t code) {
+  const Placeholder* p = FindPlaceholder(code);
+  return p && p->text;
+}
+constexpr bool IsNumericPlaceholder(uint8_t code) {
+  const Placeholder* p = FindPlaceholder(code);
+  return p && !p->text;
+}
+constexpr bool IsFontCode(uint8_t code) { return code >= kFirstFontCode && code <= kLastFontCode; }
+constexpr bool IsFormulaCode(uint8_t code) { return code >= kFirstFormulaCode && code <= kLastFormulaCode; }
 
 struct LetterTemplate {
   std::array<std::string, kTemplateBodyLines> body;

@@ -1,29 +1,18 @@
 #include "letters/template_letter.h"
 
+#include <algorithm>
 #include <cmath>
-#include <optional>
-
-#include "addresses/address_record.h"
-#include "addresses/customer_search.h"
-#include "pc/dos_files.h"
-#include "toolkit/keyboard.h"
-#include "toolkit/printer.h"
-#include "toolkit/screen.h"
 
 namespace letters {
 namespace {
 
-using namespace toolkit;
 using formats::FormulaDefinition;
+namespace code = formats::placeholder;
 
 constexpr size_t kPrintableColumns = 79;  // margin included
 constexpr size_t kFontAllowance = 10;     // more columns a font switch may take
 
-bool IsFormulaCode(uint8_t c) { return c >= formats::kFirstFormulaCode && c <= formats::kLastFormulaCode; }
-bool IsFontCode(uint8_t c) { return c >= kFirstFontCode && c <= kLastFontCode; }
-bool IsTextPlaceholder(uint8_t c) { return (c >= 1 && c <= 7) || c == 9 || c == 22 || c == 23; }
-bool IsNumericPlaceholder(uint8_t c) { return (c >= 10 && c <= 12) || (c >= 14 && c <= 21) || (c >= 24 && c <= 26); }
-bool IsPlaceholder(uint8_t c) { return IsTextPlaceholder(c) || IsNumericPlaceholder(c); }
+bool IsPlaceholder(uint8_t c) { return formats::FindPlaceholder(c) != nullptr; }
 
 int DigitValue(char c) { return c >= '0' && c <= '9' ? c - '0' : 0; }
 
@@ -36,24 +25,33 @@ std::string RightAligned(std::string text, size_t width) {
   return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
 }
 
+// The letter ends at a step that needs what is not there; thrown inside the renderer only.
+struct LetterEnds {};
 
-// One letter being printed: the template, the stay's values and the customer once it is read.
-class LetterPrinter {
+// One letter being rendered: the template, the stay's values and the steps made so far.
+class Renderer {
  public:
-  LetterPrinter(Toolkit& tk, addresses::AddressFile& addressFile, const FilledTemplate& letter, const LetterData& data)
-      : tk_(tk), addressFile_(addressFile), letter_(letter), data_(data),
-        variables_(LetterVariables(data.reservation, data.today)) {
-    evaluator_.beep = [this] { Beep(tk_); };
+  explicit Renderer(const LetterInput& input) : in_(input), variables_(LetterVariables(input.stay, input.today)) {
+    evaluator_.beep = [this] { steps_.push_back(LetterStep::Beep()); };
   }
 
-  bool PrintPage() {
-    const formats::PrinterProfile& profile = data_.profile;
+  std::vector<LetterStep> Render() {
+    try {
+      RenderPage();
+    } catch (const LetterEnds&) {
+    }
+    return std::move(steps_);
+  }
+
+ private:
+  void RenderPage() {
+    const formats::PrinterProfile& profile = in_.profile;
     int allowance = 0;
     for (int i = 1; i <= int(profile.pageLength) + allowance; ++i) {
       // The body has 99 lines; a page asking for more ends with the last of them.
       if (i > int(formats::kTemplateBodyLines)) break;
-      const std::string& line = letter_.lines[size_t(i - 1)];
-      if (!line.empty() && IsFormulaCode(uint8_t(line[0])) && !ConditionHolds(uint8_t(line[0]))) {
+      const std::string& line = in_.letterTemplate.lines[size_t(i - 1)];
+      if (!line.empty() && formats::IsFormulaCode(uint8_t(line[0])) && !ConditionHolds(uint8_t(line[0]))) {
         ++allowance;
         continue;
       }
@@ -61,128 +59,117 @@ class LetterPrinter {
       size_t fontAllowance = 0;
       for (size_t j = 0; j < line.size(); ++j) {
         uint8_t c = uint8_t(line[j]);
-        if (IsFontCode(c)) {
-          out += profile.fonts[c - kFirstFontCode].command.Text();
+        if (formats::IsFontCode(c)) {
+          out += profile.fonts[c - formats::kFirstFontCode].command.Text();
           fontAllowance += kFontAllowance;
-        } else if (IsPlaceholder(c) || (IsFormulaCode(c) && IsTextFormula(c))) {
+        } else if (IsPlaceholder(c) || (formats::IsFormulaCode(c) && IsTextFormula(c))) {
           uint8_t width = 0, maxLength = 0;
-          if (IsFormulaCode(c)) {
+          if (formats::IsFormulaCode(c)) {
             const FormulaDefinition& f = Formula(c);
             width = f.width;
             maxLength = f.maxLength;
             c = uint8_t(f.text[0]);
           }
-          if (c == 2) {
-            bool printed = false;
-            if (!SecondOpeningLine(printed)) return false;
-            if (printed) --allowance;  // the page keeps its length
-          }
+          if (c == code::kOpening && SecondOpeningLine()) --allowance;  // the page keeps its length
           out += Cut(PlaceholderText(c, width, maxLength), kPlaceholderTextLimit);
-        } else if (IsFormulaCode(c)) {
+        } else if (formats::IsFormulaCode(c)) {
           if (j > 0) out += Cut(FormulaValueText(c), kPlaceholderTextLimit);
-        } else if (c == kFillCharacter) {
+        } else if (c == formats::kFillCode) {
           out += ' ';
-        } else if (c != kNothingCharacter) {
+        } else if (c != formats::kNothingCode) {
           out += char(c);
         }
       }
-      out = Cut(std::move(out), kPrintableColumns + fontAllowance);
-      PrintLine(tk_, out, true);
-      if (PrinterStatus(tk_) == kPrinterAborted) return false;
+      steps_.push_back(LetterStep::Line(Cut(std::move(out), kPrintableColumns + fontAllowance)));
     }
-    return true;
   }
 
- private:
-  const FormulaDefinition& Formula(uint8_t code) const {
+  const FormulaDefinition& Formula(uint8_t c) const {
     static const FormulaDefinition kUndefined;
-    size_t k = size_t(code - formats::kFirstFormulaCode);
-    return k < letter_.formulas.size() ? letter_.formulas[k] : kUndefined;
+    size_t k = size_t(c - formats::kFirstFormulaCode);
+    return k < in_.letterTemplate.formulas.size() ? in_.letterTemplate.formulas[k] : kUndefined;
   }
 
-  bool IsTextFormula(uint8_t code) const {
-    const FormulaDefinition& f = Formula(code);
-    return !f.text.empty() && IsTextPlaceholder(uint8_t(f.text[0]));
+  bool IsTextFormula(uint8_t c) const {
+    const FormulaDefinition& f = Formula(c);
+    return !f.text.empty() && formats::IsTextPlaceholder(uint8_t(f.text[0]));
   }
 
-  bool ConditionHolds(uint8_t code) {
-    auto condition = CompileCondition(Formula(code).text, ConditionVariableCodes());
+  bool ConditionHolds(uint8_t c) {
+    auto condition = CompileCondition(Formula(c).text, ConditionVariableCodes());
     ConditionResult result = EvaluateCondition(evaluator_, condition.get(), variables_);
-    if (!result.ok) throw pc::ProgramExit{1, "Internal Error no. 1\r\n"};
+    if (!result.ok) End(LetterStep::ConditionFailed());
     return result.value;
   }
 
-  const addresses::AddressRecord& Customer() {
-    if (!customer_) {
-      addresses::FileEntry entry;
-      entry.identifier = addresses::CustomerNumberOf(data_.reservation.customerNumber);
-      if (!addressFile_.LoadDynamic(entry)) {
-        SetPage(tk_, 0);
-        addresses::ReportLoadFailure(tk_, entry, "TexteAuslesen");
-      }
-      customer_.emplace();
-      addresses::UnpackAddress(entry, *customer_);
-    }
-    return *customer_;
+  [[noreturn]] void End(LetterStep last) {
+    steps_.push_back(std::move(last));
+    throw LetterEnds{};
   }
 
-  // The couple's first opening goes on a line of its own before the line with B; false when the
-  // printer was aborted on it.
-  bool SecondOpeningLine(bool& printed) {
+  const addresses::AddressRecord& Customer() {
+    if (!in_.customer) End(LetterStep::CustomerMissing());
+    return *in_.customer;
+  }
+
+  // The couple's first opening goes on a line of its own before the line with B; true when there
+  // is one.
+  bool SecondOpeningLine() {
     const addresses::AddressRecord& customer = Customer();
     std::string_view second = addresses::SecondOpening(customer.salutationCode);
-    if (second.empty()) return true;
-    printed = true;
-    for (int k = 0; k < data_.profile.margin; ++k) PrintText(tk_, " ", false);
-    PrintText(tk_, std::string(second) + " " + customer.surname + " !", true);
-    return PrinterStatus(tk_) != kPrinterAborted;
+    if (second.empty()) return false;
+    for (int k = 0; k < in_.profile.margin; ++k) steps_.push_back(LetterStep::Piece(" ", false, false));
+    steps_.push_back(LetterStep::Piece(std::string(second) + " " + customer.surname + " !", true, true));
+    return true;
   }
 
-  std::string PlaceholderText(uint8_t code, uint8_t width, uint8_t maxLength) {
-    const reservations::ReservationRecord& r = data_.reservation;
+  std::string PlaceholderText(uint8_t c, uint8_t width, uint8_t maxLength) {
+    const formats::ReservationRecord& r = in_.stay;
     // Every placeholder needs the customer, so a stay without one is found at the first of them.
-    const addresses::AddressRecord& c = Customer();
-    if (IsNumericPlaceholder(code)) {
-      switch (code) {
-        case 18: return std::to_string(r.price);  // amounts are unsigned 16-bit
-        case 19: return std::to_string(r.extraAmount);
-        case 20: return std::string(1, r.p);
-        case 21: return std::string(1, r.flat);
-        default: return std::to_string(int16_t(int32_t(variables_[code])));
+    const addresses::AddressRecord& customer = Customer();
+    if (formats::IsNumericPlaceholder(c)) {
+      switch (c) {
+        case code::kPrice: return std::to_string(r.price);  // amounts are unsigned 16-bit
+        case code::kExtraAmount: return std::to_string(r.extraAmount);
+        case code::kPersons: return std::string(1, r.p);
+        case code::kFlat: return std::string(1, r.flat);
+        default: return std::to_string(int16_t(int32_t(variables_[c])));
       }
     }
     std::string text;
-    if (code == 23) {
-      int flat = reservations::FlatNumber(r);
-      if (flat >= 1 && flat <= 9) text = data_.phones[size_t(flat - 1)].Text();
-    } else {
-      switch (code) {
-        case 1: text = std::string(addresses::Salutation(c.salutationCode)); break;
-        case 2: text = std::string(addresses::LetterOpening(c.salutationCode)) + " " + c.surname + " !"; break;
-        case 3: text = c.firstName; break;
-        case 4: text = c.surname; break;
-        case 5: text = c.street; break;
-        case 6: text = c.postcodeAndTown; break;
-        case 7: text = c.telephonePrivate; break;
-        case 9: text = c.faxPrivate; break;
-        case 22: text = c.email; break;
-        default: break;
+    switch (c) {
+      case code::kSalutation: text = std::string(addresses::Salutation(customer.salutationCode)); break;
+      case code::kOpening:
+        text = std::string(addresses::LetterOpening(customer.salutationCode)) + " " + customer.surname + " !";
+        break;
+      case code::kFirstName: text = customer.firstName; break;
+      case code::kSurname: text = customer.surname; break;
+      case code::kStreet: text = customer.street; break;
+      case code::kPostcodeAndTown: text = customer.postcodeAndTown; break;
+      case code::kTelephone: text = customer.telephonePrivate; break;
+      case code::kFax: text = customer.faxPrivate; break;
+      case code::kEmail: text = customer.email; break;
+      case code::kFlatTelephone: {
+        int flat = r.flat - '0';
+        if (flat >= 1 && flat <= 9) text = in_.phones[size_t(flat - 1)].Text();
+        break;
       }
+      default: break;
     }
     if (maxLength > 0 && maxLength < text.size()) text.resize(maxLength);
     if (text.size() < width) text.append(width - text.size(), ' ');
     return text;
   }
 
-  std::string FormulaValueText(uint8_t code) {
-    const FormulaDefinition& f = Formula(code);
+  std::string FormulaValueText(uint8_t c) {
+    const FormulaDefinition& f = Formula(c);
     auto formula = CompileFormula(f.text, ValueFormulaVariableCodes());
     FormulaResult result = EvaluateFormula(evaluator_, formula.get(), variables_);
     long double value = kFailedFormulaValue;
     if (result.ok) {
       value = std::trunc(result.value);
     } else {
-      CriticalFormulaErrorDialog(tk_, code - formats::kFirstFormulaCode + 1);
+      steps_.push_back(LetterStep::FormulaDialog(c - formats::kFirstFormulaCode + 1));
     }
     // A sum beyond the 16-bit range is still a sum the letter must show; only what no column can
     // hold becomes asterisks.
@@ -192,59 +179,56 @@ class LetterPrinter {
     return text;
   }
 
-  Toolkit& tk_;
-  addresses::AddressFile& addressFile_;
-  const FilledTemplate& letter_;
-  const LetterData& data_;
+  const LetterInput& in_;
   FormulaVariables variables_;
   FormulaEvaluator evaluator_;
-  std::optional<addresses::AddressRecord> customer_;
+  std::vector<LetterStep> steps_;
 };
 
 }  // namespace
 
-FormulaVariables LetterVariables(const reservations::ReservationRecord& r, const toolkit::DateRecord& today) {
+FormulaVariables LetterVariables(const formats::ReservationRecord& r, const formats::DateRecord& today) {
   FormulaVariables v{};
-  v[10] = r.arrival.day;
-  v[11] = r.arrival.month;
-  v[12] = r.arrival.year;
-  v[14] = r.departure.day;
-  v[15] = r.departure.month;
-  v[16] = r.departure.year;
-  v[17] = DaysBetween(r.arrival, r.departure);
-  v[18] = r.price;
-  v[19] = r.extraAmount;
-  v[20] = DigitValue(r.p);
-  v[21] = DigitValue(r.flat);
-  v[24] = today.day;
-  v[25] = today.month;
-  v[26] = today.year;
+  v[code::kArrivalDay] = r.arrival.day;
+  v[code::kArrivalMonth] = r.arrival.month;
+  v[code::kArrivalYear] = r.arrival.year;
+  v[code::kDepartureDay] = r.departure.day;
+  v[code::kDepartureMonth] = r.departure.month;
+  v[code::kDepartureYear] = r.departure.year;
+  v[code::kNights] = formats::DaysBetween(r.arrival, r.departure);
+  v[code::kPrice] = r.price;
+  v[code::kExtraAmount] = r.extraAmount;
+  v[code::kPersons] = DigitValue(r.p);
+  v[code::kFlat] = DigitValue(r.flat);
+  v[code::kTodayDay] = today.day;
+  v[code::kTodayMonth] = today.month;
+  v[code::kTodayYear] = today.year;
   return v;
 }
 
 FilledTemplate EmptyTemplate() {
   FilledTemplate t;
-  t.lines.fill(std::string(kTemplateFill, char(kFillCharacter)));
+  t.lines.fill(std::string(kTemplateFill, char(formats::kFillCode)));
   return t;
 }
 
-FilledTemplate ReadTemplate(std::string_view stem, std::string_view path, std::string_view bytes,
-                            uint8_t width) {
+TemplateReading ReadTemplate(std::string_view bytes, uint8_t width) {
+  TemplateReading reading;
   formats::TemplateDecoding decoded = formats::DecodeTemplate(bytes);
   switch (decoded.error) {
     case formats::TemplateError::kNone: break;
-    case formats::TemplateError::kEndsEarly: pc::RuntimeError(pc::kDiskReadError, "read", path);
+    case formats::TemplateError::kEndsEarly: reading.failure = TemplateFailure::kEndsEarly; return reading;
     case formats::TemplateError::kDamagedLine:
-    case formats::TemplateError::kBadFormulaCount:
-      throw pc::ProgramExit{1, "Error reading text file \"" + std::string(stem) + "\" !\r\n"};
+    case formats::TemplateError::kBadFormulaCount: reading.failure = TemplateFailure::kUnreadable; return reading;
   }
   // Lines are as long as the print width: what the stored line lacks keeps the fill up to column
   // 70 and is blank beyond it; a width over the 80 columns of a line is taken as 80.
   size_t w = std::min<size_t>(width, formats::kTemplateLineCapacity);
-  FilledTemplate t;
+  FilledTemplate& t = reading.letter;
   for (size_t i = 0; i < formats::kTemplateBodyLines; ++i) {
     std::string line = decoded.letterTemplate.body[i].substr(0, std::min(w, formats::kTemplateLineCapacity));
-    for (size_t column = line.size(); column < w; ++column) line += column < kTemplateFill ? char(kFillCharacter) : ' ';
+    for (size_t column = line.size(); column < w; ++column)
+      line += column < kTemplateFill ? char(formats::kFillCode) : ' ';
     t.lines[i] = std::move(line);
   }
   for (const std::string& formulaLine : decoded.letterTemplate.formulaLines) {
@@ -252,56 +236,23 @@ FilledTemplate ReadTemplate(std::string_view stem, std::string_view path, std::s
     if (d.text.size() > formats::kTemplateLineCapacity) d.text.resize(formats::kTemplateLineCapacity);
     t.formulas.push_back(std::move(d));
   }
-  return t;
+  return reading;
 }
 
-bool PrintFilledTemplate(Toolkit& tk, addresses::AddressFile& addressFile, const FilledTemplate& letter,
-                         const LetterData& data) {
-  LetterPrinter printer(tk, addressFile, letter, data);
-  return printer.PrintPage();
+bool RenderedLetter::Ended() const {
+  return !steps.empty() && (steps.back().kind == LetterStep::Kind::kCustomerMissing ||
+                            steps.back().kind == LetterStep::Kind::kConditionFailed);
 }
 
-formats::PrinterConfiguration ReadPrinterConfiguration(pc::DosFiles& files) {
-  const std::string path = files.NameForMessages(kPrinterConfigurationFile);
-  std::optional<std::string> bytes = files.ReadIfPresent(kPrinterConfigurationFile);
-  if (!bytes) pc::RuntimeError(pc::kFileNotFound, "open", path);
-  std::optional<formats::PrinterConfiguration> configuration = formats::DecodePrinterConfiguration(*bytes);
-  if (!configuration) pc::RuntimeError(pc::kDiskReadError, "read", path);
-  return *configuration;
+std::string RenderedLetter::PrintedText() const {
+  std::string text;
+  for (const LetterStep& s : steps) {
+    if (s.kind == LetterStep::Kind::kLine || s.kind == LetterStep::Kind::kPiece)
+      text += s.text + (s.newLine ? "\r\n" : "");
+  }
+  return text;
 }
 
-bool FillAndPrintTemplate(Toolkit& tk, addresses::AddressFile& addressFile, std::string_view stem,
-                          const reservations::ReservationRecord& reservation) {
-  LetterData data;
-  data.reservation = reservation;
-  data.today = SystemDate(tk);
-  formats::PrinterConfiguration configuration = ReadPrinterConfiguration(tk.machine.files());
-  data.profile = formats::ActiveProfile(configuration);
-  data.phones = configuration.phones;
-
-  const std::string name = std::string(stem) + ".APT";
-  const std::string path = tk.machine.files().NameForMessages(name);
-  std::optional<std::string> bytes = tk.machine.files().ReadIfPresent(name);
-  FilledTemplate letter = bytes ? ReadTemplate(stem, path, *bytes, data.profile.width) : EmptyTemplate();
-  return PrintFilledTemplate(tk, addressFile, letter, data);
-}
-
-void CriticalFormulaErrorDialog(Toolkit& tk, int formula) {
-  constexpr std::string_view kLine1 = "Bitte setzen Sie den Ausdruck durch Bet\x84tigen einer beliebigen Taste fort,";
-  constexpr std::string_view kLine2 = "dann verwenden Sie den EDITOR um die fehlerhafte Formel zu korrigieren !";
-  uint8_t attribute = GetAttribute(tk);
-  uint8_t column = OpenCentredWindow(tk, uint8_t(LongerLength(kLine1, kLine2)), 9, 14, 2, ColourTable[kWhite],
-                                     ColourTable[kRed], GetPage(tk));
-  UseBackgroundColour(tk, kRed);
-  UseColour(tk, kWhite);
-  WriteCentred(tk, 40, 10, "Kritischer Fehler beim Berechnen von Formel " + std::to_string(formula));
-  UseColour(tk, kLightRed);
-  WriteAt(tk, column, 12, kLine1);
-  WriteAt(tk, column, 13, kLine2);
-  Beep(tk);
-  WaitForKey(tk);
-  SetAttribute(tk, attribute);
-  CloseWindow(tk);
-}
+RenderedLetter RenderLetter(const LetterInput& input) { return RenderedLetter{Renderer(input).Render()}; }
 
 }  // namespace letters

@@ -1,6 +1,9 @@
-// Printing a letter from its template: the body lines with their placeholders filled from one stay,
-// its customer and today's date, the formulas computed, the font codes replaced by the commands of
-// the active printer profile, and every line sent to the printer as it is made.
+// A letter made from its template: the body lines with their placeholders filled from one stay,
+// its customer and today's date, the formulas computed and the font codes replaced by the
+// commands of the printer profile. Rendering is a pure function of those values: it answers the
+// printer writes in their order and, between them, what the printout has to do besides (a beep, the
+// dialog of a formula that cannot be computed, the end of the letter for a customer the address
+// file could not give or a condition that cannot be evaluated). The printing layer carries it out.
 #pragma once
 
 #include <array>
@@ -9,31 +12,18 @@
 #include <string_view>
 #include <vector>
 
-#include "addresses/address_file.h"
+#include "addresses/address_record.h"
+#include "formats/date_format.h"
 #include "formats/printer_configuration_format.h"
+#include "formats/reservation_format.h"
 #include "formats/template_format.h"
 #include "letters/formula.h"
-#include "reservations/reservation_record.h"
-#include "toolkit/dates.h"
-#include "toolkit/toolkit.h"
 
 namespace letters {
 
-inline constexpr std::string_view kPrinterConfigurationFile = "DRUCKER.KNF";
-inline constexpr size_t kTemplateFill = 70;  // columns of 0xB1 a line starts with
-inline constexpr uint8_t kFillCharacter = 0xB1;
-inline constexpr uint8_t kNothingCharacter = 0xFE;
-inline constexpr uint8_t kFirstFontCode = 156, kLastFontCode = 175;
+inline constexpr size_t kTemplateFill = 70;  // columns of the fill a line starts with
 inline constexpr size_t kPlaceholderTextLimit = 40;
 inline constexpr int16_t kFailedFormulaValue = 32767;
-
-// What one letter is made from.
-struct LetterData {
-  reservations::ReservationRecord reservation;
-  toolkit::DateRecord today;
-  formats::PrinterProfile profile;
-  formats::ApartmentPhoneTable phones{};
-};
 
 // The template as the letter uses it: 99 lines of the print width W (at most 80), the definitions
 // of its formulas (at most 28; formula k under index k - 1).
@@ -42,31 +32,75 @@ struct FilledTemplate {
   std::vector<formats::FormulaDefinition> formulas;
 };
 
-// The lines of a template file's bytes for print width `width`; a template that cannot be read
-// ends the program with its message ("Error reading text file ..." or the run-time error of the
-// read past its end, naming `path`).
-FilledTemplate ReadTemplate(std::string_view stem, std::string_view path, std::string_view bytes, uint8_t width);
-// The lines of a letter without template: the 0xB1 fill of every line.
+// Why a template's bytes gave no letter.
+enum class TemplateFailure {
+  kNone,
+  kEndsEarly,   // a read past the end of the file
+  kUnreadable,  // a damaged line or a formula count that is no number
+};
+
+struct TemplateReading {
+  FilledTemplate letter;  // when failure is kNone
+  TemplateFailure failure = TemplateFailure::kNone;
+};
+
+// The lines of a template file's bytes for print width `width`.
+TemplateReading ReadTemplate(std::string_view bytes, uint8_t width);
+// The lines of a letter without template: the fill of every line.
 FilledTemplate EmptyTemplate();
 
 // The formula variables of one stay and today's date.
-FormulaVariables LetterVariables(const reservations::ReservationRecord& reservation, const toolkit::DateRecord& today);
+FormulaVariables LetterVariables(const formats::ReservationRecord& stay, const formats::DateRecord& today);
 
-// Prints the page: true when every line was sent, false when the printer was aborted. A customer
-// the address file cannot give and a condition that cannot be evaluated end the program.
-bool PrintFilledTemplate(toolkit::Toolkit& tk, addresses::AddressFile& addressFile, const FilledTemplate& letter,
-                         const LetterData& data);
+// What one letter is made from. `customer` is null when the address file could not give the stay's
+// customer: the letter then ends at the first placeholder, the first thing that needs it.
+struct LetterInput {
+  const FilledTemplate& letterTemplate;
+  const formats::ReservationRecord& stay;
+  const addresses::AddressRecord* customer;
+  const formats::PrinterProfile& profile;
+  const formats::ApartmentPhoneTable& phones;
+  formats::DateRecord today;
+};
 
-// Reads DRUCKER.KNF and stem + ".APT" from the current directory, fills and prints the letter of
-// the stay. Today's date comes from the system clock.
-bool FillAndPrintTemplate(toolkit::Toolkit& tk, addresses::AddressFile& addressFile, std::string_view stem,
-                          const reservations::ReservationRecord& reservation);
+// One thing the printout does, in the order of the letter.
+struct LetterStep {
+  enum class Kind : uint8_t {
+    // Text to the printer. A line gets the warning beeps when it does not go through, and the
+    // printout stops after it when it was aborted; a piece (the margin and the extra opening line of
+    // a couple) goes out without beeps, and stops the printout when aborted only with `checkAbort`.
+    kLine,
+    kPiece,
+    kBeep,            // a power without real value, from a formula's evaluation
+    kFormulaDialog,   // value formula `formula` (1..28) cannot be computed; the letter shows 32767
+    kCustomerMissing, // the letter ends here: it needs the customer it was not given
+    kConditionFailed, // the letter ends here: a condition that cannot be evaluated
+  };
+  Kind kind = Kind::kLine;
+  std::string text;
+  bool newLine = true;
+  bool checkAbort = true;
+  int formula = 0;
 
-// The dialog of a value formula that cannot be computed (formula number 1..28); waits for a key.
-void CriticalFormulaErrorDialog(toolkit::Toolkit& tk, int formula);
+  static LetterStep Line(std::string text) { return {Kind::kLine, std::move(text), true, true, 0}; }
+  static LetterStep Piece(std::string text, bool newLine, bool checkAbort) {
+    return {Kind::kPiece, std::move(text), newLine, checkAbort, 0};
+  }
+  static LetterStep Beep() { return {Kind::kBeep, {}, false, false, 0}; }
+  static LetterStep FormulaDialog(int formula) { return {Kind::kFormulaDialog, {}, false, false, formula}; }
+  static LetterStep CustomerMissing() { return {Kind::kCustomerMissing, {}, false, false, 0}; }
+  static LetterStep ConditionFailed() { return {Kind::kConditionFailed, {}, false, false, 0}; }
+  friend bool operator==(const LetterStep&, const LetterStep&) = default;
+};
 
-// The whole printer configuration from DRUCKER.KNF of the current directory; a file that cannot be
-// opened or is too short ends the program with its run-time error.
-formats::PrinterConfiguration ReadPrinterConfiguration(pc::DosFiles& files);
+struct RenderedLetter {
+  std::vector<LetterStep> steps;
+  // The letter ended at a kCustomerMissing or kConditionFailed step (its last).
+  bool Ended() const;
+  // The texts of the line and piece steps with their line ends, as one string.
+  std::string PrintedText() const;
+};
+
+RenderedLetter RenderLetter(const LetterInput& input);
 
 }  // namespace letters

@@ -10,7 +10,7 @@
 #include "addresses/address_file.h"
 #include "main/configuration.h"
 #include "main/data_files.h"
-#include "letters/letter_output.h"
+#include "desk/letter_output.h"
 #include "pc/pc.h"
 #include "printing/driver_code.h"
 #include "printing/xms.h"

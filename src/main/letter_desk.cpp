@@ -1,13 +1,13 @@
 // How this run produces letters: the desk of the dispatcher and the table's plug points.
 #include "main/dobrana.h"
-#include "printing/print_letter.h"
+#include "settings/printer_settings.h"
 
 namespace dobrana {
 
 letters::LetterDesk LetterDeskOf(Dobrana& d) {
   // An export needs the flats' telephones as much as a printout needs the printer: the defaults
   // are there before the first letter either way.
-  printing::EnsurePrinterConfiguration(d.machine.files());
+  settings::EnsurePrinterSettings(d.machine.files());
   return letters::LetterDesk{
       d.tk,
       *d.addressFile,
@@ -16,10 +16,7 @@ letters::LetterDesk LetterDeskOf(Dobrana& d) {
       d.configuration.depositAmount,
       d.currencyText,
       d.exportedLetters,
-      [&d](std::string_view stem, const reservations::ReservationRecord& stay, int kindIndex) {
-        printing::GraphicsPrinter printer{d.tk, d.xms, d.drivers};
-        return printing::PrintLetter(printer, *d.addressFile, stem, stay, kindIndex);
-      }};
+      letters::PaperPrinter(printing::GraphicsPrinter{d.tk, d.xms, d.drivers}, *d.addressFile)};
 }
 
 void PlugInLetters(Dobrana& d) {

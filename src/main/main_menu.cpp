@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "addresses/address_screen.h"
-#include "letters/external_editor.h"
-#include "letters/letters_menu.h"
+#include "desk/external_editor.h"
+#include "desk/letters_menu.h"
 #include "main/customer_stays.h"
 #include "main/dobrana.h"
 #include "toolkit/keyboard.h"

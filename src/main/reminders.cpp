@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "letters/letter_output.h"
+#include "desk/letter_output.h"
 #include "main/year_end.h"
 #include "toolkit/dates.h"
 #include "toolkit/keyboard.h"

@@ -6,7 +6,8 @@
 #include "addresses/customer_search.h"
 #include "formats/printer_configuration_format.h"
 #include "formats/reservation_format.h"
-#include "letters/external_editor.h"
+#include "desk/external_editor.h"
+#include "house/house_lock.h"
 #include "main/dobrana.h"
 #include "main/reminders.h"
 #include "main/year_end.h"
@@ -14,6 +15,7 @@
 #include "pc/dos_files.h"
 #include "printing/printer_dialog.h"
 #include "reservations/money.h"
+#include "settings/printer_settings.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/mouse.h"
 #include "toolkit/printer.h"
@@ -39,14 +41,10 @@ void CheckTerminationCode(Dobrana& d, uint8_t code) {
 }
 
 void SelectConfiguredPrinter(Dobrana& d) {
-  pc::DosFiles& files = d.machine.files();
-  if (!files.Exists("DRUCKER.KNF")) return;
-  pc::File file = files.Open("DRUCKER.KNF", pc::File::Mode::Read);
-  if (!file.IsOpen()) pc::RuntimeError(file.error(), "open", file.path());
-  uint8_t printer = 0;
-  if (!file.ReadExactAt(formats::kActivePrinterOffset, &printer, 1))
-    pc::RuntimeError(file.error(), "read", file.path());
-  SelectPrinter(d.tk, printer);
+  settings::Reading<uint8_t> printer = settings::ReadActivePrinter(d.machine.files());
+  const settings::FileFailure& failure = printer.failure;
+  if (!printer && failure.error != 0) pc::RuntimeError(failure.error, failure.operation, failure.path);
+  if (printer) SelectPrinter(d.tk, *printer.value);
 }
 
 void ApplyConfiguredFlags(Dobrana& d) {
@@ -87,6 +85,10 @@ std::string MissingConfigurationText(const std::string& workingDirectory) {
 
 void StartUp(Dobrana& d) {
   Toolkit& tk = d.tk;
+  // One run per house, before anything of it is read or the screen is touched: a second run
+  // would show the first one's crash marker as ERROR 3, and the later save would undo the other's.
+  if (std::string refusal = d.machine.files().LockHouse("", "DOBRANA"); !refusal.empty())
+    throw pc::ProgramExit{house::kExitHouseInUse, refusal};
   InitialiseToolkit(tk);
   d.xms = printing::XmsInit(d.machine);
 

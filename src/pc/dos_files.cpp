@@ -228,6 +228,19 @@ int DosFiles::ChangeDirectory(std::string_view dosPath) {
   return 0;
 }
 
+std::string DosFiles::LockHouse(std::string_view dosDirectory, std::string_view program) {
+  std::optional<std::string> directory = dosDirectory.empty() ? CurrentDirectory() : HostPath(dosDirectory);
+  if (!directory) return "";  // an absent drive: nothing can be written there
+  if (directory->size() > 1 && directory->back() == '/') directory->pop_back();
+  const std::string refusal = host_.LockHouse(*directory, program);
+  std::string lines;
+  for (char c : Utf8ToCp437(refusal)) {
+    if (c == '\n') lines += '\r';
+    lines += c;
+  }
+  return lines;
+}
+
 int DosFiles::MakeDirectory(std::string_view dosPath) {
   std::optional<std::string> host = HostPath(dosPath);
   if (!host) return kPathNotFound;

@@ -128,6 +128,12 @@ class DosFiles {
   File CreateScratchFile(const std::string& directory, std::string_view name);
   void RemoveScratch(const std::string& hostPath);
 
+  // ---- One writer per house
+  // Takes the lock of a data directory (DOS path; "" the current directory) for `program` and
+  // holds it to the end of the run. Empty when the program may write there; otherwise the refusal
+  // as code page 437 lines ending in CR LF, to end the program with (exit code house::kExitHouseInUse).
+  std::string LockHouse(std::string_view dosDirectory, std::string_view program);
+
   Host& host() { return host_; }
 
  private:

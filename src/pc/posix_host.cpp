@@ -17,6 +17,7 @@
 #include <optional>
 #include <utility>
 
+#include "house/house_lock.h"
 #include "pc/host.h"
 #include "pc/run_directory.h"
 
@@ -346,6 +347,15 @@ std::optional<std::string> PosixHost::Environment(const std::string& name) {
   const char* value = std::getenv(name.c_str());
   if (value == nullptr) return std::nullopt;
   return std::string(value);
+}
+
+std::string PosixHost::LockHouse(const std::string& directory, std::string_view program) {
+  for (const house::HouseLock& held : houseLocks_)
+    if (held.directory() == directory) return "";  // a second look at a house of this run
+  house::HouseLock lock = house::HouseLock::Take(directory, program);
+  if (!lock.mayWrite()) return lock.Message();
+  houseLocks_.push_back(std::move(lock));
+  return "";
 }
 
 std::string PosixHost::ScratchDirectory() {

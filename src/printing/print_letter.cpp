@@ -1,10 +1,13 @@
 #include "printing/print_letter.h"
 
+#include <optional>
 #include <string>
 
-#include "formats/printer_configuration_format.h"
-#include "letters/template_letter.h"
+#include "addresses/address_record.h"
+#include "addresses/customer_search.h"
 #include "pc/dos_files.h"
+#include "settings/printer_settings.h"
+#include "toolkit/dates.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/printer.h"
 #include "toolkit/screen.h"
@@ -29,25 +32,106 @@ void PutSheetBackNotice(Toolkit& tk) {
   CloseWindow(tk);
 }
 
+// The lines of the template file; one that cannot be read ends the program.
+letters::FilledTemplate LetterTemplate(pc::DosFiles& files, std::string_view stem, uint8_t width) {
+  const std::string name = std::string(stem) + ".APT";
+  std::optional<std::string> bytes = files.ReadIfPresent(name);
+  if (!bytes) return letters::EmptyTemplate();
+  letters::TemplateReading reading = letters::ReadTemplate(*bytes, width);
+  switch (reading.failure) {
+    case letters::TemplateFailure::kNone: break;
+    case letters::TemplateFailure::kEndsEarly: pc::RuntimeError(pc::kDiskReadError, "read", files.NameForMessages(name));
+    case letters::TemplateFailure::kUnreadable:
+      throw pc::ProgramExit{1, "Error reading text file \"" + std::string(stem) + "\" !\r\n"};
+  }
+  return std::move(reading.letter);
+}
+
 }  // namespace
 
-void EnsurePrinterConfiguration(pc::DosFiles& files) {
-  if (files.Exists(letters::kPrinterConfigurationFile)) return;
-  files.Replace(letters::kPrinterConfigurationFile,
-                formats::EncodePrinterConfiguration(formats::DefaultPrinterConfiguration()));
+size_t PrintRenderedSteps(Toolkit& tk, const letters::RenderedLetter& letter, size_t from, bool& aborted) {
+  using Kind = letters::LetterStep::Kind;
+  aborted = false;
+  for (size_t i = from; i < letter.steps.size(); ++i) {
+    const letters::LetterStep& s = letter.steps[i];
+    switch (s.kind) {
+      case Kind::kLine:
+        PrintLine(tk, s.text, true);
+        aborted = PrinterStatus(tk) == kPrinterAborted;
+        break;
+      case Kind::kPiece:
+        PrintText(tk, s.text, s.newLine);
+        aborted = s.checkAbort && PrinterStatus(tk) == kPrinterAborted;
+        break;
+      case Kind::kBeep: Beep(tk); break;
+      case Kind::kFormulaDialog: CriticalFormulaErrorDialog(tk, s.formula); break;
+      case Kind::kCustomerMissing: return i;
+      case Kind::kConditionFailed: throw pc::ProgramExit{1, "Internal Error no. 1\r\n"};
+    }
+    if (aborted) return letter.steps.size();
+  }
+  return letter.steps.size();
+}
+
+bool PrintLetterText(Toolkit& tk, addresses::AddressFile& addressFile, std::string_view stem,
+                     const reservations::ReservationRecord& reservation,
+                     const formats::PrinterConfiguration& settings) {
+  const formats::PrinterProfile& profile = settings::ActiveProfile(settings);
+  const letters::FilledTemplate letterTemplate = LetterTemplate(tk.machine.files(), stem, profile.width);
+  const formats::DateRecord today = SystemDate(tk);
+  // The customer is read when the letter first needs it: rendered without, the letter goes as far
+  // as the first placeholder; from there it is rendered again with the customer, the steps before
+  // being the same.
+  letters::RenderedLetter letter =
+      letters::RenderLetter({letterTemplate, reservation, nullptr, profile, settings.phones, today});
+  bool aborted = false;
+  size_t next = PrintRenderedSteps(tk, letter, 0, aborted);
+  if (aborted) return false;
+  if (next == letter.steps.size()) return true;
+
+  addresses::FileEntry entry;
+  entry.identifier = addresses::CustomerNumberOf(reservation.customerNumber);
+  if (!addressFile.LoadDynamic(entry)) {
+    SetPage(tk, 0);
+    addresses::ReportLoadFailure(tk, entry, "TexteAuslesen");
+  }
+  addresses::AddressRecord customer;
+  addresses::UnpackAddress(entry, customer);
+  letter = letters::RenderLetter({letterTemplate, reservation, &customer, profile, settings.phones, today});
+  PrintRenderedSteps(tk, letter, next, aborted);
+  return !aborted;
 }
 
 bool PrintLetter(GraphicsPrinter& g, addresses::AddressFile& addressFile, std::string_view stem,
                  const reservations::ReservationRecord& reservation, int kindIndex) {
-  EnsurePrinterConfiguration(g.tk.machine.files());
-  const formats::PrinterConfiguration configuration = letters::ReadPrinterConfiguration(g.tk.machine.files());
+  pc::DosFiles& files = g.tk.machine.files();
+  settings::EnsurePrinterSettings(files);
+  const formats::PrinterConfiguration configuration = settings::ValueOrRuntimeError(settings::ReadPrinterSettings(files));
   const formats::GraphicPosition& position = configuration.graphicPositions.at(size_t(kindIndex));
-  const formats::PrinterProfile& profile = formats::ActiveProfile(configuration);
+  const formats::PrinterProfile& profile = settings::ActiveProfile(configuration);
   return PrintWhole(g.tk, [&] {
     if (PrintGraphic(g, stem, position.leftOffset, position.linesBefore, profile.graphicsType, profile.pageLength))
       PutSheetBackNotice(g.tk);
-    return letters::FillAndPrintTemplate(g.tk, addressFile, stem, reservation);
+    return PrintLetterText(g.tk, addressFile, stem, reservation, configuration);
   });
+}
+
+void CriticalFormulaErrorDialog(Toolkit& tk, int formula) {
+  constexpr std::string_view kLine1 = "Bitte setzen Sie den Ausdruck durch Bet\x84tigen einer beliebigen Taste fort,";
+  constexpr std::string_view kLine2 = "dann verwenden Sie den EDITOR um die fehlerhafte Formel zu korrigieren !";
+  uint8_t attribute = GetAttribute(tk);
+  uint8_t column = OpenCentredWindow(tk, uint8_t(LongerLength(kLine1, kLine2)), 9, 14, 2, ColourTable[kWhite],
+                                     ColourTable[kRed], GetPage(tk));
+  UseBackgroundColour(tk, kRed);
+  UseColour(tk, kWhite);
+  WriteCentred(tk, 40, 10, "Kritischer Fehler beim Berechnen von Formel " + std::to_string(formula));
+  UseColour(tk, kLightRed);
+  WriteAt(tk, column, 12, kLine1);
+  WriteAt(tk, column, 13, kLine2);
+  Beep(tk);
+  WaitForKey(tk);
+  SetAttribute(tk, attribute);
+  CloseWindow(tk);
 }
 
 }  // namespace printing

@@ -1,24 +1,41 @@
 // A letter on the printer: the letterhead graphic of its kind, the sheet put back in when the
-// printer cannot move the paper back, then the text of the template.
+// printer cannot move the paper back, then the text the letters render from the template, line by
+// line through the printer port with the not-ready handling.
 #pragma once
 
 #include <string_view>
 
-#include "pc/dos_files.h"
-
 #include "addresses/address_file.h"
+#include "formats/printer_configuration_format.h"
+#include "letters/template_letter.h"
 #include "printing/letterhead.h"
 #include "reservations/reservation_record.h"
+#include "toolkit/toolkit.h"
 
 namespace printing {
 
-// Writes the default DRUCKER.KNF into the current directory when there is none; a write that fails
-// ends the program with its run-time error.
-void EnsurePrinterConfiguration(pc::DosFiles& files);
-
-// kindIndex 0..2: reservation letter, confirmation, invoice (the graphic position used). False when
-// the printout was aborted.
+// kindIndex 0..2: reservation letter, confirmation, invoice (the graphic position used). The
+// printer settings (written with the defaults when there are none) are read once for the graphic
+// and the text. False when the printout was aborted.
 bool PrintLetter(GraphicsPrinter& g, addresses::AddressFile& addressFile, std::string_view stem,
                  const reservations::ReservationRecord& reservation, int kindIndex);
+
+// The text of the letter: stem + ".APT" of the current directory (blank lines without one)
+// rendered for the stay, its customer, today and the active profile of `settings`, and printed.
+// True when every line was sent, false when the printer was aborted. A template that cannot be
+// read, a customer the address file cannot give and a condition that cannot be evaluated end the
+// program with their messages.
+bool PrintLetterText(toolkit::Toolkit& tk, addresses::AddressFile& addressFile, std::string_view stem,
+                     const reservations::ReservationRecord& reservation,
+                     const formats::PrinterConfiguration& settings);
+
+// Carries out a rendered letter from its step `from` on; the index of the step at which the
+// customer is missing (the caller loads it and renders again), or the steps' size when the letter
+// went through. `aborted` is set when the printer was aborted. A condition that failed ends the
+// program.
+size_t PrintRenderedSteps(toolkit::Toolkit& tk, const letters::RenderedLetter& letter, size_t from, bool& aborted);
+
+// The dialog of a value formula that cannot be computed (formula number 1..28); waits for a key.
+void CriticalFormulaErrorDialog(toolkit::Toolkit& tk, int formula);
 
 }  // namespace printing

@@ -13,13 +13,12 @@ namespace toolkit {
 struct Toolkit;
 
 using formats::DateRecord;
+// The day arithmetic is the date record's own, pure (the letters use it without a PC).
+using formats::DaysBetween;
+using formats::IsLeapYear;
+using formats::MonthStartDays;
 
-// Days of a common year before the first of months 1..12 (index 0 is January).
-inline constexpr std::array<uint16_t, 12> MonthStartDays{0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-
-bool IsLeapYear(uint16_t year);
 bool IsValidDate(const DateRecord& date);
-int32_t DaysBetween(const DateRecord& from, const DateRecord& to);
 // " 5. 3.1997" with 4 year digits, " 5. 3.97" with 2, " 5. 3." with 0.
 std::string FormatDate(const DateRecord& date, int yearDigits);
 DateRecord ParseDate(std::string_view text);

@@ -25,7 +25,10 @@ TEST(DruckenReports, ErrorsAreWrittenWithTheirNumberAndTwoLineEnds) {
             "Druckeranschlu\xE1 !\r\n\r\n");
   EXPECT_EQ(ErrorReport(kPrintoutIncomplete),
             "\r\nFehler 8:  Drucker nicht bereit, der Ausdruck ist unvollst\x84ndig !\r\n\r\n");
-  EXPECT_EQ(ErrorReport(9), "\r\nFehler 9:  unbekannter Fehlercode !\r\n\r\n");
+  EXPECT_EQ(ErrorReport(kCharacterNotPrintable),
+            "\r\nFehler 9:  Die Datei enth\x84lt ein Zeichen, das der Drucker nicht kennt; nichts wurde gedruckt !"
+            "\r\n\r\n");
+  EXPECT_EQ(ErrorReport(10), "\r\nFehler 10:  unbekannter Fehlercode !\r\n\r\n");
 }
 
 TEST(DruckenReports, WarningsShowTheirNumberPlusTenAndEndInTheQuestion) {
@@ -39,6 +42,63 @@ TEST(DruckenReports, WarningsShowTheirNumberPlusTenAndEndInTheQuestion) {
   EXPECT_EQ(WarningQuestion(3), "\r\nWarnung 13:  unbekannte Warnung: [A]bbruch oder [F]ortfahren ? ");
   EXPECT_EQ(ShownWarningNumber(kWideLeftMargin), 12);
   EXPECT_EQ(WarningAnswerEcho('F'), "F\r\n\r\n");
+}
+
+TEST(DruckenCharacters, AUtf8FileBeyondAsciiBecomesCodePage437AndEveryOtherFileStaysAsItIs) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string printed;
+  };
+  const std::vector<Case> cases{
+      {"umlauts, sharp s, box and line ends", "Gr\xC3\xBC\xC3\x9F" "e \xC3\x84\xC3\x96\xC3\x9C\r\n\x0E\xE2\x94\x82\n",
+       "Gr\x81\xE1" "e \x8E\x99\x9A\r\n\x0E\xB3\n"},
+      {"a byte order mark at the start is dropped", "\xEF\xBB\xBF" "\xC3\xA4", "\x84"},
+      {"code page 437 with umlauts is no UTF-8", "Gr\x81\xE1" "e\r\n", "Gr\x81\xE1" "e\r\n"},
+      {"pure ASCII, control bytes too", "a\x0E" "b\x1B" "E\r\n", "a\x0E" "b\x1B" "E\r\n"},
+      // "├╝" of code page 437 reads as UTF-8 "ü" only together; a cut sequence keeps the whole file.
+      {"a UTF-8 sequence cut at the end", "\xC3\xA4\xC3", "\xC3\xA4\xC3"},
+      {"an overlong sequence", "\xC3\xA4\xC0\xAF", "\xC3\xA4\xC0\xAF"},
+      {"a surrogate", "\xC3\xA4\xED\xA0\x80", "\xC3\xA4\xED\xA0\x80"},
+      {"a byte order mark inside the text is lacking", "\xC3\xA4\xEF\xBB\xBF", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PrinterText text = ToPrinterText(c.file);
+    if (c.printed.empty()) {
+      EXPECT_TRUE(text.lacking.has_value());
+    } else {
+      EXPECT_FALSE(text.lacking.has_value());
+      EXPECT_EQ(text.bytes, c.printed);
+    }
+  }
+}
+
+TEST(DruckenCharacters, TheFirstLackingCharacterIsNamedWithItsLineAndPlace) {
+  struct Case {
+    std::string file;
+    LackingCharacter lacking;
+  };
+  const std::vector<Case> cases{
+      {"Preis: 20 \xE2\x82\xAC", {1, 11, 0x20AC}},                           // euro sign
+      {"eins\r\nzwei\nGr\xC3\xBC\xC3\x9F" "e \xE2\x80\x9E" "x\xE2\x80\x9C", {3, 7, 0x201E}},  // „ after LF only
+      {"\xC2\xA7 3", {1, 1, 0xA7}},            // § sits among the control codes of code page 437
+      {"\xE2\x98\xBA", {1, 1, 0x263A}},       // ☺ likewise
+      {"\xF0\x9F\x98\x80", {1, 1, 0x1F600}},  // beyond the basic plane
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    PrinterText text = ToPrinterText(c.file);
+    ASSERT_TRUE(text.lacking.has_value());
+    EXPECT_EQ(text.lacking->line, c.lacking.line);
+    EXPECT_EQ(text.lacking->column, c.lacking.column);
+    EXPECT_EQ(text.lacking->character, c.lacking.character);
+    EXPECT_EQ(text.bytes, "");
+  }
+  EXPECT_EQ(LackingCharacterReport({3, 7, 0x201E}),
+            "\r\nFehler 9:  Das Zeichen U+201E in Zeile 3, Zeichen 7, kennt der Drucker nicht\r\n"
+            "             (Zeichensatz Codepage 437); nichts wurde gedruckt !\r\n\r\n");
+  EXPECT_EQ(LackingCharacterReport({1, 1, 0x1F600}).substr(0, 35), "\r\nFehler 9:  Das Zeichen U+1F600 in");
 }
 
 TEST(DruckenParameters, NumbersAreUnsignedDecimalsThatFitSixteenBits) {

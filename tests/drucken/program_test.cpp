@@ -178,6 +178,27 @@ TEST_F(DruckenProgram, BothWarningsAreAskedInTurnAndEscAbortsTheSecond) {
   EXPECT_EQ(pc.Printed(), "");
 }
 
+TEST_F(DruckenProgram, AUtf8FileIsPrintedInCodePage437CountingMarksAndLengthsAfterConversion) {
+  // 250 umlauts are 500 bytes of UTF-8 but fit one printed line of 255 beside the margin of 5.
+  std::string utf8Line;
+  for (int i = 0; i < 250; ++i) utf8Line += "\xC3\xA4";
+  const std::string text = "Gr\xC3\xBC\xC3\x9F" "e\r\n" + utf8Line + "\r\n\x0E\xC3\x9C" "ber";
+  pc::testing::ScriptedPc pc;
+  Outcome outcome = Run(pc, {File("brief.txt", text), "4", "5"});
+  EXPECT_EQ(outcome.exitCode, 0);
+  const std::string margin(5, ' ');
+  EXPECT_EQ(pc.Printed(), margin + "Gr\x81\xE1" "e\r\n" + margin + std::string(250, '\x84') + "\r\n\r\n\r\n" + margin +
+                              " \x9A" "ber\r\n");
+}
+
+TEST_F(DruckenProgram, ALackingCharacterEndsWithErrorNineBeforeAnythingIsPrinted) {
+  pc::testing::ScriptedPc pc;
+  Outcome outcome = Run(pc, {File("preise.txt", "Gr\xC3\xBC\xC3\x9F" "e\r\nPreis: 20 \xE2\x82\xAC\r\n"), "60", "0"});
+  EXPECT_EQ(outcome.exitCode, kCharacterNotPrintable);
+  EXPECT_EQ(outcome.message, LackingCharacterReport({2, 11, 0x20AC}));
+  EXPECT_EQ(pc.Printed(), "");
+}
+
 TEST_F(DruckenProgram, AnEmptyFilePrintsNothing) {
   pc::testing::ScriptedPc pc;
   Outcome outcome = Run(pc, {File("leer.txt", ""), "60", "0"});

@@ -5,8 +5,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "formats/configuration_format.h"
+#include "house/house_lock.h"
 #include "install/install.h"
 #include "main/dobrana.h"
 #include "pc/testing.h"
@@ -312,6 +314,34 @@ TEST_F(InstallTest, InstallationWritesTheFilesAndTheFirstConfiguration) {
     std::string line = lines[y - 1];
     EXPECT_EQ(Row(y), line + std::string(80 - line.size(), ' '));
   }
+}
+
+// A house that another program writes gets nothing: the installer ends with the refusal before
+// its first copy, whether it found the directory or made it.
+TEST_F(InstallTest, HouseInUseIsRefusedBeforeAnythingIsWritten) {
+  const std::string target = std::string(kHome) + "/DOBRANA";
+  const std::string refusal = "Das Datenverzeichnis " + target + " wird gerade von DOBRANA benutzt (Prozess 4711).\n";
+  for (bool existing : {false, true}) {
+    Reset();
+    if (existing) Host().MakeDirectories(target);
+    Host().housesInUse[target] = refusal;
+    Type(existing ? "CDOBRANA\rJ" : kTarget);
+    try {
+      Pc().RunUntilInputWait([&] { install::Install(Pc().machine); });
+      ADD_FAILURE() << "the installer went on";
+    } catch (const pc::ProgramExit& exit) {
+      EXPECT_EQ(exit.code, house::kExitHouseInUse);
+      EXPECT_EQ(exit.message, "Das Datenverzeichnis " + target + " wird gerade von DOBRANA benutzt (Prozess 4711).\r\n");
+    }
+    EXPECT_TRUE(Host().Stat(target)->directory) << existing;
+    EXPECT_TRUE(Host().List(target).empty()) << existing;
+    EXPECT_TRUE(Host().lockedHouses.empty());
+  }
+  Reset();
+  Type(kTarget);
+  Type(AnswersAfterTheCopy());
+  ASSERT_EQ(Run().exitCode, 0);
+  EXPECT_EQ(Host().lockedHouses, std::vector<std::string>{target + " INSTALL"});
 }
 
 TEST_F(InstallTest, InstalledHouseStartsWithItsCodewordOrAnEmptyOne) {

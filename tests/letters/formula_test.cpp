@@ -21,7 +21,10 @@ namespace {
 #define TODAY_DAY "\x18"
 #define TODAY_MONTH "\x19"
 
-enum class Kind { Exact, Real, Failed };
+// NoReal: a power of a negative base without a real value under an exact exponent. It ends as an
+// exact 0 (or what exact arithmetic makes of it) that still carries its flags: a value formula
+// yields it with ok true, a condition on it fails.
+enum class Kind { Exact, Real, NoReal, Failed };
 
 struct FormulaFixture : ::testing::Test {
   int beeps = 0;
@@ -53,6 +56,7 @@ struct FormulaFixture : ::testing::Test {
   Kind KindOf(const std::string& text) {
     auto tree = CompileFormula(text, ValueFormulaVariableCodes());
     const NumberValue v = EvaluateExpression(evaluator, tree.get(), variables);
+    if (v.exact && v.noRealValue && v.denominator > 0) return Kind::NoReal;
     if (IsFailed(v)) return Kind::Failed;
     return v.exact ? Kind::Exact : Kind::Real;
   }
@@ -105,16 +109,21 @@ TEST_F(FormulaFixture, ValueFormulas) {
       {"2^(0.5*4)", Kind::Exact, 4},  // unless it is a whole number
       // The parity of the exponent is read off the unreduced sum 2/6, so the root is taken of 64.
       {"(-8)^(1/6+1/6)", Kind::Exact, 2},
-      {"(-8)^(1/2)", Kind::Failed, 0, 1},
+      {"(-8)^(1/2)", Kind::NoReal, 0, 1},
+      {"(-8)^(3/2)*2", Kind::NoReal, 0, 1},
+      {"(-8)^(1/2)+1", Kind::NoReal, 1, 1},
+      // Under a real exponent the same power fails.
       {"(-8)^0.5", Kind::Failed, 0, 1},
       {"(-8)^(2+0.000000000000000001)", Kind::Failed, 0, 2},
-      {"(-8)^(1/2)+1", Kind::Failed, 0, 1},
+      {"(-8)^(1/2)+0.5", Kind::Failed, 0, 1},
       // Divisions by zero and what follows from them.
       {"1/0", Kind::Failed, 0},
       {"0/0", Kind::Failed, 0},
       {"0^0", Kind::Failed, 0},
-      {"0^(-1)", Kind::Failed, 0},
-      {"0^(-0.5)", Kind::Failed, 0},
+      // A base of 0 gives 0 to any power but 0, negative ones included.
+      {"0^(-1)", Kind::Exact, 0},
+      {"0^(-1)+2", Kind::Exact, 2},
+      {"0^(-0.5)", Kind::Exact, 0},
       {"1/0+1", Kind::Failed, 0},
       {"1/0-1/0", Kind::Failed, 0},
       {"1/0*0", Kind::Failed, 0},
@@ -126,7 +135,7 @@ TEST_F(FormulaFixture, ValueFormulas) {
       {"2^(-1/0)", Kind::Exact, 0},
       {"(-2)^(-1/0)", Kind::Exact, 0},
       {"0^(1/0)", Kind::Exact, 0},
-      {"0^(-1/0)", Kind::Failed, 0},
+      {"0^(-1/0)", Kind::Exact, 0},
       {"2^(0/0)", Kind::Failed, 0},
       // Undefined divided by a finite value stays undefined.
       {"0^0/2", Kind::Failed, 0},
@@ -159,6 +168,11 @@ TEST_F(FormulaFixture, ValueFormulas) {
     EXPECT_EQ(KindOf(c.text), c.kind);
     const FormulaResult result = Formula(c.text);
     EXPECT_EQ(result.ok, c.kind != Kind::Failed);
+    if (c.kind == Kind::NoReal) {
+      // A condition that uses it fails.
+      EXPECT_FALSE(Condition(std::string(c.text) + "=" + std::string(c.text)).ok);
+      beeps -= c.beeps;  // the right side is not evaluated
+    }
     EXPECT_EQ(result.value, c.kind == Kind::Failed ? 0 : c.value);
     EXPECT_EQ(beeps, 2 * c.beeps);  // KindOf and Formula each evaluate once
   }
@@ -216,6 +230,8 @@ TEST_F(FormulaFixture, Conditions) {
       {"3\xF3" "2", false, true},
       {"(-8)^(1/2)>0", false, false, 1},
       {"0<(-8)^(1/2)", false, false, 1},
+      {"(-8)^(1/2)+1>0", false, false, 1},
+      {"0^(-1)=0", true, true},
       {"1/0>0", false, false},
       {"1/0=(-8)^(1/2)", false, false, 0},  // the right side is not evaluated
       {"2^(-1/0)=0", true, true},           // a condition on it can be decided
@@ -303,10 +319,14 @@ TEST_F(FormulaFixture, DeepTextsEndWithoutRecursingWithoutBound) {
   EXPECT_EQ(Formula(line).value, 1);
 }
 
-TEST_F(FormulaFixture, WithoutBeepSeamAPowerWithoutRealValueStillFails) {
+TEST_F(FormulaFixture, WithoutBeepSeamAPowerWithoutRealValueIsTheSame) {
   const FormulaEvaluator silent;
   auto tree = CompileFormula("(-8)^(1/2)", ValueFormulaVariableCodes());
-  EXPECT_FALSE(EvaluateFormula(silent, tree.get(), variables).ok);
+  const FormulaResult value = EvaluateFormula(silent, tree.get(), variables);
+  EXPECT_TRUE(value.ok);
+  EXPECT_EQ(value.value, 0);
+  auto condition = CompileCondition("(-8)^(1/2)=0", ConditionVariableCodes());
+  EXPECT_FALSE(EvaluateCondition(silent, condition.get(), variables).ok);
 }
 
 }  // namespace

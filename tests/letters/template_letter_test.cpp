@@ -1,32 +1,76 @@
+// The renderer on its own: template bytes, a stay, a customer and a profile in, the printer's steps
+// out, with no PC underneath.
 #include "letters/template_letter.h"
 
-#include "letter_fixture.h"
-#include "pc/keys.h"
-#include "toolkit/start.h"
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 namespace letters {
 namespace {
 
 using formats::FormulaDefinition;
 
-class TemplateLetterTest : public testing::LetterTest {
+class RendererTest : public ::testing::Test {
  protected:
-  // Prints RESERV with the profile as set; the bytes sent.
-  std::string PrintLetter(const std::string& templateBytes) {
-    WriteFiles();
-    Write("RESERV.APT", templateBytes);
-    size_t before = Printed().size();
-    EXPECT_TRUE(FillAndPrintTemplate(tk, *addressFile, "RESERV", stay));
-    return Printed().substr(before);
+  RendererTest() {
+    customer.firstName = "Anna";
+    customer.surname = "Berg";
+    customer.salutationCode = '2';
+    customer.street = "Hauptstr. 1";
+    customer.postcodeAndTown = "12345 Dorf";
+    customer.telephonePrivate = "030/1";
+    customer.faxPrivate = "030/2";
+    customer.email = "anna@berg.de";
+    stay.arrival = {5, 3, 0, 1997};
+    stay.departure = {12, 3, 0, 1997};
+    stay.p = '4';
+    stay.flat = '3';
+    stay.price = 85;
+    stay.extraAmount = 40000;
+    stay.customerNumber = "1";
+    printers = formats::DefaultPrinterConfiguration();
+    printers.phones[2].Set("0123/456");
   }
+
+  formats::PrinterProfile& Profile() { return printers.profiles[0]; }
   void Page(uint8_t margin, uint8_t width, uint8_t length) {
     Profile().margin = margin;
     Profile().width = width;
     Profile().pageLength = length;
   }
+
+  // A template whose body starts with `lines` (the others empty), with the formula lines given.
+  static std::string TemplateBytes(std::initializer_list<std::string> lines,
+                                   std::vector<FormulaDefinition> formulas = {}) {
+    formats::LetterTemplate t;
+    size_t i = 0;
+    for (const std::string& line : lines) t.body[i++] = line;
+    t.formulaCountLine = std::to_string(formulas.size());
+    for (const FormulaDefinition& f : formulas) t.formulaLines.push_back(formats::EncodeFormulaDefinition(f));
+    return formats::EncodeTemplate(t);
+  }
+
+  RenderedLetter Render(const FilledTemplate& letterTemplate, const addresses::AddressRecord* who) {
+    return RenderLetter({letterTemplate, stay, who, Profile(), printers.phones, today});
+  }
+  RenderedLetter Render(const std::string& templateBytes) {
+    TemplateReading reading = ReadTemplate(templateBytes, Profile().width);
+    EXPECT_EQ(reading.failure, TemplateFailure::kNone);
+    return Render(reading.letter, &customer);
+  }
+  // The bytes a printer that takes everything gets.
+  std::string Printed(const std::string& templateBytes) { return Render(templateBytes).PrintedText(); }
+
+  addresses::AddressRecord customer;
+  formats::ReservationRecord stay;
+  formats::PrinterConfiguration printers;
+  formats::DateRecord today{5, 3, 0, 1997};
 };
 
-TEST_F(TemplateLetterTest, EveryPlaceholderPrintsItsTextOrNumber) {
+TEST_F(RendererTest, EveryPlaceholderPrintsItsTextOrNumber) {
   struct Case {
     std::string line, printed;
   } cases[] = {
@@ -35,17 +79,17 @@ TEST_F(TemplateLetterTest, EveryPlaceholderPrintsItsTextOrNumber) {
       {"\x0A.\x0B.\x0C", "5.3.1997"}, {"\x0E.\x0F.\x10", "12.3.1997"}, {"\x11", "7"},
       {"\x12", "85"}, {"\x13", "40000"},  // amounts are unsigned
       {"\x14", "4"}, {"\x15", "3"}, {"\x16", "anna@berg.de"}, {"\x17", "0123/456"},
-      {"\x18.\x19.\x1A", "5.3.1997"},  // today on the test PC
+      {"\x18.\x19.\x1A", "5.3.1997"},  // today as given
       {"H\x08M\x0D", "H\x08M\x0D"},   // 8 and 13 are no placeholders
       {"a\xB1" "b\xFE" "c", "a bc"},
   };
   for (const Case& c : cases) {
     Page(2, uint8_t(c.line.size()), 1);
-    EXPECT_EQ(PrintLetter(TemplateBytes({c.line})), "  " + c.printed + "\r\n") << c.printed;
+    EXPECT_EQ(Printed(TemplateBytes({c.line})), "  " + c.printed + "\r\n") << c.printed;
   }
 }
 
-TEST_F(TemplateLetterTest, MarginWidthAndTheFill) {
+TEST_F(RendererTest, MarginWidthAndTheFill) {
   struct Case {
     uint8_t margin, width;
     std::string line, printed;
@@ -58,31 +102,35 @@ TEST_F(TemplateLetterTest, MarginWidthAndTheFill) {
   };
   for (const Case& c : cases) {
     Page(c.margin, c.width, 1);
-    EXPECT_EQ(PrintLetter(TemplateBytes({c.line})), c.printed + "\r\n") << c.line;
+    EXPECT_EQ(Printed(TemplateBytes({c.line})), c.printed + "\r\n") << c.line;
   }
 }
 
-TEST_F(TemplateLetterTest, ConditionLines) {
+TEST_F(RendererTest, ConditionLines) {
   Page(0, 2, 3);
   auto body = [&](const std::string& condition) {
     return TemplateBytes({"L1", "\xE2X", "L3", "L4", "L5"}, {FormulaDefinition{0, 0, condition}});
   };
-  EXPECT_EQ(PrintLetter(body("\x0A=6")), "L1\r\nL3\r\nL4\r\n");  // false: one more line at the end
-  EXPECT_EQ(PrintLetter(body("\x0A=5")), "L1\r\nX\r\nL3\r\n");  // the code itself prints nothing
-  std::optional<pc::ProgramExit> exit = Run([&] { PrintLetter(body("\x0A+1")); });
-  ASSERT_TRUE(exit);
-  EXPECT_EQ(exit->code, 1);
-  EXPECT_EQ(exit->message, "Internal Error no. 1\r\n");
+  EXPECT_EQ(Printed(body("\x0A=6")), "L1\r\nL3\r\nL4\r\n");  // false: one more line at the end
+  EXPECT_EQ(Printed(body("\x0A=5")), "L1\r\nX\r\nL3\r\n");  // the code itself prints nothing
+  // A condition that cannot be evaluated ends the letter where it stands.
+  RenderedLetter failed = Render(body("\x0A+1"));
+  EXPECT_EQ(failed.steps, (std::vector<LetterStep>{LetterStep::Line("L1"), LetterStep::ConditionFailed()}));
+  EXPECT_TRUE(failed.Ended());
 }
 
-TEST_F(TemplateLetterTest, CoupleGetsBothOpeningsAndThePageKeepsItsLength) {
+TEST_F(RendererTest, CoupleGetsBothOpeningsAndThePageKeepsItsLength) {
   customer.salutationCode = '3';
   Page(2, 2, 3);
-  EXPECT_EQ(PrintLetter(TemplateBytes({"\x02", "L2", "L3"})),
-            "  Sehr geehrter Herr Berg !\r\n  Sehr geehrte Frau Berg ! \r\n  L2\r\n");
+  RenderedLetter letter = Render(TemplateBytes({"\x02", "L2", "L3"}));
+  EXPECT_EQ(letter.PrintedText(), "  Sehr geehrter Herr Berg !\r\n  Sehr geehrte Frau Berg ! \r\n  L2\r\n");
+  // The extra line goes out as pieces: the margin, then the opening, after which an abort stops.
+  ASSERT_GE(letter.steps.size(), 3u);
+  EXPECT_EQ(letter.steps[0], LetterStep::Piece(" ", false, false));
+  EXPECT_EQ(letter.steps[2], LetterStep::Piece("Sehr geehrter Herr Berg !", true, true));
 }
 
-TEST_F(TemplateLetterTest, FormulasWithWidthAndMaximum) {
+TEST_F(RendererTest, FormulasWithWidthAndMaximum) {
   struct Case {
     FormulaDefinition formula;
     std::string printed;
@@ -93,96 +141,74 @@ TEST_F(TemplateLetterTest, FormulasWithWidthAndMaximum) {
       {{3, 0, "0-79/10"}, "[ -7]"},
       {{0, 0, "\x12*\x11+\x13"}, "[40595]"},   // 85 × 7 + 40000: beyond 16 bits, still the sum
       {{2, 0, "\x14*2"}, "[ 8]"},
+      // Stated results, not failures: no dialog, no 32767.
+      {{3, 0, "0^(-1)"}, "[  0]"},
+      {{3, 0, "(-8)^(1/2)"}, "[  0]"},
   };
   for (const Case& c : cases) {
     Page(0, 3, 1);
-    EXPECT_EQ(PrintLetter(TemplateBytes({"[\xE2]"}, {c.formula})), c.printed + "\r\n") << c.printed;
+    EXPECT_EQ(Printed(TemplateBytes({"[\xE2]"}, {c.formula})), c.printed + "\r\n") << c.printed;
   }
 }
 
-TEST_F(TemplateLetterTest, FailingFormulaShowsTheDialogAndPrints32767) {
+TEST_F(RendererTest, FailingFormulaAsksForTheDialogBeforeItsLineAndPrints32767) {
   Page(0, 3, 1);
-  std::string bytes = TemplateBytes({"[\xE3]"}, {FormulaDefinition{0, 0, "1"}, FormulaDefinition{6, 0, "1/0"}});
-  pc.front.Answer(' ');
-  EXPECT_EQ(PrintLetter(bytes), "[ 32767]\r\n");
-  EXPECT_EQ(pc.Row(10).find("Kritischer"), std::string::npos);  // closed again
-
-  // Without a key the dialog stays on the screen.
-  EXPECT_TRUE(pc.RunUntilInputWait([&] { FillAndPrintTemplate(tk, *addressFile, "RESERV", stay); }));
-  EXPECT_NE(pc.Row(10).find("Kritischer Fehler beim Berechnen von Formel 2"), std::string::npos) << pc.Row(10);
-  EXPECT_NE(pc.Row(12).find("Bitte setzen Sie den Ausdruck durch Bet\x84tigen einer beliebigen Taste fort,"),
-            std::string::npos);
-  EXPECT_NE(pc.Row(13).find("dann verwenden Sie den EDITOR um die fehlerhafte Formel zu korrigieren !"),
-            std::string::npos);
+  RenderedLetter letter =
+      Render(TemplateBytes({"[\xE3]"}, {FormulaDefinition{0, 0, "1"}, FormulaDefinition{6, 0, "1/0"}}));
+  EXPECT_EQ(letter.steps, (std::vector<LetterStep>{LetterStep::FormulaDialog(2), LetterStep::Line("[ 32767]")}));
+  EXPECT_FALSE(letter.Ended());
 }
 
-TEST_F(TemplateLetterTest, TwoFontCodesAllowTwentyMoreColumns) {
+TEST_F(RendererTest, TwoFontCodesAllowTwentyMoreColumns) {
   Profile().fonts[0].command.Set("ABCDEFGHIJ");
   Profile().fonts[1].command.Set("KLMNOPQRST");
   Page(5, 80, 1);
   std::string line = "\x9C" + std::string(75, 'x') + "\x9D" + "yyy";
   std::string expected = std::string(5, ' ') + "ABCDEFGHIJ" + std::string(75, 'x') + "KLMNOPQRST" + "yyy";
-  EXPECT_EQ(PrintLetter(TemplateBytes({line})), expected.substr(0, 99) + "\r\n");
+  EXPECT_EQ(Printed(TemplateBytes({line})), expected.substr(0, 99) + "\r\n");
 }
 
-TEST_F(TemplateLetterTest, MissingTemplatePrintsBlankLines) {
+TEST_F(RendererTest, WithoutTemplateTheFillPrintsBlankLines) {
   Page(2, 60, 3);
-  WriteFiles();
-  EXPECT_TRUE(FillAndPrintTemplate(tk, *addressFile, "RESERV", stay));
   std::string line = std::string(72, ' ') + "\r\n";
-  EXPECT_EQ(Printed(), line + line + line);
+  EXPECT_EQ(Render(EmptyTemplate(), &customer).PrintedText(), line + line + line);
 }
 
-TEST_F(TemplateLetterTest, PageLongerThanTheBodyEndsWithItsLastLine) {
+TEST_F(RendererTest, PageLongerThanTheBodyEndsWithItsLastLine) {
   Page(0, 1, 200);
-  std::string printed = PrintLetter(TemplateBytes({"a"}));
-  EXPECT_EQ(printed.size(), 99u * 3);
+  EXPECT_EQ(Printed(TemplateBytes({"a"})).size(), 99u * 3);
 }
 
-TEST_F(TemplateLetterTest, DamagedAndTruncatedTemplatesEndWithTheirMessages) {
+TEST_F(RendererTest, DamagedAndTruncatedTemplatesAreTold) {
   std::string whole = TemplateBytes({"A"}, {FormulaDefinition{1, 0, "1"}});
-  WriteFiles();
-  Write("RESERV.APT", whole.substr(0, 3));  // length byte and character, no CR LF
-  std::optional<pc::ProgramExit> exit = Run([&] { FillAndPrintTemplate(tk, *addressFile, "RESERV", stay); });
-  ASSERT_TRUE(exit);
-  EXPECT_EQ(exit->code, 1);
-  EXPECT_EQ(exit->message, "Error reading text file \"RESERV\" !\r\n");
-
+  EXPECT_EQ(ReadTemplate(whole.substr(0, 3), 10).failure, TemplateFailure::kUnreadable);  // no CR LF
   size_t formulaLine = 1 + formats::EncodeFormulaDefinition(FormulaDefinition{1, 0, "1"}).size() + 2;
-  Write("RESERV.APT", whole.substr(0, whole.size() - formulaLine));  // ends before its formula line
-  exit = Run([&] { FillAndPrintTemplate(tk, *addressFile, "RESERV", stay); });
-  ASSERT_TRUE(exit);
-  EXPECT_EQ(exit->code, pc::kDiskReadError);
-  EXPECT_NE(exit->message.find("RESERV.APT"), std::string::npos) << exit->message;
+  EXPECT_EQ(ReadTemplate(whole.substr(0, whole.size() - formulaLine), 10).failure, TemplateFailure::kEndsEarly);
+  EXPECT_EQ(ReadTemplate(whole, 10).failure, TemplateFailure::kNone);
 }
 
-TEST_F(TemplateLetterTest, UnknownCustomerEndsTheProgram) {
-  Page(0, 1, 1);
-  WriteFiles();
-  stay.customerNumber = "77";
-  Write("RESERV.APT", TemplateBytes({"\x11"}));  // a number of the stay needs the customer too
-  std::optional<pc::ProgramExit> exit = Run([&] { FillAndPrintTemplate(tk, *addressFile, "RESERV", stay); });
-  ASSERT_TRUE(exit);
-  EXPECT_EQ(exit->code, 1);
-  EXPECT_NE(pc.machine.TakeStandardOutput().find("Intenal error in \"TexteAuslesen\": LoadDynamic (sdfa) returned false"),
-            std::string::npos);
-}
-
-TEST_F(TemplateLetterTest, AbortInTheNotReadyDialogStopsAfterTheLine) {
+TEST_F(RendererTest, AMissingCustomerEndsTheLetterAtTheFirstPlaceholderOnly) {
   Page(0, 2, 3);
-  WriteFiles();
-  Write("RESERV.APT", TemplateBytes({"L1", "L2"}));
-  // A destination that cannot be opened is a printer that is not ready.
-  testing::LetterPc offline([] {
-    pc::HardwareProfile p = pc::testing::TestProfile();
-    p.printers = {pc::PrinterPort{"/nonexistent/dir/LPT1"}};
-    return p;
-  }());
-  toolkit::Toolkit offlineTk(offline.machine);
-  toolkit::InitialiseToolkit(offlineTk);
-  offline.front.Answer(pc::keys::kEscape);
-  EXPECT_FALSE(FillAndPrintTemplate(offlineTk, *addressFile, "RESERV", stay));
-  EXPECT_EQ(offline.front.tones().size(), 1u + 3u);  // the dialog's beep, then Beep, LowBeep, Beep
+  TemplateReading numbers = ReadTemplate(TemplateBytes({"L1", "\x11", "L3"}), 2);
+  // A number of the stay needs the customer too: the letter goes as far as the line before.
+  EXPECT_EQ(Render(numbers.letter, nullptr).steps,
+            (std::vector<LetterStep>{LetterStep::Line("L1"), LetterStep::CustomerMissing()}));
+  // A letter without placeholders needs no customer.
+  TemplateReading plain = ReadTemplate(TemplateBytes({"L1", "L2"}), 2);
+  RenderedLetter letter = Render(plain.letter, nullptr);
+  EXPECT_FALSE(letter.Ended());
+  EXPECT_EQ(letter.PrintedText(), "L1\r\nL2\r\n  \r\n");
+}
+
+TEST_F(RendererTest, TheVariablesOfTheStayAndToday) {
+  FormulaVariables v = LetterVariables(stay, {24, 12, 0, 2026});
+  namespace code = formats::placeholder;
+  EXPECT_EQ(v[code::kNights], 7);
+  EXPECT_EQ(v[code::kPersons], 4);
+  EXPECT_EQ(v[code::kFlat], 3);
+  EXPECT_EQ(v[code::kTodayDay], 24);
+  EXPECT_EQ(v[code::kTodayYear], 2026);
+  EXPECT_EQ(v[code::kExtraAmount], 40000);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,36 @@ TEST(DosFilesTest, NewFileIsNeverWiderThanTheFilesBesideIt) {
     EXPECT_EQ(st.st_mode & 07777, c.made);
   }
   ::umask(before);
+}
+
+// The house's lock through the drive table: held by the run (asked again, it is still its own),
+// refused to another run with the holder named, held while a child program runs and not handed to
+// it, so a child left running never keeps the house locked.
+TEST(DosFilesTest, HouseLockIsTheRunsAloneAndOutlivesNoChild) {
+  testing_support::TemporaryDirectory directory;
+  HardwareProfile profile;
+  profile.drives['C'] = directory.path();
+  auto other = std::make_unique<PosixHost>();
+  {
+    PosixHost host;
+    DosFiles files(host, profile);
+    EXPECT_EQ(files.LockHouse("", "DOBRANA"), "");
+    EXPECT_EQ(files.LockHouse("C:\\", "DOBRANA"), "");
+    const std::string refusal = other->LockHouse(directory.path(), "INSTALL");
+    EXPECT_EQ(refusal.rfind("Das Datenverzeichnis " + directory.path() + " wird gerade von DOBRANA benutzt (Prozess " +
+                                std::to_string(::getpid()) + ", seit ",
+                            0),
+              0u)
+        << refusal;
+    const std::string script =
+        "for f in /proc/$$/fd/*; do readlink \"$f\"; done | grep -q DOBRANA.LCK && exit 3; "
+        "flock -n -E 4 \"$0\" true";
+    ChildOutcome child = host.RunChild({"/bin/sh", "-c", script, directory.File("DOBRANA.LCK")});
+    EXPECT_EQ(child.startError, 0);
+    EXPECT_EQ(child.exitCode, 4) << "3: the child has the lock's descriptor; 0: the lock was not held";
+  }
+  EXPECT_FALSE(std::filesystem::exists(directory.File("DOBRANA.LCK")));
+  EXPECT_EQ(other->LockHouse(directory.path(), "INSTALL"), "");
 }
 
 }  // namespace

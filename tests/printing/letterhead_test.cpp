@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "../letters/letter_fixture.h"
+#include "letter_fixture.h"
 #include "formats/printer_driver_format.h"
 #include "pc/keys.h"
 #include "paper.h"

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -15,11 +17,13 @@
 namespace pdf {
 namespace {
 
+static_assert(kMostSheets == 2000, "the usage names the limit");
 constexpr std::string_view kUsage =
     "Aufruf: dobrana-pdf [--out DATEI] [--pins 9|24] < Druckdaten\n"
     "  Liest, was ein Programm an den Drucker schickt, und schreibt es als PDF (A4)\n"
     "  auf die Standardausgabe oder in DATEI. DATEI darf Datumsfelder wie %Y%m%d-%H%M%S\n"
     "  enthalten; eine vorhandene Datei wird nicht überschrieben (-2, -3 ... angehängt).\n"
+    "  Ein Auftrag von mehr als 2000 Seiten wird abgelehnt (Exit-Status 1).\n"
     "  --pins 9   Vorschübe und Grafik eines 8/9-Nadel-Druckers (Druckertyp 1);\n"
     "             sonst die eines 24-Nadel- oder Tintenstrahldruckers.\n";
 
@@ -121,6 +125,12 @@ int RunPdf(const std::vector<std::string>& arguments, int input, int output, std
       err << "dobrana-pdf: --out \"" << *out << "\" ergibt keinen Dateinamen.\n";
       return 2;
     }
+    // A line break in a file name (%n, %t or typed) breaks every list of files it appears in.
+    if (std::any_of(name.begin(), name.end(), [](char c) { return uint8_t(c) < 0x20 || c == 0x7F; })) {
+      err << "dobrana-pdf: --out ergibt einen Dateinamen mit Steuerzeichen (Zeilenumbruch, Tabulator ...);\n"
+             "bitte ohne %n, %t und Steuerzeichen angeben.\n";
+      return 2;
+    }
   } else if (::isatty(output)) {
     err << "dobrana-pdf: Die Standardausgabe ist ein Terminal; bitte mit --out DATEI in eine Datei\n"
            "schreiben oder an ein Programm weiterleiten (| lp).\n";
@@ -132,8 +142,15 @@ int RunPdf(const std::vector<std::string>& arguments, int input, int output, std
     err << "dobrana-pdf: Die Druckdaten können nicht gelesen werden: " << std::strerror(errno) << "\n";
     return 1;
   }
+  const std::optional<std::vector<Page>> sheets = InterpretPrinterJob(bytes, options);
+  if (!sheets) {
+    err << "dobrana-pdf: Der Druckauftrag ergibt mehr als " << kMostSheets
+        << " Seiten, so viele druckt kein Brief und keine Liste.\n"
+           "Es wird kein PDF geschrieben; sind es wirklich Druckdaten?\n";
+    return 1;
+  }
   std::string document;
-  if (!WritePdf(InterpretPrinterStream(bytes, options), [&](std::string_view chunk) {
+  if (!WritePdf(*sheets, [&](std::string_view chunk) {
         document.append(chunk);
         return true;
       })) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -82,16 +83,19 @@ struct RasterGraphic {
 
 class Interpreter {
  public:
-  Interpreter(std::string_view bytes, const PrinterOptions& options) : in_(bytes), pins_(options.pins) {
+  Interpreter(std::string_view bytes, const PrinterOptions& options, size_t mostSheets)
+      : in_(bytes), pins_(options.pins), mostSheets_(mostSheets) {
     Reset();
   }
 
-  std::vector<Page> Run() {
+  // None when the stream fills more than the most sheets.
+  std::optional<std::vector<Page>> Run() {
     // A PCL job starts with its reset and a command of PCL's own; ESC E alone is bold in ESC/P.
     if (in_.substr(0, 3) == "\x1B" "E\x1B" && StartsPclCommand(3)) pcl_ = true;
-    while (pos_ < in_.size()) Step();
+    while (pos_ < in_.size() && !TooManySheets()) Step();
     EndRaster();
     if (marked_ || sheets_.empty()) FinishSheet();
+    if (TooManySheets()) return std::nullopt;
     return std::move(sheets_);
   }
 
@@ -892,11 +896,13 @@ class Interpreter {
   // fed out on the way are part of the printout.
   void OntoSheet() {
     EndRaster();
-    while (y_ >= kFormLength) {
+    while (y_ >= kFormLength && !TooManySheets()) {
       FinishSheet();
       y_ -= kFormLength;
     }
   }
+
+  bool TooManySheets() const { return sheets_.size() > mostSheets_; }
 
   void FinishSheet() {
     MergeImages(page_.images);
@@ -1041,6 +1047,7 @@ class Interpreter {
   Pins pins_;
   bool pcl_ = false;
 
+  size_t mostSheets_;
   std::vector<Page> sheets_;
   Page page_;
   bool marked_ = false;
@@ -1081,7 +1088,12 @@ class Interpreter {
 }  // namespace
 
 std::vector<Page> InterpretPrinterStream(std::string_view bytes, const PrinterOptions& options) {
-  return Interpreter(bytes, options).Run();
+  return *Interpreter(bytes, options, std::numeric_limits<size_t>::max()).Run();
+}
+
+std::optional<std::vector<Page>> InterpretPrinterJob(std::string_view bytes, const PrinterOptions& options,
+                                                     size_t mostSheets) {
+  return Interpreter(bytes, options, mostSheets).Run();
 }
 
 }  // namespace pdf

@@ -12,6 +12,8 @@
 // starts below the form length goes onto the next sheet, at the same place in its form.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -30,5 +32,14 @@ struct PrinterOptions {
 
 // The sheets in print order; a stream that prints nothing still gives one empty sheet.
 std::vector<Page> InterpretPrinterStream(std::string_view bytes, const PrinterOptions& options = {});
+
+// More sheets than any printout of the programs fills (the longest, an address list of a full
+// address file, has a few hundred): a stream beyond it is no printout but a runaway or garbage.
+inline constexpr size_t kMostSheets = 2000;
+
+// As InterpretPrinterStream, but none once the stream goes on past `mostSheets` sheets; it stops
+// there, so a runaway stream costs no more than that many sheets.
+std::optional<std::vector<Page>> InterpretPrinterJob(std::string_view bytes, const PrinterOptions& options = {},
+                                                     size_t mostSheets = kMostSheets);
 
 }  // namespace pdf

@@ -11,33 +11,7 @@ namespace {
 
 using formats::kFirstFormulaCode;
 using formats::kMaxFormulas;
-
-constexpr std::array<Placeholder, 24> kPlaceholders = {{
-    {1, 'A', "Anrede", true},
-    {2, 'B', "Briefanrede", true},
-    {3, 'C', "Vorname", true},
-    {4, 'D', "Nachname", true},
-    {5, 'E', "Straße", true},
-    {6, 'F', "PLZ Ort", true},
-    {7, 'G', "Telefon", true},
-    {9, 'I', "Fax", true},
-    {10, 'J', "Anreisetag", false},
-    {11, 'K', "Anreisemonat", false},
-    {12, 'L', "Anreisejahr", false},
-    {14, 'N', "Abreisetag", false},
-    {15, 'O', "Abreisemonat", false},
-    {16, 'P', "Abreisejahr", false},
-    {17, 'Q', "Nächte", false},
-    {18, 'R', "Preis", false},
-    {19, 'S', "Zusatzbetrag", false},
-    {20, 'T', "Personen", false},
-    {21, 'U', "Appartement", false},
-    {22, 'V', "E-Mail", true},
-    {23, 'W', "Appartement-Telefon", true},
-    {24, 'X', "Tag heute", false},
-    {25, 'Y', "Monat heute", false},
-    {26, 'Z', "Jahr heute", false},
-}};
+using formats::kPlaceholders;
 
 // Bytes whose glyph cannot be told from a blank; they are written by number.
 bool ShownByNumber(uint8_t byte) { return byte == 0 || byte == 0xFF; }
@@ -88,7 +62,7 @@ std::optional<std::string> ReadMark(std::string_view mark, MarkSet set, std::str
   }
   if (set == MarkSet::kBody) {
     if (auto n = NumberAfter(mark, "Schrift")) {
-      if (*n < 1 || *n > kFontCount) {
+      if (*n < 1 || size_t(*n) > kFontCount) {
         error = shown + ": es gibt die Schriften 1 bis 20.";
         return std::nullopt;
       }
@@ -119,16 +93,6 @@ std::optional<std::string> ReadMark(std::string_view mark, MarkSet set, std::str
 }
 
 }  // namespace
-
-const Placeholder* FindPlaceholder(uint8_t code) {
-  for (const Placeholder& p : kPlaceholders) {
-    if (p.code == code) return &p;
-  }
-  return nullptr;
-}
-
-bool IsFontCode(uint8_t byte) { return byte >= kFirstFontCode && byte < kFirstFontCode + kFontCount; }
-bool IsFormulaCode(uint8_t byte) { return byte >= kFirstFormulaCode && byte <= formats::kLastFormulaCode; }
 
 std::string ShowMarked(std::string_view bytes, MarkSet set) {
   std::string out;

@@ -19,22 +19,15 @@ enum class MarkSet {
   kPlain,    // a name or telephone number: no codes at all
 };
 
-inline constexpr uint8_t kFill = 0xB1;       // prints as one blank
-inline constexpr uint8_t kInvisible = 0xFE;  // prints nothing
-inline constexpr uint8_t kFirstFontCode = 156;
-inline constexpr int kFontCount = 20;
-
-// The placeholder of a code byte, or none.
-struct Placeholder {
-  uint8_t code;
-  char letter;  // the letter the placeholder has always been known by; {D} is {Nachname}
-  const char* name;
-  bool text;  // a text placeholder (a formula starting with it only formats its text)
-};
-const Placeholder* FindPlaceholder(uint8_t code);
-
-bool IsFontCode(uint8_t byte);
-bool IsFormulaCode(uint8_t byte);
+// The code bytes are the template format's.
+inline constexpr uint8_t kFill = formats::kFillCode;         // prints as one blank
+inline constexpr uint8_t kInvisible = formats::kNothingCode;  // prints nothing
+using formats::FindPlaceholder;
+using formats::IsFontCode;
+using formats::IsFormulaCode;
+using formats::kFirstFontCode;
+using formats::kFontCount;
+using formats::Placeholder;
 
 // The readable form of `bytes`. A text that ends in a blank gets the empty mark "{}" after it, so an
 // editor that drops blanks at the end of lines cannot change it.

@@ -1,4 +1,5 @@
 #include "tools/pdf/command.h"
+#include "tools/pdf/printer_stream.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -109,6 +110,40 @@ TEST_F(Command, OutNamesTheFileByDateAndTimeAndNeverReplacesOne) {
   EXPECT_EQ(fs::file_size(dir_ / "stdout"), 0u);
 }
 
+// Nothing but the test's own standard input and output is left in the directory.
+static size_t Entries(const fs::path& dir) {
+  size_t n = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) n += entry.is_regular_file() ? 1u : 0u;
+  return n;
+}
+
+TEST_F(Command, AJobOfMoreSheetsThanAnyLetterIsRefusedWithoutAFile) {
+  // A form feed ends a sheet: the limit itself still prints.
+  ASSERT_EQ(Run({}, std::string(kMostSheets, '\f')), 0) << err_.str();
+  EXPECT_EQ(Pages(dir_ / "stdout"), int(kMostSheets));
+  const std::string pattern = (dir_ / "Briefe" / "brief.pdf").string();
+  struct Case {
+    const char* what;
+    std::string stream;
+  } cases[] = {
+      {"one sheet more", std::string(kMostSheets + 1, '\f')},
+      {"3 MB of form feeds", std::string(3'000'000, '\f')},
+      {"line feeds of 255/180 inch", "\x1B" "3\xFF" + std::string(20'000, '\n') + "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool toFile : {false, true}) {
+      std::vector<std::string> arguments;
+      if (toFile) arguments = {"--out", pattern};
+      EXPECT_EQ(Run(arguments, c.stream), 1);
+      EXPECT_NE(err_.str().find("mehr als " + std::to_string(kMostSheets) + " Seiten"), std::string::npos)
+          << err_.str();
+      EXPECT_EQ(fs::file_size(dir_ / "stdout"), 0u);
+      EXPECT_EQ(Entries(dir_), 2u);  // stdin and stdout only
+    }
+  }
+}
+
 TEST(OutputName, FillsInTheDateFields) {
   ::setenv("TZ", "UTC", 1);
   ::tzset();
@@ -128,10 +163,16 @@ TEST_F(Command, AWrongCommandLineOrAnUnwritableFileIsReported) {
       {{"--farbe"}, 2, "Unbekannte Angabe \"--farbe\""},
       {{"--out", ""}, 2, "ergibt keinen Dateinamen"},
       {{"--out", "/proc/nicht-da/brief.pdf"}, 1, "kann nicht angelegt werden"},
+      // A file name with a line break or another control character, from a field or typed.
+      {{"--out", (dir_ / "%Y%%%n%").string()}, 2, "Steuerzeichen"},
+      {{"--out", (dir_ / "brief%t.pdf").string()}, 2, "Steuerzeichen"},
+      {{"--out", (dir_ / "brief\r.pdf").string()}, 2, "Steuerzeichen"},
+      {{"--out=" + (dir_ / "brief\x7F.pdf").string()}, 2, "Steuerzeichen"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Run(c.arguments, "x"), c.code) << c.message;
     EXPECT_NE(err_.str().find(c.message), std::string::npos) << err_.str();
+    EXPECT_EQ(Entries(dir_), 2u) << c.message;
   }
   // A PDF is no text for a terminal: without --out standard output must go to a file or a pipe.
   int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "../../letters/letter_fixture.h"
+#include "letter_fixture.h"
 #include "formats/printer_configuration_format.h"
 #include "printing/letterhead.h"
 #include "printing/print_letter.h"

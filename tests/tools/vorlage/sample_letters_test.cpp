@@ -7,7 +7,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "../../letters/letter_fixture.h"
+#include "letter_fixture.h"
 #include "printing/print_letter.h"
 #include "printing/xms.h"
 #include "toolkit/keyboard.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "letters/letter_output.h"
-#include "letters/word_export.h"
+#include "desk/letter_output.h"
+#include "desk/word_export.h"
 #include "reservations/reservation_list.h"
 #include "toolkit/toolkit.h"
 

@@ -1,11 +1,11 @@
 // The dispatcher of the letters: print mode, letter dates, the already-printed question, the
 // export files, and the messages when a printout is aborted or an export file is locked.
-#include "letters/letter_output.h"
+#include "desk/letter_output.h"
 
 #include <filesystem>
 
 #include "letter_fixture.h"
-#include "letters/word_export.h"
+#include "desk/word_export.h"
 
 namespace letters {
 namespace {

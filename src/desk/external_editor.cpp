@@ -1,4 +1,4 @@
-#include "letters/external_editor.h"
+#include "desk/external_editor.h"
 
 #include <algorithm>
 #include <array>

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "letters/letter_output.h"
+#include "desk/letter_output.h"
 #include "toolkit/toolkit.h"
 
 namespace letters {

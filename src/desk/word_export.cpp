@@ -1,12 +1,12 @@
-#include "letters/word_export.h"
+#include "desk/word_export.h"
 
 #include <algorithm>
 #include <string>
 
 #include "addresses/customer_search.h"
-#include "letters/template_letter.h"
 #include "pc/dos_files.h"
 #include "reservations/money.h"
+#include "settings/printer_settings.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"
 
@@ -102,9 +102,8 @@ bool ExportLetter(Toolkit& tk, addresses::AddressFile& addressFile, const reserv
                   int kind, uint16_t downPayment, std::string_view currencyText, bool append) {
   const addresses::AddressRecord customer = ReadCustomer(tk, addressFile, stay.customerNumber, "ExportForWin");
   pc::DosFiles& files = tk.machine.files();
-  const formats::PrinterConfiguration printers = ReadPrinterConfiguration(files);
-  const int flat = reservations::FlatNumber(stay);
-  const std::string telephone = flat >= 1 && size_t(flat) <= printers.phones.size() ? printers.phones[size_t(flat - 1)].Text() : "";
+  const formats::PrinterConfiguration printers = settings::ValueOrRuntimeError(settings::ReadPrinterSettings(files));
+  const std::string telephone = settings::FlatTelephone(printers, reservations::FlatNumber(stay));
 
   uint64_t end = 0;
   std::optional<pc::File> file = OpenExportFile(files, formats::LetterExportFileName(kind), append, end);

@@ -1,11 +1,11 @@
-#include "letters/letters_menu.h"
+#include "desk/letters_menu.h"
 
 #include <algorithm>
 #include <chrono>
 #include <vector>
 
 #include "addresses/customer_search.h"
-#include "letters/external_editor.h"
+#include "desk/external_editor.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/mouse.h"
 #include "toolkit/screen.h"

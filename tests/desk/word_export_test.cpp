@@ -1,5 +1,5 @@
 // The export files as written for a stay of the address file, with the amounts in both currencies.
-#include "letters/word_export.h"
+#include "desk/word_export.h"
 
 #include "letter_fixture.h"
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "addresses/address_file.h"
+#include "printing/letterhead.h"
 #include "reservations/reservation_record.h"
 #include "toolkit/dates.h"
 #include "toolkit/toolkit.h"
@@ -48,6 +49,10 @@ struct LetterDesk {
   // The letter on the printer with its letterhead (kindIndex 0..2): false when it was aborted.
   std::function<bool(std::string_view stem, const reservations::ReservationRecord&, int kindIndex)> print;
 };
+
+// The desk's printer: the letter with its letterhead through the printing layer.
+std::function<bool(std::string_view stem, const reservations::ReservationRecord&, int kindIndex)> PaperPrinter(
+    printing::GraphicsPrinter printer, addresses::AddressFile& addressFile);
 
 // One letter: exported when the print mode has bit 1 ("access denied" message when its file
 // cannot be opened), printed when it has bit 0 ("Ausdruck abgebrochen !" when aborted). The letter

@@ -1,9 +1,10 @@
-#include "letters/letter_output.h"
+#include "desk/letter_output.h"
 
 #include <algorithm>
 #include <string>
 
-#include "letters/word_export.h"
+#include "desk/word_export.h"
+#include "printing/print_letter.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/mouse.h"
 #include "toolkit/screen.h"
@@ -59,6 +60,13 @@ bool ProduceAgain(Toolkit& tk, LetterKind kind, const DateRecord& first) {
 }
 
 }  // namespace
+
+std::function<bool(std::string_view, const reservations::ReservationRecord&, int)> PaperPrinter(
+    printing::GraphicsPrinter printer, addresses::AddressFile& addressFile) {
+  return [printer, &addressFile](std::string_view stem, const reservations::ReservationRecord& stay, int kindIndex) mutable {
+    return printing::PrintLetter(printer, addressFile, stem, stay, kindIndex);
+  };
+}
 
 std::string_view LetterName(LetterKind kind) { return kNames[Index(kind)]; }
 std::string_view TemplateStem(LetterKind kind) { return kStems[Index(kind)]; }

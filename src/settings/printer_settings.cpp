@@ -1,0 +1,46 @@
+#include "settings/printer_settings.h"
+
+namespace settings {
+
+void EnsurePrinterSettings(pc::DosFiles& files) {
+  if (files.Exists(kPrinterSettingsFile)) return;
+  files.Replace(kPrinterSettingsFile, formats::EncodePrinterConfiguration(formats::DefaultPrinterConfiguration()));
+}
+
+Reading<formats::PrinterConfiguration> ReadPrinterSettings(pc::DosFiles& files) {
+  Reading<formats::PrinterConfiguration> reading;
+  reading.failure.path = files.NameForMessages(kPrinterSettingsFile);
+  std::optional<std::string> bytes = files.ReadIfPresent(kPrinterSettingsFile);
+  if (!bytes) {
+    reading.failure.error = pc::kFileNotFound;
+    reading.failure.operation = "open";
+    return reading;
+  }
+  reading.value = formats::DecodePrinterConfiguration(*bytes);
+  if (!reading.value) {
+    reading.failure.error = pc::kDiskReadError;
+    reading.failure.operation = "read";
+  }
+  return reading;
+}
+
+Reading<uint8_t> ReadActivePrinter(pc::DosFiles& files) {
+  Reading<uint8_t> reading;
+  if (!files.Exists(kPrinterSettingsFile)) return reading;
+  pc::File file = files.Open(kPrinterSettingsFile, pc::File::Mode::Read);
+  uint8_t printer = 0;
+  if (!file.IsOpen()) {
+    reading.failure = {file.error(), "open", file.path()};
+  } else if (!file.ReadExactAt(formats::kActivePrinterOffset, &printer, 1)) {
+    reading.failure = {file.error(), "read", file.path()};
+  } else {
+    reading.value = printer;
+  }
+  return reading;
+}
+
+std::string FlatTelephone(const formats::PrinterConfiguration& settings, int flat) {
+  return flat >= 1 && size_t(flat) <= settings.phones.size() ? settings.phones[size_t(flat - 1)].Text() : "";
+}
+
+}  // namespace settings

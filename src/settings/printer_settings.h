@@ -1,0 +1,61 @@
+// The printer settings DRUCKER.KNF of the current directory: made with the defaults when there is
+// none, read whole once per letter, and the active printer picked at start. A failure is answered
+// as a value; the program turns it into its run-time error.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "formats/printer_configuration_format.h"
+#include "pc/dos_files.h"
+
+namespace settings {
+
+inline constexpr std::string_view kPrinterSettingsFile = "DRUCKER.KNF";
+
+// A file operation that failed: the DOS error, "open" or "read", and the file's name as the
+// messages show it.
+struct FileFailure {
+  int error = 0;
+  std::string_view operation;
+  std::string path;
+};
+
+// What reading gave: the value, or why there is none.
+template <typename T>
+struct Reading {
+  std::optional<T> value;
+  FileFailure failure;
+  explicit operator bool() const { return value.has_value(); }
+};
+
+// Writes the default settings when the file is missing or empty; a write that fails ends the
+// program with its run-time error (as every replaced file does).
+void EnsurePrinterSettings(pc::DosFiles& files);
+
+// The whole settings: kFileNotFound on "open" when the file is missing, kDiskReadError on "read"
+// when it is shorter than its layout.
+Reading<formats::PrinterConfiguration> ReadPrinterSettings(pc::DosFiles& files);
+
+// The printer number stored as the active one (the start of the program selects it); nothing to
+// read, and no failure, when there is no file.
+Reading<uint8_t> ReadActivePrinter(pc::DosFiles& files);
+
+// The profile the letters use: that of the active printer, profile 1 for a number outside 1..4.
+inline const formats::PrinterProfile& ActiveProfile(const formats::PrinterConfiguration& settings) {
+  return formats::ActiveProfile(settings);
+}
+
+// The telephone of flat 1..9; empty for another flat.
+std::string FlatTelephone(const formats::PrinterConfiguration& settings, int flat);
+
+// The reading's value, or the end of the program with the failure's run-time error.
+template <typename T>
+T ValueOrRuntimeError(Reading<T> reading) {
+  if (!reading) pc::RuntimeError(reading.failure.error, reading.failure.operation, reading.failure.path);
+  return std::move(*reading.value);
+}
+
+}  // namespace settings
