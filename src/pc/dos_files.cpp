@@ -3,8 +3,10 @@
 #include <strings.h>
 
 #include <cerrno>
+#include <random>
 #include <vector>
 
+#include "formats/temporary_name_format.h"
 #include "pc/cp437.h"
 #include "pc/pc.h"
 
@@ -324,6 +326,13 @@ std::optional<std::string> DosFiles::ReadIfPresent(std::string_view dosPath) {
 }
 
 int DosFiles::TryReplace(std::string_view dosPath, std::string_view bytes) {
+  return TryReplaceWith(dosPath, [&](File& file) {
+    if (file.WriteAt(0, bytes.data(), bytes.size())) return 0;
+    return file.error();
+  });
+}
+
+int DosFiles::TryReplaceWith(std::string_view dosPath, const std::function<int(File& file)>& write) {
   std::optional<std::string> name = HostPath(dosPath);
   if (!name) return kPathNotFound;
   // A link is kept: the file it leads to is replaced. One that leads nowhere (a stick not
@@ -333,21 +342,41 @@ int DosFiles::TryReplace(std::string_view dosPath, std::string_view bytes) {
   // A crash or a full disk leaves either the old file or the new one, never a mixture. The new
   // file takes the old one's mode, owner and group before it holds a byte, so nothing becomes
   // readable that was not.
-  const std::string temporary = target + ".NEW";
+  std::string temporary;
   int error = 0;
-  std::unique_ptr<HostFile> file = host_.Open(temporary, OpenMode::Create, error);
-  if (!file) return DosErrorOf(error);
+  std::unique_ptr<HostFile> made = CreateBeside(target, temporary, error);
+  if (!made) return DosErrorOf(error);
   host_.CopyPermissions(target, temporary);
-  error = file->WriteAt(0, bytes.data(), bytes.size());
-  if (error == 0) error = file->Flush();
-  file.reset();
-  if (error == 0) error = host_.Rename(temporary, target);
-  if (error != 0) {
+  File file(std::move(made), temporary, 0);
+  int code = write(file);
+  if (code == 0 && !file.Flush()) code = file.error();
+  file.Close();
+  if (code == 0) code = DosErrorOf(host_.Rename(temporary, target));
+  if (code != 0) {
     host_.Remove(temporary);
-    return DosErrorOf(error);
+    return code;
   }
   host_.SyncDirectory(HostDirectoryOf(target));
   return 0;
+}
+
+std::unique_ptr<HostFile> DosFiles::CreateBeside(const std::string& target, std::string& temporary, int& error) {
+  const std::string directory = HostDirectoryOf(target);
+  const std::string name = target.substr(target.find_last_of('/') + 1);
+  // What a killed run left beside this file goes first; the names of other files stay.
+  for (const std::string& entry : host_.List(directory)) {
+    if (formats::IsLeftoverTemporary(entry, name)) host_.Remove(JoinHostPath(directory, entry));
+  }
+  // Made where nothing is, under a name nobody knows beforehand: a file or a link put there is
+  // never written through, only a reason to draw another name.
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const uint64_t drawn = uint64_t(random()) << 32 | uint64_t(random());
+    temporary = JoinHostPath(directory, formats::TemporaryNameBeside(name, drawn));
+    std::unique_ptr<HostFile> file = host_.Open(temporary, OpenMode::CreateNew, error);
+    if (file || error != EEXIST) return file;
+  }
+  return nullptr;
 }
 
 void DosFiles::Replace(std::string_view dosPath, std::string_view bytes) {

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -118,6 +119,9 @@ class DosFiles {
   void Append(std::string_view dosPath, std::string_view bytes);
   int TryRead(std::string_view dosPath, std::string& bytes, std::string_view* failedOperation = nullptr);
   int TryReplace(std::string_view dosPath, std::string_view bytes);
+  // Replace with what `write` puts into the new file (0 or the DOS code it failed with); the old
+  // file stays whole until the new one is complete. What killed runs left beside the file goes.
+  int TryReplaceWith(std::string_view dosPath, const std::function<int(File& file)>& write);
   int TryAppend(std::string_view dosPath, std::string_view bytes);
 
   // ---- Screen copies: in the run's own directory, in a place of the user alone
@@ -145,6 +149,8 @@ class DosFiles {
   // The entry of `directory` named `name` in any letter case; an exact match wins.
   std::string FindEntry(const std::string& directory, const std::string& name) const;
   std::optional<std::string> BelowRoot(const Drive& drive, const std::string& hostPath) const;
+  // The file a replace of `target` writes first: made exclusively beside it, under a random name.
+  std::unique_ptr<HostFile> CreateBeside(const std::string& target, std::string& temporary, int& error);
 
   Host& host_;
   std::map<char, Drive> drives_;

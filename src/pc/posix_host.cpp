@@ -227,7 +227,7 @@ class CommandSink final : public PrinterSink {
 }  // namespace
 
 // DOS knows a program by its name: a file made as .EXE, .COM or .BAT (also under the temporary
-// name a replacement is written to first, "DOBRANA.EXE.NEW") can be run here as well.
+// name a replacement is written to first, "DOBRANA.EXE.NEW-k3F9qZ") can be run here as well.
 static mode_t CreationMode(const std::string& path) {
   std::string name = path.substr(path.find_last_of('/') + 1);
   for (char& c : name) c = char(std::toupper(uint8_t(c)));

@@ -422,4 +422,22 @@ TEST_F(InstallTest, EarlierConfigurationGivesTheNewOneItsCurrency) {
   }
 }
 
+// A run killed while it copied left its temporary files; the next one clears those of the files it
+// writes, and nothing else.
+TEST_F(InstallTest, LeftoversOfAKilledInstallationGo) {
+  const std::string dir = std::string(kHome) + "/DOBRANA/";
+  Host().MakeDirectories(dir);
+  Host().PutFile(dir + "DOBRANA.KNF", std::string(107, 'k'));
+  const char* leftovers[] = {"DOBRANA.ALT.NEW", "DOBRANA.KNF.NEW", "DOBRANA.EXE.NEW-a8Xk2Q", "SETUP.TXT.NEW"};
+  for (const char* name : leftovers) Host().PutFile(dir + name, "half");
+  Host().PutFile(dir + "DOBRANA.KNF.alt", "the owner's own");
+  Type("CDOBRANA\rJ");
+  Type(AnswersAfterTheCopy());
+  ASSERT_EQ(Run().exitCode, 0);
+  for (const char* name : leftovers) EXPECT_FALSE(Installed(name)) << name;
+  EXPECT_EQ(Installed("DOBRANA.KNF.alt"), "the owner's own");
+  EXPECT_EQ(Installed("DOBRANA.ALT"), std::string(107, 'k'));
+  EXPECT_EQ(Installed("DOBRANA.EXE"), "bytes of DOBRANA.EXE");
+}
+
 }  // namespace

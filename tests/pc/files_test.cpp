@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -119,6 +120,78 @@ TEST(DosFilesTest, ReplaceKeepsTheModeAndTheLinkOfTheFile) {
     EXPECT_EQ(exit.code, kPathNotFound);
     EXPECT_EQ(exit.message, "Runtime error 3 during write of " + directory.File("LISTE.DAT") + "\r\n");
   }
+}
+
+// On the real disk: the file a replace writes first is made where nothing is, under a name of its
+// own; a link planted at the fixed name of earlier versions leads nowhere the data go, and it goes
+// with the other leftovers of killed runs beside the same file.
+TEST(DosFilesTest, ReplaceFollowsNoLinkAtATemporaryNameAndClearsLeftovers) {
+  testing_support::TemporaryDirectory directory;
+  PosixHost host;
+  HardwareProfile profile;
+  profile.drives['C'] = directory.path();
+  DosFiles files(host, profile);
+  ::mkdir(directory.File("elsewhere").c_str(), 0700);
+  directory.Write("elsewhere/victim", "not yours");
+  directory.Write("LISTEN.DAT", "old");
+  ASSERT_EQ(::symlink("elsewhere/victim", directory.File("LISTEN.DAT.NEW").c_str()), 0);
+  directory.Write("LISTEN.DAT.NEW-a8Xk2Q", "half");          // a killed run's
+  directory.Write("LISTEN.DAT.alt", "the owner's own");      // no leftover
+  directory.Write("ADRESSEN.DAT.NEW", "another file's");     // cleared at its own replace
+
+  files.Replace("LISTEN.DAT", "new");
+  EXPECT_EQ(directory.Read("elsewhere/victim"), "not yours");
+  struct stat st {};
+  ASSERT_EQ(::lstat(directory.File("LISTEN.DAT").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode)) << "the data file is a file, not the planted link";
+  EXPECT_EQ(directory.Read("LISTEN.DAT"), "new");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory.path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"ADRESSEN.DAT.NEW", "LISTEN.DAT", "LISTEN.DAT.alt", "elsewhere"}));
+}
+
+// Every file a replace makes is made exclusively (never through a link, never over a file), and
+// each replace picks a name of its own.
+TEST(DosFilesTest, ReplaceMakesItsFileExclusivelyUnderANewNameEachTime) {
+  struct Spy final : Host {
+    MemoryHost disk;
+    std::vector<std::pair<std::string, OpenMode>> opened;
+    std::unique_ptr<HostFile> Open(const std::string& path, OpenMode mode, int& error) override {
+      if (mode != OpenMode::Read) opened.emplace_back(path, mode);
+      return disk.Open(path, mode, error);
+    }
+    std::optional<HostEntry> Stat(const std::string& path) override { return disk.Stat(path); }
+    std::vector<std::string> List(const std::string& d) override { return disk.List(d); }
+    int MakeDirectory(const std::string& path, bool p) override { return disk.MakeDirectory(path, p); }
+    int Rename(const std::string& from, const std::string& to) override { return disk.Rename(from, to); }
+    int Remove(const std::string& path) override { return disk.Remove(path); }
+    int ResolveLinks(const std::string& path, std::string& r) override { return disk.ResolveLinks(path, r); }
+    void CopyPermissions(const std::string& from, const std::string& to) override { disk.CopyPermissions(from, to); }
+    void SyncDirectory(const std::string& d) override { disk.SyncDirectory(d); }
+    std::optional<DiskSpace> Space(const std::string& path) override { return disk.Space(path); }
+    std::string WorkingDirectory() override { return disk.WorkingDirectory(); }
+    std::optional<std::string> Environment(const std::string& name) override { return disk.Environment(name); }
+    std::string ScratchDirectory() override { return disk.ScratchDirectory(); }
+    ChildOutcome RunChild(const std::vector<std::string>& argv) override { return disk.RunChild(argv); }
+    std::unique_ptr<PrinterSink> OpenPrinter(const std::string& d, int& error) override {
+      return disk.OpenPrinter(d, error);
+    }
+    std::string LockHouse(const std::string& d, std::string_view program) override { return disk.LockHouse(d, program); }
+  } host;
+  testing_support::MakeDosPathDisk(host.disk, false);
+  DosFiles files(host, HardwareProfile::FromHost(host.disk));
+  files.Replace("TEXT.TXT", "one");
+  files.Replace("TEXT.TXT", "two");
+  EXPECT_EQ(files.Read("TEXT.TXT"), "two");
+  ASSERT_EQ(host.opened.size(), 2u);
+  for (const auto& [path, mode] : host.opened) {
+    EXPECT_EQ(mode, OpenMode::CreateNew) << path;
+    EXPECT_EQ(path.rfind("/c/haus/dobrana/TEXT.TXT.NEW-", 0), 0u) << path;
+  }
+  EXPECT_NE(host.opened[0].first, host.opened[1].first);
+  EXPECT_FALSE(host.disk.FileContents(host.opened[1].first)) << "renamed into place";
 }
 
 // On the real disk: a file made new is open to nobody its neighbours are closed to, whatever the
