@@ -6,6 +6,7 @@
 
 #include "addresses/customer_search.h"
 #include "desk/external_editor.h"
+#include "toolkit/dialogs.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/mouse.h"
 #include "toolkit/screen.h"
@@ -25,17 +26,12 @@ void NoStaysNotice(Toolkit& tk) {
       "nichts ausgedruckt werden.",
       "Zum Eingeben bitte das entsprechende Men\x81 im Bereich \"Verwaltung\" w\x84hlen !",
   };
-  size_t width = 0;
-  for (std::string_view line : kLines) width = std::max(width, line.size());
-  const uint8_t attribute = GetAttribute(tk);
-  const uint8_t column = OpenCentredWindow(tk, uint8_t(width), 9, 13, 2, ColourTable[kLightRed], ColourTable[kBlue], GetPage(tk));
-  UseColour(tk, kWhite);
-  UseBackgroundColour(tk, kBlue);
-  for (size_t i = 0; i < std::size(kLines); ++i) WriteAt(tk, column, uint8_t(10 + i), kLines[i]);
-  Beep(tk);
-  WaitForKey(tk);
-  CloseWindow(tk);
-  SetAttribute(tk, attribute);
+  Dialog dialog;
+  dialog.place = {9, 13};
+  dialog.colour = kWhite;
+  for (size_t i = 0; i < std::size(kLines); ++i) dialog.lines.push_back(DialogLine::Inside(uint8_t(10 + i), std::string(kLines[i])));
+  dialog.beep = true;
+  ShowMessage(tk, dialog);
 }
 
 // The customer number typed in the window, "B" for the form letter; nothing after Esc.
@@ -303,17 +299,14 @@ bool FormLetterList::Run() {
 void CannotCreateNotice(Toolkit& tk) {
   const std::string line1 = "Die Datei " + std::string(formats::kAddressExportFile);
   constexpr std::string_view kLine2 = "konnte nicht erstellt werden !";
-  const uint8_t attribute = GetAttribute(tk);
-  const uint8_t column = OpenCentredWindow(tk, uint8_t(LongerLength(line1, kLine2)), 11, 14, 2, ColourTable[kWhite],
-                                           ColourTable[kRed], GetPage(tk));
-  UseColour(tk, kWhite);
-  UseBackgroundColour(tk, kRed);
-  WriteAt(tk, column, 12, line1);
-  WriteAt(tk, column, 13, kLine2);
-  Beep(tk);
-  WaitForKey(tk);
-  CloseWindow(tk);
-  SetAttribute(tk, attribute);
+  Dialog dialog;
+  dialog.place = {11, 14};
+  dialog.frame = {2, ColourTable[kWhite], ColourTable[kRed]};
+  dialog.colour = kWhite;
+  dialog.background = kRed;
+  dialog.lines = {DialogLine::Inside(12, line1), DialogLine::Inside(13, std::string(kLine2))};
+  dialog.beep = true;
+  ShowMessage(tk, dialog);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ ScopedWindow WindowOf(Toolkit& tk, const Dialog& dialog) {
   if (p.right != 0) return ScopedWindow(tk, p.left, p.top, p.right, p.bottom, dialog.frame);
   size_t width = p.minWidth;
   for (const DialogLine& line : dialog.lines)
-    if (line.place == DialogLine::Place::kInside) width = std::max(width, line.text.size());
+    if (line.place == DialogLine::Place::kInside) width = std::max(width, line.column + line.text.size());
   return ScopedWindow::Centred(tk, uint8_t(width), p.top, p.bottom, dialog.frame);
 }
 
@@ -42,7 +42,7 @@ OpenDialog::OpenDialog(Toolkit& tk, const Dialog& dialog) : attribute_(tk), wind
     if (dialog.background >= 0) UseBackgroundColour(tk, uint8_t(dialog.background));
     UseColour(tk, uint8_t(line.colour >= 0 ? line.colour : dialog.colour));
     switch (line.place) {
-      case DialogLine::Place::kInside: WriteAt(tk, window_.column(), line.row, line.text); break;
+      case DialogLine::Place::kInside: WriteAt(tk, uint8_t(window_.column() + line.column), line.row, line.text); break;
       case DialogLine::Place::kCentred: WriteCentred(tk, 40, line.row, line.text); break;
       case DialogLine::Place::kAt: WriteAt(tk, line.column, line.row, line.text); break;
     }
@@ -57,14 +57,16 @@ void ShowMessage(Toolkit& tk, const Dialog& dialog) {
   WaitForKey(tk);
 }
 
-uint8_t AskChoice(Toolkit& tk, const Dialog& dialog, uint8_t x, uint8_t y, std::string_view answers) {
+uint8_t AskChoice(Toolkit& tk, const Dialog& dialog, uint8_t x, uint8_t y, std::string_view answers,
+                  AnswerReading reading) {
   OpenDialog open(tk, dialog);
-  GotoXY(tk, x, y);
-  return ReadAllowedKeyNoSearch(tk, Characters(answers));
+  if (x != kCursorStays) GotoXY(tk, x, y);
+  return reading == AnswerReading::kWithSearch ? ReadAllowedKey(tk, Characters(answers))
+                                               : ReadAllowedKeyNoSearch(tk, Characters(answers));
 }
 
-bool AskYesNo(Toolkit& tk, const Dialog& dialog, uint8_t x, uint8_t y) {
-  const uint8_t answer = AskChoice(tk, dialog, x, y, "jJnN");
+bool AskYesNo(Toolkit& tk, const Dialog& dialog, uint8_t x, uint8_t y, AnswerReading reading) {
+  const uint8_t answer = AskChoice(tk, dialog, x, y, "jJnN", reading);
   return answer == 'j' || answer == 'J';
 }
 

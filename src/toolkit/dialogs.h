@@ -73,10 +73,10 @@ struct DialogLine {
   uint8_t row = 0;
   std::string text;
   Place place = Place::kInside;
-  uint8_t column = 0;        // for kAt
+  uint8_t column = 0;        // for kAt; for kInside the columns left free before the text
   int colour = -1;           // a colour index, or -1 for the dialog's
-  static DialogLine Inside(uint8_t row, std::string text, int colour = -1) {
-    return {row, std::move(text), Place::kInside, 0, colour};
+  static DialogLine Inside(uint8_t row, std::string text, int colour = -1, uint8_t indent = 0) {
+    return {row, std::move(text), Place::kInside, indent, colour};
   }
   static DialogLine Centred(uint8_t row, std::string text, int colour = -1) {
     return {row, std::move(text), Place::kCentred, 0, colour};
@@ -119,11 +119,20 @@ class OpenDialog {
 // The message: shown until a key is pressed, then closed.
 void ShowMessage(Toolkit& tk, const Dialog& dialog);
 
+// How a question reads its answer: keys and mouse clicks, or keys with the search keys of
+// ReadKeyWithSearch.
+enum class AnswerReading : uint8_t { kKeysAndClicks, kWithSearch };
+
+// The x of a question whose cursor stays where it is.
+inline constexpr uint8_t kCursorStays = 0xFF;
+
 // The question: the cursor at (x, y), one of `answers` read; the key given (as typed).
-uint8_t AskChoice(Toolkit& tk, const Dialog& dialog, uint8_t x, uint8_t y, std::string_view answers);
+uint8_t AskChoice(Toolkit& tk, const Dialog& dialog, uint8_t x, uint8_t y, std::string_view answers,
+                  AnswerReading reading = AnswerReading::kKeysAndClicks);
 
 // A j/n question: true for "j" or "J", false for "n" or "N".
-bool AskYesNo(Toolkit& tk, const Dialog& dialog, uint8_t x, uint8_t y);
+bool AskYesNo(Toolkit& tk, const Dialog& dialog, uint8_t x, uint8_t y,
+              AnswerReading reading = AnswerReading::kKeysAndClicks);
 
 // An input line at (x, y) of at most maxLength characters, starting from `text`; the text as
 // edited. The key that ended the input is read afterwards with LastKey.

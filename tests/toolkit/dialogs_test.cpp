@@ -97,10 +97,13 @@ TEST_F(DialogTest, QuestionsTakeOnlyTheirAnswersAtTheirCursor) {
     EXPECT_EQ(pc.CursorX(), 60) << c.keys;
     EXPECT_EQ(pc.CursorY(), 9) << c.keys;
   }
+  GotoXY(tk, 7, 20);
   Answer("cAb");
   uint8_t drive = 0;
-  RunToEnd([&] { drive = AskChoice(tk, Sample(), 10, 9, "ABab"); });
+  RunToEnd([&] { drive = AskChoice(tk, Sample(), kCursorStays, 0, "ABab"); });
   EXPECT_EQ(drive, 'A');
+  EXPECT_EQ(pc.CursorX(), 7);  // where it was
+  EXPECT_EQ(pc.CursorY(), 20);
   EXPECT_TRUE(tk.windowStack.empty());
 }
 
