@@ -43,7 +43,7 @@ OpenDialog::OpenDialog(Toolkit& tk, const Dialog& dialog) : attribute_(tk), wind
     UseColour(tk, uint8_t(line.colour >= 0 ? line.colour : dialog.colour));
     switch (line.place) {
       case DialogLine::Place::kInside: WriteAt(tk, uint8_t(window_.column() + line.column), line.row, line.text); break;
-      case DialogLine::Place::kCentred: WriteCentred(tk, 40, line.row, line.text); break;
+      case DialogLine::Place::kCentred: WriteCentred(tk, line.column, line.row, line.text); break;
       case DialogLine::Place::kAt: WriteAt(tk, line.column, line.row, line.text); break;
     }
   }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/dialogs.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"
 #include "toolkit/toolkit.h"
@@ -66,20 +67,22 @@ class ScopedWindow {
   int exceptions_ = std::uncaught_exceptions();
 };
 
-// One line of a dialog: at the window's first inside column, centred on column 40, or at a column
-// of its own; in the dialog's text colour unless it has its own (a colour index).
+// One line of a dialog: at the window's first inside column, centred (on column 40 unless told
+// otherwise), or at a column of its own; in the dialog's text colour unless it has its own (a colour index).
 struct DialogLine {
   enum class Place : uint8_t { kInside, kCentred, kAt };
   uint8_t row = 0;
   std::string text;
   Place place = Place::kInside;
-  uint8_t column = 0;        // for kAt; for kInside the columns left free before the text
+  uint8_t column = 0;        // for kAt; for kInside the columns left free before the text; for
+                             // kCentred the column it is centred on
+
   int colour = -1;           // a colour index, or -1 for the dialog's
   static DialogLine Inside(uint8_t row, std::string text, int colour = -1, uint8_t indent = 0) {
     return {row, std::move(text), Place::kInside, indent, colour};
   }
-  static DialogLine Centred(uint8_t row, std::string text, int colour = -1) {
-    return {row, std::move(text), Place::kCentred, 0, colour};
+  static DialogLine Centred(uint8_t row, std::string text, int colour = -1, uint8_t centre = 40) {
+    return {row, std::move(text), Place::kCentred, centre, colour};
   }
   static DialogLine At(uint8_t column, uint8_t row, std::string text, int colour = -1) {
     return {row, std::move(text), Place::kAt, column, colour};
