@@ -75,16 +75,17 @@ ReservationRecord* ChooseStay(Toolkit& tk, const std::vector<ReservationRecord*>
       "Bitte w\x84hlen Sie den gew\x81nschten Eintrag mit den Pfeiltasten,",
       "und best\x84tigen Sie die Wahl mit der Eingabe-Taste !",
   };
-  size_t width = 0;
-  for (std::string_view line : kLines) width = std::max(width, line.size());
-  const uint8_t attribute = GetAttribute(tk);
-  const uint8_t page = GetPage(tk);
-  uint8_t column = OpenCentredWindow(tk, uint8_t(width), 8, 12, 2, ColourTable[kWhite], ColourTable[kBlue], page);
-  UseColour(tk, kWhite);
-  UseBackgroundColour(tk, kBlue);
-  for (size_t i = 0; i < std::size(kLines); ++i) WriteAt(tk, column, uint8_t(9 + i), kLines[i]);
-  column = OpenCentredWindow(tk, 36, 14, 17, 2, ColourTable[kWhite], ColourTable[kBlue], page);
-  WriteAt(tk, column, 15, "App.Nr.  Ankunft    Abfahrt");
+  Dialog notice;
+  notice.place = {8, 12};
+  notice.frame = {2, ColourTable[kWhite], ColourTable[kBlue]};
+  notice.colour = kWhite;
+  for (size_t i = 0; i < std::size(kLines); ++i) notice.lines.push_back(DialogLine::Inside(uint8_t(9 + i), std::string(kLines[i])));
+  OpenDialog first(tk, notice);
+  Dialog list = notice;
+  list.place = {14, 17, 36};
+  list.lines = {DialogLine::Inside(15, "App.Nr.  Ankunft    Abfahrt")};
+  OpenDialog second(tk, list);
+  const uint8_t column = second.column();
   size_t shown = 0;
   ReservationRecord* chosen = nullptr;
   for (;;) {
@@ -99,9 +100,6 @@ ReservationRecord* ChooseStay(Toolkit& tk, const std::vector<ReservationRecord*>
     if (k.character == 0 && k.extended == key::kDown) shown = (shown + 1) % stays.size();
     if (k.character == 0 && k.extended == key::kUp) shown = (shown + stays.size() - 1) % stays.size();
   }
-  CloseWindow(tk);
-  CloseWindow(tk);
-  SetAttribute(tk, attribute);
   return chosen;
 }
 

@@ -40,7 +40,8 @@ void ScopedWindow::Close() {
 OpenDialog::OpenDialog(Toolkit& tk, const Dialog& dialog) : attribute_(tk), window_(WindowOf(tk, dialog)) {
   for (const DialogLine& line : dialog.lines) {
     if (dialog.background >= 0) UseBackgroundColour(tk, uint8_t(dialog.background));
-    UseColour(tk, uint8_t(line.colour >= 0 ? line.colour : dialog.colour));
+    const int colour = line.colour >= 0 ? line.colour : dialog.colour;
+    if (colour >= 0) UseColour(tk, uint8_t(colour));
     switch (line.place) {
       case DialogLine::Place::kInside: WriteAt(tk, uint8_t(window_.column() + line.column), line.row, line.text); break;
       case DialogLine::Place::kCentred: WriteCentred(tk, line.column, line.row, line.text); break;
@@ -48,7 +49,7 @@ OpenDialog::OpenDialog(Toolkit& tk, const Dialog& dialog) : attribute_(tk), wind
     }
   }
   if (dialog.background >= 0) UseBackgroundColour(tk, uint8_t(dialog.background));
-  UseColour(tk, dialog.colour);
+  if (dialog.colour >= 0) UseColour(tk, uint8_t(dialog.colour));
   if (dialog.beep) Beep(tk);
 }
 

@@ -100,8 +100,8 @@ struct DialogPlace {
 struct Dialog {
   DialogPlace place;
   WindowFrame frame;
-  uint8_t colour = kLightRed;     // colour indexes of the text; a background of -1 keeps the
-  int background = kBlue;         // current one
+  int colour = kLightRed;         // colour indexes of the text; -1 keeps the current one
+  int background = kBlue;
   std::vector<DialogLine> lines;
   bool beep = false;              // before the answer is read
 };
