@@ -139,11 +139,12 @@ void Backup::DiskettePart() {
                                    "bet\x84tigen Sie dann eine beliebige Taste um es erneut zu versuchen !"};
       size_t longest = 0;
       for (const std::string& line : lines) longest = std::max(longest, line.size());
-      OpenWindow(tk_, 4, 12, uint8_t(5 + longest), 17, 2, ColourTable[kLightRed], ColourTable[kBlue], GetPage(tk_));
-      UseColour(tk_, kWhite);
-      for (int i = 0; i < 3; ++i) WriteAt(tk_, 5, uint8_t(14 + i), lines[i]);
-      WaitForKey(tk_);
-      CloseWindow(tk_);
+      Dialog protectedDisk;
+      protectedDisk.place = {12, 17, 0, 4, uint8_t(5 + longest)};
+      protectedDisk.colour = kWhite;
+      protectedDisk.background = -1;
+      for (int i = 0; i < 3; ++i) protectedDisk.lines.push_back(DialogLine::Inside(uint8_t(14 + i), lines[i]));
+      ShowMessage(tk_, protectedDisk);
       copied = CopyFile(files_, addresses_.name, std::string(1, drive) + ":\\" + addresses_.name);
     }
     if (copied) {
