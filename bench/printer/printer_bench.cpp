@@ -49,6 +49,9 @@ class CountingHost final : public pc::Host {
     auto sink = real_.OpenPrinter(destination, error);
     return sink ? std::make_unique<Counted>(std::move(sink), writes) : nullptr;
   }
+  std::string LockHouse(const std::string& directory, std::string_view program) override {
+    return real_.LockHouse(directory, program);
+  }
 
  private:
   struct Counted final : pc::PrinterSink {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "formats/configuration_format.h"
+#include "house/house_lock.h"
 #include "main/file_copy.h"
 #include "pc/dos_files.h"
 #include "toolkit/bios.h"
@@ -349,6 +350,9 @@ void Install(pc::Machine& machine) {
   console.Colour(kWhite);
 
   const std::string target = ChooseTarget(console, sourceDrive, highestDrive);
+  // Nothing goes into a house that a DOBRANA run (or another installer) writes at the moment.
+  if (std::string refusal = machine.files().LockHouse(target, "INSTALL"); !refusal.empty())
+    throw pc::ProgramExit{house::kExitHouseInUse, refusal};
   CopyFiles(console, sourceDrive, target);
   const std::string houseName = AskHouseName(console);
   const std::string codeword = AskCodeword(console);

@@ -7,6 +7,7 @@
 #include "formats/printer_configuration_format.h"
 #include "formats/reservation_format.h"
 #include "desk/external_editor.h"
+#include "house/house_lock.h"
 #include "main/dobrana.h"
 #include "main/reminders.h"
 #include "main/year_end.h"
@@ -85,6 +86,10 @@ std::string MissingConfigurationText(const std::string& workingDirectory) {
 
 void StartUp(Dobrana& d) {
   Toolkit& tk = d.tk;
+  // One run per house, before anything of it is read or the screen is touched: a second run
+  // would show the first one's crash marker as ERROR 3, and the later save would undo the other's.
+  if (std::string refusal = d.machine.files().LockHouse("", "DOBRANA"); !refusal.empty())
+    throw pc::ProgramExit{house::kExitHouseInUse, refusal};
   InitialiseToolkit(tk);
   d.xms = printing::XmsInit(d.machine);
 

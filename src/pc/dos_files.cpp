@@ -3,8 +3,10 @@
 #include <strings.h>
 
 #include <cerrno>
+#include <random>
 #include <vector>
 
+#include "formats/temporary_name_format.h"
 #include "pc/cp437.h"
 #include "pc/pc.h"
 
@@ -158,9 +160,9 @@ const DosFiles::Drive* DosFiles::DriveOf(char letter) const {
   return it == drives_.end() ? nullptr : &it->second;
 }
 
-std::string DosFiles::FindEntry(const std::string& directory, const std::string& name) const {
+std::string DosFiles::FindEntry(const std::string& directory, const std::string& name, bool exactMissing) const {
   std::string exact = JoinHostPath(directory, name);
-  if (host_.Stat(exact)) return exact;
+  if (!exactMissing && host_.Stat(exact)) return exact;
   std::string found;
   for (const std::string& entry : host_.List(directory)) {
     if (entry == name) return exact;  // a link that leads nowhere is still this name
@@ -169,20 +171,53 @@ std::string DosFiles::FindEntry(const std::string& directory, const std::string&
   return found.empty() ? exact : JoinHostPath(directory, found);
 }
 
-std::optional<std::string> DosFiles::HostPath(std::string_view dosPath) const {
+std::optional<std::string> DosFiles::AsWritten(std::string_view dosPath, std::vector<std::string>& parts) const {
   const Drive* drive = DriveOf(DriveLetterOf(dosPath, current_));
   if (drive == nullptr) return std::nullopt;
-  std::vector<std::string> parts;
   bool absolute = !dosPath.empty() && (dosPath[0] == '\\' || dosPath[0] == '/');
   if (!absolute) ApplyComponents(drive->current, parts);
   ApplyComponents(dosPath, parts);
   std::string path = drive->root;
-  // A path that is there as it is written needs no search: every directory on it is there too.
   for (const std::string& part : parts) path = JoinHostPath(path, part);
-  if (parts.empty() || host_.Stat(path)) return path;
-  path = drive->root;
-  for (const std::string& part : parts) path = FindEntry(path, part);
   return path;
+}
+
+std::string DosFiles::Search(std::string_view dosPath, const std::vector<std::string>& parts) const {
+  const Drive* drive = DriveOf(DriveLetterOf(dosPath, current_));
+  auto prefix = [&](size_t count) {
+    std::string path = drive->root;
+    for (size_t i = 0; i < count; ++i) path = JoinHostPath(path, parts[i]);
+    return path;
+  };
+  // The name found last time is still an answer while it is there and nothing has the name as
+  // written (an exact match wins, a link that leads nowhere included).
+  const std::string asWritten = prefix(parts.size());
+  if (auto it = found_.find(asWritten); it != found_.end()) {
+    std::string target;
+    if (host_.ResolveLinks(asWritten, target) == 0 && host_.Stat(it->second))
+      return it->second;
+    found_.erase(it);
+  }
+  // The deepest directory on the path that is there as written: every component up to it is its
+  // own exact match, so only those after it are looked for in the directories' lists.
+  size_t there = parts.size() - 1;
+  std::string path = prefix(there);
+  while (there > 0 && !host_.Stat(path)) path = prefix(--there);
+  path = FindEntry(path, parts[there], true);
+  for (size_t i = there + 1; i < parts.size(); ++i) path = FindEntry(path, parts[i]);
+  if (path != asWritten) {
+    if (found_.size() >= 256) found_.clear();
+    found_.emplace(asWritten, path);
+  }
+  return path;
+}
+
+std::optional<std::string> DosFiles::HostPath(std::string_view dosPath) const {
+  std::vector<std::string> parts;
+  std::optional<std::string> path = AsWritten(dosPath, parts);
+  // A path that is there as it is written needs no search: every directory on it is there too.
+  if (!path || parts.empty() || host_.Stat(*path)) return path;
+  return Search(dosPath, parts);
 }
 
 std::string DosFiles::NameForMessages(std::string_view dosPath) const {
@@ -228,6 +263,19 @@ int DosFiles::ChangeDirectory(std::string_view dosPath) {
   return 0;
 }
 
+std::string DosFiles::LockHouse(std::string_view dosDirectory, std::string_view program) {
+  std::optional<std::string> directory = dosDirectory.empty() ? CurrentDirectory() : HostPath(dosDirectory);
+  if (!directory) return "";  // an absent drive: nothing can be written there
+  if (directory->size() > 1 && directory->back() == '/') directory->pop_back();
+  const std::string refusal = host_.LockHouse(*directory, program);
+  std::string lines;
+  for (char c : Utf8ToCp437(refusal)) {
+    if (c == '\n') lines += '\r';
+    lines += c;
+  }
+  return lines;
+}
+
 int DosFiles::MakeDirectory(std::string_view dosPath) {
   std::optional<std::string> host = HostPath(dosPath);
   if (!host) return kPathNotFound;
@@ -251,13 +299,29 @@ std::optional<uint64_t> DosFiles::FreeBytes(char drive) const {
 // ---- Files
 
 File DosFiles::Open(std::string_view dosPath, File::Mode mode) {
-  std::optional<std::string> host = HostPath(dosPath);
+  std::vector<std::string> parts;
+  std::optional<std::string> host = AsWritten(dosPath, parts);
   if (!host) return File(nullptr, std::string(dosPath), kPathNotFound);
   OpenMode hostMode = mode == File::Mode::Read        ? OpenMode::Read
                       : mode == File::Mode::ReadWrite ? OpenMode::ReadWrite
                                                       : OpenMode::Create;
   int error = 0;
-  std::unique_ptr<HostFile> file = host_.Open(*host, hostMode, error);
+  std::unique_ptr<HostFile> file;
+  if (mode == File::Mode::Create) {
+    // A file is made only once no other letter case of its name is there.
+    if (!parts.empty() && !host_.Stat(*host)) host = Search(dosPath, parts);
+    file = host_.Open(*host, hostMode, error);
+  } else {
+    // A file that is there as written is opened straight away: no look-up before, no search.
+    file = host_.Open(*host, hostMode, error);
+    if (!file && (error == ENOENT || error == ENOTDIR) && !parts.empty()) {
+      std::string found = Search(dosPath, parts);
+      if (found != *host) {
+        host = std::move(found);
+        file = host_.Open(*host, hostMode, error);
+      }
+    }
+  }
   // A link that leads nowhere (a stick not mounted) is no missing file that may be made anew.
   std::string target;
   if (error == ENOENT && host_.ResolveLinks(*host, target) != 0) return File(nullptr, *host, kPathNotFound);
@@ -311,6 +375,13 @@ std::optional<std::string> DosFiles::ReadIfPresent(std::string_view dosPath) {
 }
 
 int DosFiles::TryReplace(std::string_view dosPath, std::string_view bytes) {
+  return TryReplaceWith(dosPath, [&](File& file) {
+    if (file.WriteAt(0, bytes.data(), bytes.size())) return 0;
+    return file.error();
+  });
+}
+
+int DosFiles::TryReplaceWith(std::string_view dosPath, const std::function<int(File& file)>& write) {
   std::optional<std::string> name = HostPath(dosPath);
   if (!name) return kPathNotFound;
   // A link is kept: the file it leads to is replaced. One that leads nowhere (a stick not
@@ -320,21 +391,41 @@ int DosFiles::TryReplace(std::string_view dosPath, std::string_view bytes) {
   // A crash or a full disk leaves either the old file or the new one, never a mixture. The new
   // file takes the old one's mode, owner and group before it holds a byte, so nothing becomes
   // readable that was not.
-  const std::string temporary = target + ".NEW";
+  std::string temporary;
   int error = 0;
-  std::unique_ptr<HostFile> file = host_.Open(temporary, OpenMode::Create, error);
-  if (!file) return DosErrorOf(error);
+  std::unique_ptr<HostFile> made = CreateBeside(target, temporary, error);
+  if (!made) return DosErrorOf(error);
   host_.CopyPermissions(target, temporary);
-  error = file->WriteAt(0, bytes.data(), bytes.size());
-  if (error == 0) error = file->Flush();
-  file.reset();
-  if (error == 0) error = host_.Rename(temporary, target);
-  if (error != 0) {
+  File file(std::move(made), temporary, 0);
+  int code = write(file);
+  if (code == 0 && !file.Flush()) code = file.error();
+  file.Close();
+  if (code == 0) code = DosErrorOf(host_.Rename(temporary, target));
+  if (code != 0) {
     host_.Remove(temporary);
-    return DosErrorOf(error);
+    return code;
   }
   host_.SyncDirectory(HostDirectoryOf(target));
   return 0;
+}
+
+std::unique_ptr<HostFile> DosFiles::CreateBeside(const std::string& target, std::string& temporary, int& error) {
+  const std::string directory = HostDirectoryOf(target);
+  const std::string name = target.substr(target.find_last_of('/') + 1);
+  // What a killed run left beside this file goes first; the names of other files stay.
+  for (const std::string& entry : host_.List(directory)) {
+    if (formats::IsLeftoverTemporary(entry, name)) host_.Remove(JoinHostPath(directory, entry));
+  }
+  // Made where nothing is, under a name nobody knows beforehand: a file or a link put there is
+  // never written through, only a reason to draw another name.
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const uint64_t drawn = uint64_t(random()) << 32 | uint64_t(random());
+    temporary = JoinHostPath(directory, formats::TemporaryNameBeside(name, drawn));
+    std::unique_ptr<HostFile> file = host_.Open(temporary, OpenMode::CreateNew, error);
+    if (file || error != EEXIST) return file;
+  }
+  return nullptr;
 }
 
 void DosFiles::Replace(std::string_view dosPath, std::string_view bytes) {

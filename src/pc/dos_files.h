@@ -23,11 +23,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "pc/host.h"
 
@@ -118,6 +121,9 @@ class DosFiles {
   void Append(std::string_view dosPath, std::string_view bytes);
   int TryRead(std::string_view dosPath, std::string& bytes, std::string_view* failedOperation = nullptr);
   int TryReplace(std::string_view dosPath, std::string_view bytes);
+  // Replace with what `write` puts into the new file (0 or the DOS code it failed with); the old
+  // file stays whole until the new one is complete. What killed runs left beside the file goes.
+  int TryReplaceWith(std::string_view dosPath, const std::function<int(File& file)>& write);
   int TryAppend(std::string_view dosPath, std::string_view bytes);
 
   // ---- Screen copies: in the run's own directory, in a place of the user alone
@@ -128,6 +134,12 @@ class DosFiles {
   File CreateScratchFile(const std::string& directory, std::string_view name);
   void RemoveScratch(const std::string& hostPath);
 
+  // ---- One writer per house
+  // Takes the lock of a data directory (DOS path; "" the current directory) for `program` and
+  // holds it to the end of the run. Empty when the program may write there; otherwise the refusal
+  // as code page 437 lines ending in CR LF, to end the program with (exit code house::kExitHouseInUse).
+  std::string LockHouse(std::string_view dosDirectory, std::string_view program);
+
   Host& host() { return host_; }
 
  private:
@@ -137,10 +149,21 @@ class DosFiles {
   };
   const Drive* DriveOf(char letter) const;
   // The entry of `directory` named `name` in any letter case; an exact match wins.
-  std::string FindEntry(const std::string& directory, const std::string& name) const;
+  // `exactMissing`: the exact name is known not to be there.
+  std::string FindEntry(const std::string& directory, const std::string& name, bool exactMissing = false) const;
+  // The host path as the DOS path is written, and its components below the drive's root; nothing
+  // for an absent drive.
+  std::optional<std::string> AsWritten(std::string_view dosPath, std::vector<std::string>& parts) const;
+  // The host path of a path that is not there as written (`parts` from AsWritten, not empty):
+  // each component looked up in any letter case.
+  std::string Search(std::string_view dosPath, const std::vector<std::string>& parts) const;
   std::optional<std::string> BelowRoot(const Drive& drive, const std::string& hostPath) const;
+  // The file a replace of `target` writes first: made exclusively beside it, under a random name.
+  std::unique_ptr<HostFile> CreateBeside(const std::string& target, std::string& temporary, int& error);
 
   Host& host_;
+  // Paths not there as written, by the host path as written, and the name each was found by.
+  mutable std::unordered_map<std::string, std::string> found_;
   std::map<char, Drive> drives_;
   char current_ = 'C';
 };

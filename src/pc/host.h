@@ -16,6 +16,10 @@
 #include <string_view>
 #include <vector>
 
+namespace house {
+class HouseLock;
+}
+
 namespace pc {
 
 enum class OpenMode {
@@ -130,6 +134,13 @@ class Host {
   virtual ChildOutcome RunChild(const std::vector<std::string>& argv) = 0;
   // Opens a printer destination: "|command" or a path; nothing (with errno) when it cannot.
   virtual std::unique_ptr<PrinterSink> OpenPrinter(const std::string& destination, int& error) = 0;
+
+  // ---- One writer per house
+  // Takes the lock of the data directory `directory` for `program` (house/house_lock.h) and holds it
+  // until the host ends, across child programs too (they do not inherit it). Empty when it is held
+  // or not needed (nobody may write there); otherwise the refusal as German lines in UTF-8, naming
+  // the other holder.
+  virtual std::string LockHouse(const std::string& directory, std::string_view program) = 0;
 };
 
 class RunDirectory;
@@ -157,11 +168,13 @@ class PosixHost final : public Host {
   std::string ScratchDirectory() override;
   ChildOutcome RunChild(const std::vector<std::string>& argv) override;
   std::unique_ptr<PrinterSink> OpenPrinter(const std::string& destination, int& error) override;
+  std::string LockHouse(const std::string& directory, std::string_view program) override;
 
   PrinterTimeLimits printerTimeLimits;
 
  private:
   std::unique_ptr<RunDirectory> runDirectory_;  // pc/run_directory.h
+  std::vector<house::HouseLock> houseLocks_;    // held until the host ends
 };
 
 // "dir" + "/" + "name", without a doubled "/".

@@ -17,6 +17,7 @@
 #include <optional>
 #include <utility>
 
+#include "house/house_lock.h"
 #include "pc/host.h"
 #include "pc/run_directory.h"
 
@@ -226,7 +227,7 @@ class CommandSink final : public PrinterSink {
 }  // namespace
 
 // DOS knows a program by its name: a file made as .EXE, .COM or .BAT (also under the temporary
-// name a replacement is written to first, "DOBRANA.EXE.NEW") can be run here as well.
+// name a replacement is written to first, "DOBRANA.EXE.NEW-k3F9qZ") can be run here as well.
 static mode_t CreationMode(const std::string& path) {
   std::string name = path.substr(path.find_last_of('/') + 1);
   for (char& c : name) c = char(std::toupper(uint8_t(c)));
@@ -346,6 +347,15 @@ std::optional<std::string> PosixHost::Environment(const std::string& name) {
   const char* value = std::getenv(name.c_str());
   if (value == nullptr) return std::nullopt;
   return std::string(value);
+}
+
+std::string PosixHost::LockHouse(const std::string& directory, std::string_view program) {
+  for (const house::HouseLock& held : houseLocks_)
+    if (held.directory() == directory) return "";  // a second look at a house of this run
+  house::HouseLock lock = house::HouseLock::Take(directory, program);
+  if (!lock.mayWrite()) return lock.Message();
+  houseLocks_.push_back(std::move(lock));
+  return "";
 }
 
 std::string PosixHost::ScratchDirectory() {

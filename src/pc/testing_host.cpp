@@ -225,6 +225,12 @@ std::optional<std::string> MemoryHost::Environment(const std::string& name) {
   return it->second;
 }
 
+std::string MemoryHost::LockHouse(const std::string& directory, std::string_view program) {
+  if (auto other = housesInUse.find(Normal(directory)); other != housesInUse.end()) return other->second;
+  lockedHouses.push_back(Normal(directory) + " " + std::string(program));
+  return "";
+}
+
 std::string MemoryHost::ScratchDirectory() {
   MakeDirectories("/private/run");
   return "/private/run";

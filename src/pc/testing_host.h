@@ -38,6 +38,10 @@ class MemoryHost final : public Host {
   std::function<ChildOutcome(const std::vector<std::string>&)> runChild;
   // Commands a printer port piped to, with the bytes each job received, in order.
   std::vector<std::pair<std::string, std::string>> printedToCommands;
+  // Data directories another program writes, with the refusal LockHouse gives for each.
+  std::map<std::string, std::string> housesInUse;
+  // The data directories locked, in order, as "directory program"; held until the host ends.
+  std::vector<std::string> lockedHouses;
 
   std::unique_ptr<HostFile> Open(const std::string& path, OpenMode mode, int& error) override;
   std::optional<HostEntry> Stat(const std::string& path) override;
@@ -58,6 +62,7 @@ class MemoryHost final : public Host {
   std::string ScratchDirectory() override;
   ChildOutcome RunChild(const std::vector<std::string>& argv) override;
   std::unique_ptr<PrinterSink> OpenPrinter(const std::string& destination, int& error) override;
+  std::string LockHouse(const std::string& directory, std::string_view program) override;
 
  private:
   friend class MemoryFile;
@@ -111,6 +116,9 @@ class FaultyHost final : public Host {
   ChildOutcome RunChild(const std::vector<std::string>& argv) override { return disk_.RunChild(argv); }
   std::unique_ptr<PrinterSink> OpenPrinter(const std::string& destination, int& error) override {
     return disk_.OpenPrinter(destination, error);
+  }
+  std::string LockHouse(const std::string& directory, std::string_view program) override {
+    return disk_.LockHouse(directory, program);
   }
 
  private:

@@ -48,5 +48,7 @@ found=0
 for n in 0 1 2 3 4; do [ "$(byte "$data/LISTE.DAT" "$n" 52)" = 55 ] && found=1; done
 [ "$found" = 1 ] || fail "the changed P is not in LISTE.DAT"
 [ "$(marker)" = 0 ] || fail "the crash marker is set although the files are whole"
-[ ! -e "$data/LISTE.DAT.NEW" ] || fail "the half-written new list was left behind"
+for left in "$data"/LISTE.DAT.NEW*; do
+  [ ! -e "$left" ] || fail "the half-written new list was left behind: $left"
+done
 echo PASS

@@ -5,8 +5,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "formats/configuration_format.h"
+#include "house/house_lock.h"
 #include "install/install.h"
 #include "main/dobrana.h"
 #include "pc/testing.h"
@@ -312,6 +314,34 @@ TEST_F(InstallTest, InstallationWritesTheFilesAndTheFirstConfiguration) {
   }
 }
 
+// A house that another program writes gets nothing: the installer ends with the refusal before
+// its first copy, whether it found the directory or made it.
+TEST_F(InstallTest, HouseInUseIsRefusedBeforeAnythingIsWritten) {
+  const std::string target = std::string(kHome) + "/DOBRANA";
+  const std::string refusal = "Das Datenverzeichnis " + target + " wird gerade von DOBRANA benutzt (Prozess 4711).\n";
+  for (bool existing : {false, true}) {
+    Reset();
+    if (existing) Host().MakeDirectories(target);
+    Host().housesInUse[target] = refusal;
+    Type(existing ? "CDOBRANA\rJ" : kTarget);
+    try {
+      Pc().RunUntilInputWait([&] { install::Install(Pc().machine); });
+      ADD_FAILURE() << "the installer went on";
+    } catch (const pc::ProgramExit& exit) {
+      EXPECT_EQ(exit.code, house::kExitHouseInUse);
+      EXPECT_EQ(exit.message, "Das Datenverzeichnis " + target + " wird gerade von DOBRANA benutzt (Prozess 4711).\r\n");
+    }
+    EXPECT_TRUE(Host().Stat(target)->directory) << existing;
+    EXPECT_TRUE(Host().List(target).empty()) << existing;
+    EXPECT_TRUE(Host().lockedHouses.empty());
+  }
+  Reset();
+  Type(kTarget);
+  Type(AnswersAfterTheCopy());
+  ASSERT_EQ(Run().exitCode, 0);
+  EXPECT_EQ(Host().lockedHouses, std::vector<std::string>{target + " INSTALL"});
+}
+
 TEST_F(InstallTest, InstalledHouseStartsWithItsCodewordOrAnEmptyOne) {
   for (const std::string& codeword : {std::string("Ferien am See mit Blick 1997!"), std::string()}) {
     Reset();
@@ -358,6 +388,24 @@ TEST_F(InstallTest, EarlierInstallationKeepsItsConfigurationAndItsOwnFiles) {
   EXPECT_EQ(Installed("ADRESSEN.DAT"), "my customers");
   EXPECT_EQ(Installed("DOBRANA.EXE"), "bytes of DOBRANA.EXE");
   EXPECT_EQ(At(Row(12), 1, 55), "Die bisherige DOBRANA.KNF ist als DOBRANA.ALT erhalten.");
+}
+
+// A run killed while it copied left its temporary files; the next one clears those of the files it
+// writes, and nothing else.
+TEST_F(InstallTest, LeftoversOfAKilledInstallationGo) {
+  const std::string dir = std::string(kHome) + "/DOBRANA/";
+  Host().MakeDirectories(dir);
+  Host().PutFile(dir + "DOBRANA.KNF", std::string(107, 'k'));
+  const char* leftovers[] = {"DOBRANA.ALT.NEW", "DOBRANA.KNF.NEW", "DOBRANA.EXE.NEW-a8Xk2Q", "SETUP.TXT.NEW"};
+  for (const char* name : leftovers) Host().PutFile(dir + name, "half");
+  Host().PutFile(dir + "DOBRANA.KNF.alt", "the owner's own");
+  Type("CDOBRANA\rJ");
+  Type(AnswersAfterTheCopy());
+  ASSERT_EQ(Run().exitCode, 0);
+  for (const char* name : leftovers) EXPECT_FALSE(Installed(name)) << name;
+  EXPECT_EQ(Installed("DOBRANA.KNF.alt"), "the owner's own");
+  EXPECT_EQ(Installed("DOBRANA.ALT"), std::string(107, 'k'));
+  EXPECT_EQ(Installed("DOBRANA.EXE"), "bytes of DOBRANA.EXE");
 }
 
 }  // namespace

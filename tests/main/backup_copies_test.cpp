@@ -1,6 +1,8 @@
 // Menu entry 5: what the overview lists, which copies are made where, and that a copy that fails
 // or is cut off leaves the previous backup whole.
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "addresses/address_file.h"
 #include "addresses/address_record.h"
@@ -167,6 +169,48 @@ TEST_F(BackupTest, FailedOrCutOffCopyLeavesThePreviousBackupWhole) {
   Pc().Key('n');
   EXPECT_THROW(Run(), pc::testing::Killed);
   EXPECT_EQ(ReadFile("ADRESSE.RES"), "the backup of yesterday");
+}
+
+// A backup is written under a name nobody can plant anything at: a link at the fixed temporary
+// name of earlier versions is not followed, and what killed runs left beside a backup goes.
+TEST_F(BackupTest, ALinkAtTheTemporaryNameIsNotFollowedAndLeftoversGo) {
+  namespace fs = std::filesystem;
+  DataFiles("ADRESSEN.DAT", "LISTEN.DAT", "JEAR.DAT");
+  WriteFile("stick/victim", "not yours");
+  fs::create_symlink(stick_ + "/victim", Path("LISTEN.RES.NEW"));
+  WriteFile("ADRESSEN.RES.NEW-a8Xk2Q", "half a copy");
+  WriteFile("JEAR.RES.NEW", "half a copy");
+  WriteFile("JEAR.RES.alt", "the owner's own");
+  ASSERT_TRUE(Backup("Geheim", "|n").waiting);
+  EXPECT_EQ(ReadFile("stick/victim"), "not yours");
+  for (std::string name : {"ADRESSEN", "LISTEN", "JEAR"}) {
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Path(name + ".RES")))) << name;
+    EXPECT_EQ(ReadFile(name + ".RES"), ReadFile(name + ".DAT")) << name;
+  }
+  std::vector<std::string> temporaries;
+  for (const auto& entry : fs::directory_iterator(directory_)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".NEW") != std::string::npos) temporaries.push_back(name);
+  }
+  EXPECT_EQ(temporaries, std::vector<std::string>{});
+  EXPECT_EQ(ReadFile("JEAR.RES.alt"), "the owner's own");
+}
+
+// A backup that is a link (to a stick, say) is treated as the data files are: the link stays and
+// the file it leads to becomes the new copy. A link that leads nowhere is reported and left alone.
+TEST_F(BackupTest, ABackupThatIsALinkIsReplacedWhereItLeads) {
+  namespace fs = std::filesystem;
+  DataFiles("ADRESSEN.DAT", "LISTEN.DAT", "JEAR.DAT");
+  WriteFile("stick/LISTEN.RES", "an old backup");
+  fs::create_symlink(stick_ + "/LISTEN.RES", Path("LISTEN.RES"));
+  fs::create_symlink(directory_ + "/gone/JEAR.RES", Path("JEAR.RES"));
+  ASSERT_TRUE(Backup("Geheim", "|n").waiting);
+  EXPECT_TRUE(fs::is_symlink(Path("LISTEN.RES")));
+  EXPECT_EQ(ReadFile("stick/LISTEN.RES"), ReadFile("LISTEN.DAT"));
+  EXPECT_EQ(ReadFile("ADRESSEN.RES"), ReadFile("ADRESSEN.DAT"));
+  EXPECT_NE(Screen(7, 10).find("Fehler beim Sichern von JEAR.DAT"), std::string::npos) << Screen(7, 10);
+  EXPECT_TRUE(fs::is_symlink(Path("JEAR.RES")));
+  EXPECT_FALSE(fs::exists(Path("gone")));
 }
 
 TEST_F(BackupTest, AnEmptyFileDoesNotExist) {

@@ -397,7 +397,8 @@ TEST_F(MainMenuTest, FailingSaveAtTheEndAsksToRetryAndLeavesTheMarkerTrue) {
     EXPECT_EQ(after.size(), c.saved ? 156u : 78u);
     EXPECT_EQ(after.substr(0, 78), before);
     EXPECT_EQ(uint8_t(ReadFile("DOBRANA.KNF")[66]), 0) << "the files on the disk are whole";
-    EXPECT_FALSE(std::filesystem::exists(Path("LISTE.DAT.NEW")));
+    for (const auto& entry : std::filesystem::directory_iterator(directory_))
+      EXPECT_EQ(entry.path().filename().string().find("LISTE.DAT.NEW"), std::string::npos) << "a temporary left";
   }
 }
 

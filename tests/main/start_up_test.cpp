@@ -7,6 +7,7 @@
 #include "addresses/address_file.h"
 #include "formats/printer_configuration_format.h"
 #include "formats/reservation_format.h"
+#include "house/house_lock.h"
 #include "dobrana_fixture.h"
 #include "main/demo_data.h"
 #include "pc/dos_files.h"
@@ -84,6 +85,42 @@ TEST_F(StartUpTest, IllegalTerminationCodeEndsWithError4) {
   EXPECT_EQ(outcome.exit->message,
             "ERROR 4:  Illegal termination code in \"DOBRANA.KNF\" !\r\n          Program aborted !\r\n");
   EXPECT_EQ(outcome.standardOutput, "");
+}
+
+// A second writer of the house is refused before anything else: before the crash marker of the
+// run that holds it is read (it would show as ERROR 3) and before the screen is touched.
+TEST_F(StartUpTest, HouseInUseIsRefusedBeforeAnythingIsReadOrShown) {
+  for (bool withMarker : {false, true}) {
+    WriteConfigurationFile(House(), withMarker ? kEndedInCriticalSection : kEndedNormally);
+    const std::string before = ReadFile("DOBRANA.KNF");
+    auto other = house::HouseLock::Take(directory_, "INSTALL");
+    ASSERT_EQ(other.outcome(), house::HouseLock::Outcome::Held);
+    MarkScreen(Pc().machine);
+    Outcome outcome = Run();
+    ASSERT_TRUE(outcome.exit);
+    EXPECT_EQ(outcome.exit->code, house::kExitHouseInUse);
+    const std::string& message = outcome.exit->message;
+    EXPECT_EQ(message.rfind("Das Datenverzeichnis " + directory_ + " wird gerade von INSTALL benutzt (Prozess " +
+                                std::to_string(getpid()) + ", seit ",
+                            0),
+              0u)
+        << message;
+    EXPECT_NE(message.find("\r\nEs darf immer nur ein Programm die Daten eines Hauses \x84ndern."), std::string::npos)
+        << message;
+    EXPECT_EQ(outcome.standardOutput, "");
+    EXPECT_EQ(Mark(Pc().machine), 'X') << "nothing of the screen is drawn";
+    EXPECT_EQ(ReadFile("DOBRANA.KNF"), before);
+    pc_.reset();
+  }
+}
+
+TEST_F(StartUpTest, RunHoldsTheHouseUntilItEnds) {
+  WriteConfigurationFile();
+  Outcome outcome = Run();
+  ASSERT_TRUE(outcome.waiting);
+  auto second = house::HouseLock::Take(directory_, "DOBRANA");
+  EXPECT_EQ(second.outcome(), house::HouseLock::Outcome::InUse);
+  EXPECT_EQ(second.holder().program, "DOBRANA");
 }
 
 TEST_F(StartUpTest, CrashMarkerWarnsAndOnlyLowerCaseCContinues) {

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,34 @@ TEST(DosFilesTest, DosPathsThroughTheDriveTable) {
     EXPECT_EQ(files.Exists(c.dosPath), c.found.has_value());
     EXPECT_EQ(files.Size(c.dosPath), c.found ? std::optional<uint64_t>(c.found->size()) : std::nullopt);
     EXPECT_EQ(files.ReadIfPresent(c.dosPath), c.found);
+  }
+}
+
+// Open in place (the address file's way) reaches the same file in every mode: a file made anew
+// takes the place of one there in another letter case instead of standing beside it.
+TEST(DosFilesTest, OpenReachesTheFileOfThePathInEveryMode) {
+  for (const testing_support::DosPathCase& c : testing_support::DosPathCases()) {
+    if (!c.found) continue;
+    for (File::Mode mode : {File::Mode::Read, File::Mode::ReadWrite, File::Mode::Create}) {
+      SCOPED_TRACE(std::string(c.dosPath) + " mode " + std::to_string(int(mode)));
+      MemoryHost host;
+      testing_support::MakeDosPathDisk(host, c.driveA);
+      DosFiles files(host, HardwareProfile::FromHost(host));
+      File file = files.Open(c.dosPath, mode);
+      ASSERT_TRUE(file.IsOpen());
+      EXPECT_EQ(host.FileContents(file.path()), mode == File::Mode::Create ? "" : *c.found);
+      if (mode != File::Mode::Create) continue;
+      ASSERT_TRUE(file.WriteAt(0, "made", 4));
+      file.Close();
+      EXPECT_EQ(files.Read(c.dosPath), "made");
+      EXPECT_EQ(host.List(HostDirectoryOf(file.path())).size(),
+                [&] {
+                  MemoryHost before;
+                  testing_support::MakeDosPathDisk(before, c.driveA);
+                  return before.List(HostDirectoryOf(file.path())).size();
+                }())
+          << "no second file beside the one of another letter case";
+    }
   }
 }
 
@@ -80,6 +110,29 @@ TEST(DosFilesTest, WholeFilesAreReplacedAppendedAndReportTheirFailures) {
   EXPECT_FALSE(files.FreeBytes('A'));
 }
 
+// A name found in another letter case is used again only while it is the answer a search would
+// give: it is still there, and nothing has the name as written (a link that leads nowhere included).
+TEST(DosFilesTest, NameFoundInAnotherCaseGivesWayWhenTheDirectoryChanges) {
+  testing_support::TemporaryDirectory directory;
+  PosixHost host;
+  HardwareProfile profile;
+  profile.drives['C'] = directory.path();
+  DosFiles files(host, profile);
+  directory.Write("logo.tif", "lower");
+  EXPECT_EQ(files.Read("LOGO.TIF"), "lower");
+  EXPECT_EQ(files.Read("LOGO.TIF"), "lower");
+  ASSERT_EQ(::rename(directory.File("logo.tif").c_str(), directory.File("Logo.Tif").c_str()), 0);
+  EXPECT_EQ(files.Read("LOGO.TIF"), "lower") << "found again under its new name";
+  EXPECT_EQ(files.HostPath("LOGO.TIF"), directory.File("Logo.Tif"));
+  directory.Write("LOGO.TIF", "exact");
+  EXPECT_EQ(files.Read("LOGO.TIF"), "exact") << "the name as written wins";
+  ASSERT_EQ(::unlink(directory.File("LOGO.TIF").c_str()), 0);
+  EXPECT_EQ(files.Read("LOGO.TIF"), "lower");
+  ASSERT_EQ(::symlink("gone/logo.tif", directory.File("LOGO.TIF").c_str()), 0);
+  EXPECT_EQ(files.ReadIfPresent("LOGO.TIF"), std::nullopt) << "the link as written, though it leads nowhere";
+  EXPECT_EQ(files.HostPath("LOGO.TIF"), directory.File("LOGO.TIF"));
+}
+
 // On the real disk: a replaced file keeps its mode, and a link keeps leading to the file it led to.
 TEST(DosFilesTest, ReplaceKeepsTheModeAndTheLinkOfTheFile) {
   testing_support::TemporaryDirectory directory;
@@ -118,6 +171,78 @@ TEST(DosFilesTest, ReplaceKeepsTheModeAndTheLinkOfTheFile) {
     EXPECT_EQ(exit.code, kPathNotFound);
     EXPECT_EQ(exit.message, "Runtime error 3 during write of " + directory.File("LISTE.DAT") + "\r\n");
   }
+}
+
+// On the real disk: the file a replace writes first is made where nothing is, under a name of its
+// own; a link planted at the fixed name of earlier versions leads nowhere the data go, and it goes
+// with the other leftovers of killed runs beside the same file.
+TEST(DosFilesTest, ReplaceFollowsNoLinkAtATemporaryNameAndClearsLeftovers) {
+  testing_support::TemporaryDirectory directory;
+  PosixHost host;
+  HardwareProfile profile;
+  profile.drives['C'] = directory.path();
+  DosFiles files(host, profile);
+  ::mkdir(directory.File("elsewhere").c_str(), 0700);
+  directory.Write("elsewhere/victim", "not yours");
+  directory.Write("LISTEN.DAT", "old");
+  ASSERT_EQ(::symlink("elsewhere/victim", directory.File("LISTEN.DAT.NEW").c_str()), 0);
+  directory.Write("LISTEN.DAT.NEW-a8Xk2Q", "half");          // a killed run's
+  directory.Write("LISTEN.DAT.alt", "the owner's own");      // no leftover
+  directory.Write("ADRESSEN.DAT.NEW", "another file's");     // cleared at its own replace
+
+  files.Replace("LISTEN.DAT", "new");
+  EXPECT_EQ(directory.Read("elsewhere/victim"), "not yours");
+  struct stat st {};
+  ASSERT_EQ(::lstat(directory.File("LISTEN.DAT").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode)) << "the data file is a file, not the planted link";
+  EXPECT_EQ(directory.Read("LISTEN.DAT"), "new");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory.path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"ADRESSEN.DAT.NEW", "LISTEN.DAT", "LISTEN.DAT.alt", "elsewhere"}));
+}
+
+// Every file a replace makes is made exclusively (never through a link, never over a file), and
+// each replace picks a name of its own.
+TEST(DosFilesTest, ReplaceMakesItsFileExclusivelyUnderANewNameEachTime) {
+  struct Spy final : Host {
+    MemoryHost disk;
+    std::vector<std::pair<std::string, OpenMode>> opened;
+    std::unique_ptr<HostFile> Open(const std::string& path, OpenMode mode, int& error) override {
+      if (mode != OpenMode::Read) opened.emplace_back(path, mode);
+      return disk.Open(path, mode, error);
+    }
+    std::optional<HostEntry> Stat(const std::string& path) override { return disk.Stat(path); }
+    std::vector<std::string> List(const std::string& d) override { return disk.List(d); }
+    int MakeDirectory(const std::string& path, bool p) override { return disk.MakeDirectory(path, p); }
+    int Rename(const std::string& from, const std::string& to) override { return disk.Rename(from, to); }
+    int Remove(const std::string& path) override { return disk.Remove(path); }
+    int ResolveLinks(const std::string& path, std::string& r) override { return disk.ResolveLinks(path, r); }
+    void CopyPermissions(const std::string& from, const std::string& to) override { disk.CopyPermissions(from, to); }
+    void SyncDirectory(const std::string& d) override { disk.SyncDirectory(d); }
+    std::optional<DiskSpace> Space(const std::string& path) override { return disk.Space(path); }
+    std::string WorkingDirectory() override { return disk.WorkingDirectory(); }
+    std::optional<std::string> Environment(const std::string& name) override { return disk.Environment(name); }
+    std::string ScratchDirectory() override { return disk.ScratchDirectory(); }
+    ChildOutcome RunChild(const std::vector<std::string>& argv) override { return disk.RunChild(argv); }
+    std::unique_ptr<PrinterSink> OpenPrinter(const std::string& d, int& error) override {
+      return disk.OpenPrinter(d, error);
+    }
+    std::string LockHouse(const std::string& d, std::string_view program) override { return disk.LockHouse(d, program); }
+  } host;
+  testing_support::MakeDosPathDisk(host.disk, false);
+  DosFiles files(host, HardwareProfile::FromHost(host.disk));
+  files.Replace("TEXT.TXT", "one");
+  files.Replace("TEXT.TXT", "two");
+  EXPECT_EQ(files.Read("TEXT.TXT"), "two");
+  ASSERT_EQ(host.opened.size(), 2u);
+  for (const auto& [path, mode] : host.opened) {
+    EXPECT_EQ(mode, OpenMode::CreateNew) << path;
+    EXPECT_EQ(path.rfind("/c/haus/dobrana/TEXT.TXT.NEW-", 0), 0u) << path;
+  }
+  EXPECT_NE(host.opened[0].first, host.opened[1].first);
+  EXPECT_FALSE(host.disk.FileContents(host.opened[1].first)) << "renamed into place";
 }
 
 // On the real disk: a file made new is open to nobody its neighbours are closed to, whatever the
@@ -163,6 +288,36 @@ TEST(DosFilesTest, NewFileIsNeverWiderThanTheFilesBesideIt) {
     EXPECT_EQ(st.st_mode & 07777, c.made);
   }
   ::umask(before);
+}
+
+// The house's lock through the drive table: held by the run (asked again, it is still its own),
+// refused to another run with the holder named, held while a child program runs and not handed to
+// it, so a child left running never keeps the house locked.
+TEST(DosFilesTest, HouseLockIsTheRunsAloneAndOutlivesNoChild) {
+  testing_support::TemporaryDirectory directory;
+  HardwareProfile profile;
+  profile.drives['C'] = directory.path();
+  auto other = std::make_unique<PosixHost>();
+  {
+    PosixHost host;
+    DosFiles files(host, profile);
+    EXPECT_EQ(files.LockHouse("", "DOBRANA"), "");
+    EXPECT_EQ(files.LockHouse("C:\\", "DOBRANA"), "");
+    const std::string refusal = other->LockHouse(directory.path(), "INSTALL");
+    EXPECT_EQ(refusal.rfind("Das Datenverzeichnis " + directory.path() + " wird gerade von DOBRANA benutzt (Prozess " +
+                                std::to_string(::getpid()) + ", seit ",
+                            0),
+              0u)
+        << refusal;
+    const std::string script =
+        "for f in /proc/$$/fd/*; do readlink \"$f\"; done | grep -q DOBRANA.LCK && exit 3; "
+        "flock -n -E 4 \"$0\" true";
+    ChildOutcome child = host.RunChild({"/bin/sh", "-c", script, directory.File("DOBRANA.LCK")});
+    EXPECT_EQ(child.startError, 0);
+    EXPECT_EQ(child.exitCode, 4) << "3: the child has the lock's descriptor; 0: the lock was not held";
+  }
+  EXPECT_FALSE(std::filesystem::exists(directory.File("DOBRANA.LCK")));
+  EXPECT_EQ(other->LockHouse(directory.path(), "INSTALL"), "");
 }
 
 }  // namespace

@@ -6,15 +6,18 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <variant>
 
 #include "formats/printer_configuration_format.h"
 #include "formats/template_format.h"
+#include "formats/temporary_name_format.h"
 #include "tools/vorlage/printer_text.h"
 #include "tools/vorlage/template_text.h"
 
@@ -78,8 +81,30 @@ std::optional<std::string> ReadFile(const std::string& path, std::ostream& error
   return bytes;
 }
 
+// What killed runs left beside `path` goes: the temporaries of this tool and of the programs, and
+// the mkstemp names earlier versions of this tool used. Those it can only tell from a copy the
+// owner gave such a name by the mode 0600 mkstemp left them with, while the file itself would have
+// been written with another mode.
+void RemoveLeftovers(const std::string& path, mode_t mode) {
+  const std::filesystem::path file(path);
+  const std::filesystem::path directory = file.has_parent_path() ? file.parent_path() : ".";
+  const std::string name = file.filename().string();
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, ec)) {
+    const std::string entryName = entry.path().filename().string();
+    bool leftover = formats::IsLeftoverTemporary(entryName, name);
+    if (!leftover && mode != 0600 && formats::HasOldToolTemporaryForm(entryName, name)) {
+      struct stat st {};
+      leftover = lstat(entry.path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) == 0600 &&
+                 st.st_uid == geteuid();
+    }
+    if (leftover) unlink(entry.path().c_str());
+  }
+}
+
 // Writes a new file beside the old one and puts it in its place, so that a failed write leaves the
-// old file as it was.
+// old file as it was. The new file is made where nothing is, under a random name, never through a
+// link.
 bool WriteFileWhole(const std::string& path, const std::string& bytes, std::ostream& error) {
   mode_t mode = 0;
   struct stat existing {};
@@ -90,8 +115,18 @@ bool WriteFileWhole(const std::string& path, const std::string& bytes, std::ostr
     umask(mask);
     mode = 0666 & ~mask;
   }
-  std::string temporary = path + ".XXXXXX";
-  int fd = mkstemp(temporary.data());
+  RemoveLeftovers(path, mode);
+  const std::filesystem::path file(path);
+  const std::string name = file.filename().string();
+  std::string temporary;
+  int fd = -1;
+  std::random_device random;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    const uint64_t drawn = uint64_t(random()) << 32 | uint64_t(random());
+    temporary = (file.parent_path() / formats::TemporaryNameBeside(name, drawn)).string();
+    fd = open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   // What failed, with the error of the call; the new file is removed again.
   auto fail = [&](const char* what) {
     int saved = errno;

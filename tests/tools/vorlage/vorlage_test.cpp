@@ -111,6 +111,32 @@ TEST_F(VorlageTest, FilesThatCannotBeReadOrWritten) {
   EXPECT_NE(error_.str().find("RESERV.APT lässt sich nicht schreiben"), std::string::npos);
 }
 
+// The template is written under a new name beside it, made exclusively. What killed runs left
+// beside the same file goes: a link planted at the fixed name (not followed), a file of the random
+// form, and one of the form earlier versions made (mkstemp's), told from an owner's copy of the same
+// form by the mode 0600 a killed run left it with.
+TEST_F(VorlageTest, ALinkAtATemporaryNameIsNotFollowedAndLeftoversGo) {
+  fs::create_directory(dir_ / "elsewhere");
+  Write("elsewhere/victim", "not yours");
+  Write("RECHNUNG.APT", "alt");
+  ASSERT_EQ(::symlink(Path("elsewhere/victim").c_str(), Path("RECHNUNG.APT.NEW").c_str()), 0);
+  Write("RECHNUNG.APT.NEW-b9Yl3R", "half");
+  Write("RECHNUNG.APT.a8Xk2Q", "half");
+  Write("RECHNUNG.APT.Kopie1", "the owner's own");
+  Write("RESERV.APT.NEW", "another file's");
+  fs::permissions(Path("RECHNUNG.APT"), fs::perms(0644));
+  fs::permissions(Path("RECHNUNG.APT.a8Xk2Q"), fs::perms(0600));
+  fs::permissions(Path("RECHNUNG.APT.Kopie1"), fs::perms(0644));
+  Write("brief.txt", "Hallo\n");
+  ASSERT_EQ(Run({"schreiben", Path("brief.txt"), Path("RECHNUNG.APT")}), kExitDone) << error_.str();
+  EXPECT_EQ(Read("elsewhere/victim"), "not yours");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Path("RECHNUNG.APT"))));
+  EXPECT_EQ(formats::DecodeTemplate(Read("RECHNUNG.APT")).error, formats::TemplateError::kNone);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"RECHNUNG.APT", "RECHNUNG.APT.Kopie1", "RESERV.APT.NEW",
+                                               "brief.txt", "elsewhere"}));
+  EXPECT_EQ(fs::status(Path("RECHNUNG.APT")).permissions(), fs::perms(0644));
+}
+
 TEST_F(VorlageTest, HelpAndUsage) {
   EXPECT_EQ(Run({"--help"}), kExitDone);
   EXPECT_NE(out_.str().find("Aufruf: dobrana-vorlage zeigen VORLAGE.APT"), std::string::npos);
