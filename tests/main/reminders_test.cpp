@@ -204,7 +204,13 @@ TEST_F(RemindersTest, AKillAtEveryWriteOfADepartureAndTheNextStartCountTheStayOn
           Pc().Key(uint8_t(answer));
         }
       }
-      ASSERT_TRUE(Run().waiting);
+      // To the main menu, and the end of the program.
+      Pc().Later();
+      Pc().Key('0');
+      Pc().Later();
+      Pc().Key('j');
+      const Outcome next = Run();
+      EXPECT_FALSE(next.waiting || next.exit) << (next.exit ? next.exit->message : "still waiting");
       pc_.reset();
     }
     EXPECT_EQ(SchaeferCounted(), 1);
@@ -238,8 +244,11 @@ TEST_F(RemindersTest, AFullDiskAtTheDepartureLeavesNoPieceOfARecordAndOffersTheR
       Pc().Key('n');
       bool yearEndWindow = false;
       int countedAtTheWindow = 0;
+      std::string escapeLine;
       Pc().LaterDo([&] {
-        yearEndWindow = Row(7).find("Jahresendabrechnung") != std::string::npos;
+        yearEndWindow = Row(8).find("Die Daten der Jahresendabrechnung konnten nicht gespeichert werden !") !=
+                        std::string::npos;
+        escapeLine = Row(15);
         countedAtTheWindow = SchaeferCounted();
       });
       Pc().Key(uint8_t(answer));
@@ -250,12 +259,15 @@ TEST_F(RemindersTest, AFullDiskAtTheDepartureLeavesNoPieceOfARecordAndOffersTheR
         sawTheYearEndWindow = true;
         ASSERT_TRUE(outcome.waiting);
         EXPECT_EQ(countedAtTheWindow, 0) << "cut back to the old length";
-        EXPECT_NE(Row(9).find("JEAR.DAT"), std::string::npos) << Row(9);
+        // Whole on its line: the window fits the screen.
+        EXPECT_NE(escapeLine.find("<< ESC >>     nicht speichern (Abreise beim n\x84" "chsten Start erfragen)"),
+                  std::string::npos)
+            << escapeLine;
         EXPECT_EQ(SchaeferCounted(), answer == '\r' ? 1 : 0);
         EXPECT_EQ(SchaeferInTheList(), answer != '\r');
         EXPECT_EQ(Marker(), kEndedNormally);
       }
-      completed = outcome.waiting && !yearEndWindow && Row(7).find("gespeichert") == std::string::npos &&
+      completed = outcome.waiting && !yearEndWindow && Row(8).find("gespeichert") == std::string::npos &&
                   SchaeferCounted() == 1 && !SchaeferInTheList();
       pc_.reset();
       ASSERT_LT(write, 30);
@@ -267,7 +279,8 @@ TEST_F(RemindersTest, AFullDiskAtTheDepartureLeavesNoPieceOfARecordAndOffersTheR
 // A year-end file that does not end on a whole record (a crash in the middle of a write): the start
 // keeps the file as it is beside it, says so, and cuts the piece off, so the next record is whole.
 TEST_F(RemindersTest, AYearEndFileWithAPieceOfARecordIsKeptReportedAndCut) {
-  const std::string earlier = SchaeferRecord();
+  std::string earlier = SchaeferRecord();
+  earlier[0] = '\x01';  // an earlier stay of the flat
   const std::string damaged = earlier + earlier.substr(0, 26);
   WriteFile("JEAR.DAT", damaged);
   today_ = {1997, 7, 4};
@@ -298,7 +311,7 @@ TEST_F(RemindersTest, AYearEndFileWithAPieceOfARecordIsKeptReportedAndCut) {
   ASSERT_EQ(window.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i)
     EXPECT_EQ(window[i].substr(12, expected[i].size()), expected[i]) << window[i];
-  EXPECT_EQ(ReadFile("JEAR.DAT"), earlier + earlier) << "the piece is gone, the departure's record whole";
+  EXPECT_EQ(ReadFile("JEAR.DAT"), earlier + SchaeferRecord()) << "the piece is gone, the departure's record whole";
 }
 
 TEST_F(RemindersTest, ConfirmingTheOnlyStayEmptiesTheListAndThePublicSetKeepsNoYearEndFile) {
