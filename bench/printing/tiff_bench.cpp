@@ -5,6 +5,7 @@
 // malloc itself is counted here, so libtiff's own buffers are in it too.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <stdlib.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -68,6 +69,35 @@ namespace {
 
 std::string Fixture(const std::string& name) { return std::string(TIFF_FIXTURES) + "/" + name; }
 
+// The small fixtures are named in lower case (".tif"), the program asks for "NAME.TIF": a copy of
+// each under the name it is asked for, so that both ways of opening are measured, the file there as
+// written and the one found in another letter case.
+class AsWrittenCopies {
+ public:
+  AsWrittenCopies() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tiff-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) directory_ = pattern;
+  }
+  ~AsWrittenCopies() {
+    if (!directory_.empty()) std::filesystem::remove_all(directory_);
+  }
+  // The stem of a copy of the fixture `file` named `stem` + ".TIF".
+  std::string Stem(const std::string& file) {
+    const std::string stem = directory_ + "/" + file.substr(0, file.size() - 4);
+    std::error_code error;
+    std::filesystem::copy_file(Fixture(file), stem + ".TIF", std::filesystem::copy_options::skip_existing, error);
+    return stem;
+  }
+
+ private:
+  std::string directory_;
+};
+
+AsWrittenCopies& Copies() {
+  static AsWrittenCopies copies;
+  return copies;
+}
+
 // The peak of the heap above what was in use when the read began.
 class PeakMeter {
  public:
@@ -78,11 +108,11 @@ class PeakMeter {
   int64_t start_;
 };
 
-void Dobrana(benchmark::State& state, const std::string& name) {
+// `stem`: the host path without ".TIF".
+void Dobrana(benchmark::State& state, const std::string& stem) {
   pc::testing::ScriptedPc pc;
   toolkit::Toolkit tk(pc.machine);
   printing::XmsAccess xms = printing::XmsInit(pc.machine);
-  const std::string stem = Fixture(name);
   int64_t peak = 0;
   for (auto _ : state) {
     PeakMeter meter;
@@ -103,9 +133,8 @@ void Dobrana(benchmark::State& state, const std::string& name) {
   state.counters["peak_kb"] = double(peak) / 1024;
 }
 
-void Libtiff(benchmark::State& state, const std::string& file) {
+void Libtiff(benchmark::State& state, const std::string& path) {
   TIFFSetWarningHandler(nullptr);
-  const std::string path = Fixture(file);
   int64_t peak = 0;
   for (auto _ : state) {
     PeakMeter meter;
@@ -186,10 +215,19 @@ const bool registered = [] {
   files.insert(files.end(), small.begin(), small.end());
   for (const std::string& file : files) {
     const std::string name = file.substr(0, file.size() - 4);
-    benchmark::RegisterBenchmark(("Dobrana/" + name).c_str(), [name](benchmark::State& s) { Dobrana(s, name); })
+    // Dobrana/: the file there as the program names it; libtiff opens the same file.
+    const bool asWritten = file.ends_with(".TIF");
+    const std::string stem = asWritten ? Fixture(name) : Copies().Stem(file);
+    benchmark::RegisterBenchmark(("Dobrana/" + name).c_str(), [stem](benchmark::State& s) { Dobrana(s, stem); })
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("Libtiff/" + name).c_str(), [file](benchmark::State& s) { Libtiff(s, file); })
+    benchmark::RegisterBenchmark(("Libtiff/" + name).c_str(),
+                                 [stem](benchmark::State& s) { Libtiff(s, stem + ".TIF"); })
         ->Unit(benchmark::kMicrosecond);
+    // DobranaOtherCase/: "name.tif" asked for as "name.TIF", found by a search of its directory.
+    if (!asWritten)
+      benchmark::RegisterBenchmark(("DobranaOtherCase/" + name).c_str(),
+                                   [name](benchmark::State& s) { Dobrana(s, Fixture(name)); })
+          ->Unit(benchmark::kMicrosecond);
     if (name.find("-lzw-") == std::string::npos) continue;
     benchmark::RegisterBenchmark(("LzwDecoder/" + name).c_str(), [file](benchmark::State& s) { LzwDecoder(s, file); })
         ->Unit(benchmark::kMicrosecond);

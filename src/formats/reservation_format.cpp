@@ -1,5 +1,7 @@
 #include "formats/reservation_format.h"
 
+#include <algorithm>
+
 #include "formats/fields.h"
 
 namespace formats {
@@ -18,14 +20,22 @@ constexpr size_t kConfirmationLetterAt = 63;
 constexpr size_t kInvoiceAt = 68;
 constexpr size_t kArrivedAt = 73;
 
+// Decoded where it is read: a list of ten thousand stays is read at every start.
 DateRecord GetDate(std::span<const uint8_t, kReservationRecordSize> bytes, size_t at) {
-  auto stored = bytes.subspan(at).first<kDateRecordSize>();
-  if (stored[0] != 0) return DecodeDate(stored);
+  const uint8_t* stored = bytes.data() + at;
+  if (stored[0] != 0) return DateRecord{stored[0], stored[1], stored[2], uint16_t(stored[3] | stored[4] << 8)};
   // Without a day it is no date in either layout: kept empty, so that the saved file reads back
   // as the same record instead of moving its bytes once more.
   if (stored[1] == 0) return DateRecord{};
-  return DecodeDate(DateBytes{stored[1], stored[2], 0, stored[3], stored[4]});
+  return DateRecord{stored[1], stored[2], 0, uint16_t(stored[3] | stored[4] << 8)};
 }
+
+std::string Text(const uint8_t* field, size_t room) {
+  const char* text = reinterpret_cast<const char*>(field + 1);
+  return std::string(text, text + std::min<size_t>(field[0], room));
+}
+
+uint16_t Word(const uint8_t* bytes) { return uint16_t(bytes[0] | bytes[1] << 8); }
 
 void PutDate(ReservationBytes& bytes, size_t at, const DateRecord& date) {
   DateBytes stored = EncodeDate(date);
@@ -52,20 +62,20 @@ ReservationBytes EncodeReservation(const ReservationRecord& record) {
 }
 
 ReservationRecord DecodeReservation(std::span<const uint8_t, kReservationRecordSize> bytes) {
-  ReservationRecord record;
-  record.customerNumber = GetText(bytes.subspan(kCustomerNumberAt, kCustomerNumberLength + 1));
-  record.surname = GetText(bytes.subspan(kSurnameAt, kSurnameLength + 1));
-  record.arrival = GetDate(bytes, kArrivalAt);
-  record.departure = GetDate(bytes, kDepartureAt);
-  record.p = char(bytes[kPAt]);
-  record.flat = char(bytes[kFlatAt]);
-  record.price = GetWord(bytes, kPriceAt);
-  record.extraAmount = GetWord(bytes, kExtraAmountAt);
-  record.reservationLetterDate = GetDate(bytes, kReservationLetterAt);
-  record.confirmationLetterDate = GetDate(bytes, kConfirmationLetterAt);
-  record.invoiceDate = GetDate(bytes, kInvoiceAt);
-  record.arrived = char(bytes[kArrivedAt]);
-  return record;
+  // Every field made in its place in the record returned.
+  const uint8_t* b = bytes.data();
+  return ReservationRecord{Text(b + kCustomerNumberAt, kCustomerNumberLength),
+                           Text(b + kSurnameAt, kSurnameLength),
+                           GetDate(bytes, kArrivalAt),
+                           GetDate(bytes, kDepartureAt),
+                           char(b[kPAt]),
+                           char(b[kFlatAt]),
+                           Word(b + kPriceAt),
+                           Word(b + kExtraAmountAt),
+                           GetDate(bytes, kReservationLetterAt),
+                           GetDate(bytes, kConfirmationLetterAt),
+                           GetDate(bytes, kInvoiceAt),
+                           char(b[kArrivedAt])};
 }
 
 }  // namespace formats

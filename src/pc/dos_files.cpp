@@ -160,9 +160,9 @@ const DosFiles::Drive* DosFiles::DriveOf(char letter) const {
   return it == drives_.end() ? nullptr : &it->second;
 }
 
-std::string DosFiles::FindEntry(const std::string& directory, const std::string& name) const {
+std::string DosFiles::FindEntry(const std::string& directory, const std::string& name, bool exactMissing) const {
   std::string exact = JoinHostPath(directory, name);
-  if (host_.Stat(exact)) return exact;
+  if (!exactMissing && host_.Stat(exact)) return exact;
   std::string found;
   for (const std::string& entry : host_.List(directory)) {
     if (entry == name) return exact;  // a link that leads nowhere is still this name
@@ -171,20 +171,53 @@ std::string DosFiles::FindEntry(const std::string& directory, const std::string&
   return found.empty() ? exact : JoinHostPath(directory, found);
 }
 
-std::optional<std::string> DosFiles::HostPath(std::string_view dosPath) const {
+std::optional<std::string> DosFiles::AsWritten(std::string_view dosPath, std::vector<std::string>& parts) const {
   const Drive* drive = DriveOf(DriveLetterOf(dosPath, current_));
   if (drive == nullptr) return std::nullopt;
-  std::vector<std::string> parts;
   bool absolute = !dosPath.empty() && (dosPath[0] == '\\' || dosPath[0] == '/');
   if (!absolute) ApplyComponents(drive->current, parts);
   ApplyComponents(dosPath, parts);
   std::string path = drive->root;
-  // A path that is there as it is written needs no search: every directory on it is there too.
   for (const std::string& part : parts) path = JoinHostPath(path, part);
-  if (parts.empty() || host_.Stat(path)) return path;
-  path = drive->root;
-  for (const std::string& part : parts) path = FindEntry(path, part);
   return path;
+}
+
+std::string DosFiles::Search(std::string_view dosPath, const std::vector<std::string>& parts) const {
+  const Drive* drive = DriveOf(DriveLetterOf(dosPath, current_));
+  auto prefix = [&](size_t count) {
+    std::string path = drive->root;
+    for (size_t i = 0; i < count; ++i) path = JoinHostPath(path, parts[i]);
+    return path;
+  };
+  // The name found last time is still an answer while it is there and nothing has the name as
+  // written (an exact match wins, a link that leads nowhere included).
+  const std::string asWritten = prefix(parts.size());
+  if (auto it = found_.find(asWritten); it != found_.end()) {
+    std::string target;
+    if (host_.ResolveLinks(asWritten, target) == 0 && host_.Stat(it->second))
+      return it->second;
+    found_.erase(it);
+  }
+  // The deepest directory on the path that is there as written: every component up to it is its
+  // own exact match, so only those after it are looked for in the directories' lists.
+  size_t there = parts.size() - 1;
+  std::string path = prefix(there);
+  while (there > 0 && !host_.Stat(path)) path = prefix(--there);
+  path = FindEntry(path, parts[there], true);
+  for (size_t i = there + 1; i < parts.size(); ++i) path = FindEntry(path, parts[i]);
+  if (path != asWritten) {
+    if (found_.size() >= 256) found_.clear();
+    found_.emplace(asWritten, path);
+  }
+  return path;
+}
+
+std::optional<std::string> DosFiles::HostPath(std::string_view dosPath) const {
+  std::vector<std::string> parts;
+  std::optional<std::string> path = AsWritten(dosPath, parts);
+  // A path that is there as it is written needs no search: every directory on it is there too.
+  if (!path || parts.empty() || host_.Stat(*path)) return path;
+  return Search(dosPath, parts);
 }
 
 std::string DosFiles::NameForMessages(std::string_view dosPath) const {
@@ -266,13 +299,29 @@ std::optional<uint64_t> DosFiles::FreeBytes(char drive) const {
 // ---- Files
 
 File DosFiles::Open(std::string_view dosPath, File::Mode mode) {
-  std::optional<std::string> host = HostPath(dosPath);
+  std::vector<std::string> parts;
+  std::optional<std::string> host = AsWritten(dosPath, parts);
   if (!host) return File(nullptr, std::string(dosPath), kPathNotFound);
   OpenMode hostMode = mode == File::Mode::Read        ? OpenMode::Read
                       : mode == File::Mode::ReadWrite ? OpenMode::ReadWrite
                                                       : OpenMode::Create;
   int error = 0;
-  std::unique_ptr<HostFile> file = host_.Open(*host, hostMode, error);
+  std::unique_ptr<HostFile> file;
+  if (mode == File::Mode::Create) {
+    // A file is made only once no other letter case of its name is there.
+    if (!parts.empty() && !host_.Stat(*host)) host = Search(dosPath, parts);
+    file = host_.Open(*host, hostMode, error);
+  } else {
+    // A file that is there as written is opened straight away: no look-up before, no search.
+    file = host_.Open(*host, hostMode, error);
+    if (!file && (error == ENOENT || error == ENOTDIR) && !parts.empty()) {
+      std::string found = Search(dosPath, parts);
+      if (found != *host) {
+        host = std::move(found);
+        file = host_.Open(*host, hostMode, error);
+      }
+    }
+  }
   // A link that leads nowhere (a stick not mounted) is no missing file that may be made anew.
   std::string target;
   if (error == ENOENT && host_.ResolveLinks(*host, target) != 0) return File(nullptr, *host, kPathNotFound);

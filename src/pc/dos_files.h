@@ -30,6 +30,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "pc/host.h"
 
@@ -148,12 +150,21 @@ class DosFiles {
   };
   const Drive* DriveOf(char letter) const;
   // The entry of `directory` named `name` in any letter case; an exact match wins.
-  std::string FindEntry(const std::string& directory, const std::string& name) const;
+  // `exactMissing`: the exact name is known not to be there.
+  std::string FindEntry(const std::string& directory, const std::string& name, bool exactMissing = false) const;
+  // The host path as the DOS path is written, and its components below the drive's root; nothing
+  // for an absent drive.
+  std::optional<std::string> AsWritten(std::string_view dosPath, std::vector<std::string>& parts) const;
+  // The host path of a path that is not there as written (`parts` from AsWritten, not empty):
+  // each component looked up in any letter case.
+  std::string Search(std::string_view dosPath, const std::vector<std::string>& parts) const;
   std::optional<std::string> BelowRoot(const Drive& drive, const std::string& hostPath) const;
   // The file a replace of `target` writes first: made exclusively beside it, under a random name.
   std::unique_ptr<HostFile> CreateBeside(const std::string& target, std::string& temporary, int& error);
 
   Host& host_;
+  // Paths not there as written, by the host path as written, and the name each was found by.
+  mutable std::unordered_map<std::string, std::string> found_;
   std::map<char, Drive> drives_;
   char current_ = 'C';
 };

@@ -15,10 +15,26 @@ TiffFile TiffFileInMemory(std::span<const uint8_t> bytes, std::string name) {
   return file;
 }
 
+namespace {
+
+// The most read from the host at a time; a file no longer than this is read whole, once.
+constexpr size_t kPiece = 32768;
+
+}  // namespace
+
 bool ReadTiffBytes(TiffFile& file, uint64_t offset, void* buffer, size_t count) {
   if (offset > file.size || count > file.size - offset) return false;
   if (count == 0) return true;
-  if (file.host.IsOpen()) return file.host.ReadExactAt(offset, buffer, count);
+  if (file.host.IsOpen()) {
+    // A small file's header, directory, tag values and strips all come from its one read.
+    if (file.size <= kPiece) {
+      const std::span<const uint8_t> bytes = TiffBytesAt(file, offset, count);
+      if (bytes.size() != count) return false;
+      std::memcpy(buffer, bytes.data(), count);
+      return true;
+    }
+    return file.host.ReadExactAt(offset, buffer, count);
+  }
   std::memcpy(buffer, file.bytes.data() + offset, count);
   return true;
 }
@@ -27,10 +43,10 @@ std::span<const uint8_t> TiffBytesAt(TiffFile& file, uint64_t offset, uint64_t c
   if (offset >= file.size) return {};
   count = std::min(count, file.size - offset);
   if (!file.host.IsOpen()) return file.bytes.subspan(size_t(offset), size_t(count));
-  constexpr size_t kPiece = 32768;
   if (offset < file.cacheStart || offset >= file.cacheStart + file.cache.size()) {
-    file.cache.resize(size_t(std::min<uint64_t>(kPiece, file.size - offset)));
-    file.cacheStart = offset;
+    const uint64_t start = file.size <= kPiece ? 0 : offset;  // a small file whole, once
+    file.cache.resize(size_t(std::min<uint64_t>(kPiece, file.size - start)));
+    file.cacheStart = start;
     if (!file.host.ReadExactAt(offset, file.cache.data(), file.cache.size())) {
       file.cache.clear();
       return {};

@@ -39,10 +39,10 @@ ReservationList::~ReservationList() { ReleaseChain(std::move(head)); }
 ReservationList ReservationsFromBytes(std::string_view contents) {
   ReservationList list;
   std::unique_ptr<ReservationRecord>* tail = &list.head;
-  formats::ReservationBytes bytes;
-  for (size_t offset = 0; offset + bytes.size() <= contents.size(); offset += bytes.size()) {
-    std::copy_n(contents.data() + offset, bytes.size(), reinterpret_cast<char*>(bytes.data()));
-    *tail = std::make_unique<ReservationRecord>(formats::DecodeReservation(bytes));
+  const auto* bytes = reinterpret_cast<const uint8_t*>(contents.data());
+  constexpr size_t kSize = formats::kReservationRecordSize;
+  for (size_t offset = 0; offset + kSize <= contents.size(); offset += kSize) {
+    *tail = std::make_unique<ReservationRecord>(std::span<const uint8_t, kSize>(bytes + offset, kSize));
     tail = &(*tail)->next.owned;
   }
   return list;

@@ -2,8 +2,10 @@
 // were printed for it, as a node of the reservation list.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "formats/reservation_format.h"
 #include "toolkit/dates.h"
@@ -32,8 +34,16 @@ struct NextRecord {
 struct ReservationRecord : formats::ReservationRecord {
   ReservationRecord() = default;
   explicit ReservationRecord(const formats::ReservationRecord& stored) : formats::ReservationRecord(stored) {}
+  // Decoded straight into the record.
+  explicit ReservationRecord(std::span<const uint8_t, formats::kReservationRecordSize> bytes)
+      : formats::ReservationRecord(formats::DecodeReservation(bytes)) {}
 
   NextRecord next;
+
+  // A season's records are made by the thousand at every start and released at the end: they
+  // come from a pool of their own instead of one heap block each.
+  static void* operator new(size_t size);
+  static void operator delete(void* record, size_t size) noexcept;
 };
 
 inline NextRecord::~NextRecord() = default;

@@ -4,7 +4,17 @@ set -euo pipefail
 E2E_SOCKET="dobrana-e2e-$$-$RANDOM"
 E2E_DIR=$(mktemp -d)
 AT_TIME="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/at-time"
-trap 'tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true; rm -rf "$E2E_DIR"' EXIT
+# A program the closed sessions hang up saves its data before it ends: the directory goes once it has.
+e2e_cleanup() {
+  local i
+  tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
+  for ((i = 0; i < 100; i++)); do
+    rm -rf "$E2E_DIR" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  rm -rf "$E2E_DIR"
+}
+trap e2e_cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; echo "--- screen ---" >&2; screen >&2 || true; exit 1; }
 
@@ -18,8 +28,19 @@ start_program() {
 }
 
 # next_session: ends the running program's session, so the next start_program begins afresh.
+# A program the closed session hangs up still saves its data: its processes are waited for, so the
+# next start does not find the house in use.
 next_session() {
+  local leader programs i p alive
+  leader=$(tmux -L "$E2E_SOCKET" display-message -p -t e2e '#{pane_pid}' 2>/dev/null || true)
+  programs=$([ -n "$leader" ] && pgrep -s "$leader" || true)
   tmux -L "$E2E_SOCKET" kill-session -t e2e 2>/dev/null || true
+  for ((i = 0; i < 200; i++)); do
+    alive=0
+    for p in $programs; do kill -0 "$p" 2>/dev/null && alive=1; done
+    [ "$alive" = 0 ] && break
+    sleep 0.05
+  done
   rm -f "$E2E_DIR/exit-code"
 }
 

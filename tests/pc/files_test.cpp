@@ -35,6 +35,34 @@ TEST(DosFilesTest, DosPathsThroughTheDriveTable) {
   }
 }
 
+// Open in place (the address file's way) reaches the same file in every mode: a file made anew
+// takes the place of one there in another letter case instead of standing beside it.
+TEST(DosFilesTest, OpenReachesTheFileOfThePathInEveryMode) {
+  for (const testing_support::DosPathCase& c : testing_support::DosPathCases()) {
+    if (!c.found) continue;
+    for (File::Mode mode : {File::Mode::Read, File::Mode::ReadWrite, File::Mode::Create}) {
+      SCOPED_TRACE(std::string(c.dosPath) + " mode " + std::to_string(int(mode)));
+      MemoryHost host;
+      testing_support::MakeDosPathDisk(host, c.driveA);
+      DosFiles files(host, HardwareProfile::FromHost(host));
+      File file = files.Open(c.dosPath, mode);
+      ASSERT_TRUE(file.IsOpen());
+      EXPECT_EQ(host.FileContents(file.path()), mode == File::Mode::Create ? "" : *c.found);
+      if (mode != File::Mode::Create) continue;
+      ASSERT_TRUE(file.WriteAt(0, "made", 4));
+      file.Close();
+      EXPECT_EQ(files.Read(c.dosPath), "made");
+      EXPECT_EQ(host.List(HostDirectoryOf(file.path())).size(),
+                [&] {
+                  MemoryHost before;
+                  testing_support::MakeDosPathDisk(before, c.driveA);
+                  return before.List(HostDirectoryOf(file.path())).size();
+                }())
+          << "no second file beside the one of another letter case";
+    }
+  }
+}
+
 TEST(DosFilesTest, WhereAmIHasOneAnswer) {
   MemoryHost host;
   testing_support::MakeDosPathDisk(host, true);
@@ -113,6 +141,29 @@ TEST(DosFilesTest, AnAppendIsWholeOrNotAtAll) {
     EXPECT_EQ(files.TryAppend("LOG.TXT", "-later"), 0) << "the next append follows the old end";
     EXPECT_EQ(files.Read("LOG.TXT"), "earlier-later");
   }
+}
+
+// A name found in another letter case is used again only while it is the answer a search would
+// give: it is still there, and nothing has the name as written (a link that leads nowhere included).
+TEST(DosFilesTest, NameFoundInAnotherCaseGivesWayWhenTheDirectoryChanges) {
+  testing_support::TemporaryDirectory directory;
+  PosixHost host;
+  HardwareProfile profile;
+  profile.drives['C'] = directory.path();
+  DosFiles files(host, profile);
+  directory.Write("logo.tif", "lower");
+  EXPECT_EQ(files.Read("LOGO.TIF"), "lower");
+  EXPECT_EQ(files.Read("LOGO.TIF"), "lower");
+  ASSERT_EQ(::rename(directory.File("logo.tif").c_str(), directory.File("Logo.Tif").c_str()), 0);
+  EXPECT_EQ(files.Read("LOGO.TIF"), "lower") << "found again under its new name";
+  EXPECT_EQ(files.HostPath("LOGO.TIF"), directory.File("Logo.Tif"));
+  directory.Write("LOGO.TIF", "exact");
+  EXPECT_EQ(files.Read("LOGO.TIF"), "exact") << "the name as written wins";
+  ASSERT_EQ(::unlink(directory.File("LOGO.TIF").c_str()), 0);
+  EXPECT_EQ(files.Read("LOGO.TIF"), "lower");
+  ASSERT_EQ(::symlink("gone/logo.tif", directory.File("LOGO.TIF").c_str()), 0);
+  EXPECT_EQ(files.ReadIfPresent("LOGO.TIF"), std::nullopt) << "the link as written, though it leads nowhere";
+  EXPECT_EQ(files.HostPath("LOGO.TIF"), directory.File("LOGO.TIF"));
 }
 
 // On the real disk: a replaced file keeps its mode, and a link keeps leading to the file it led to.

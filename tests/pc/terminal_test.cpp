@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -131,6 +132,43 @@ TEST(TerminalFront, CtrlCDuringAChildProgramIsTheChilds) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A closed terminal hangs up more than once: the poll sees the input gone, the kernel sends SIGHUP
+// when the session's shell goes, an interactive shell passes its own on. None of them after the
+// first is a second request: the program lives on to finish its orderly end.
+TEST(TerminalFront, TheTerminalGoingAwayIsOneRequestToEnd) {
+  for (bool pollSeesItFirst : {true, false}) {
+    SCOPED_TRACE(pollSeesItFirst ? "the poll sees the hang-up first" : "the signal comes first");
+    Pty pty;
+    int ready[2], closed[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(closed), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(pty.master);
+      TerminalFront front(pty.slave, pty.slave);
+      if (!pollSeesItFirst) ::raise(SIGHUP);
+      (void)!::write(ready[1], "r", 1);
+      char c;
+      (void)!::read(closed[0], &c, 1);  // the terminal has gone
+      if (front.Poll(std::chrono::milliseconds(2000))) ::_exit(2);
+      ::raise(SIGHUP);
+      ::raise(SIGHUP);
+      ::_exit(front.EndRequest() == SIGHUP ? 0 : 3);
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(pty.master);
+    pty.master = ::open("/dev/null", O_RDONLY);
+    ASSERT_EQ(::write(closed[1], "c", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status)) : "");
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    for (int fd : {ready[0], ready[1], closed[0], closed[1]}) ::close(fd);
+  }
 }
 
 // The first signal asks the program to end at its next wait for input; a second one, for a program

@@ -58,6 +58,10 @@ void OnFatalSignal(int signal) {
     errno = saved;
     return;
   }
+  // A terminal that goes away hangs up more than once (our poll finds the input gone, the kernel
+  // signals when the session's shell ends, a shell passes its own on): the end it asked for goes
+  // on, with the save, and nobody is left at the terminal to insist.
+  if (signal == SIGHUP) return;
   if (g_restoreArmed.exchange(false)) {
     (void)!::write(g_restore.fd, g_restore.leave, g_restore.leaveLength);
     ::tcsetattr(g_restore.fd, TCSAFLUSH, &g_restore.saved);

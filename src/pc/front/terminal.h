@@ -31,7 +31,8 @@ class TerminalFront : public Front {
   // before the runner can.
   bool TakeStandardOutputNow(std::string_view cp437) override;
   // Ctrl+C, a hang-up and a termination signal ask the program to end at its next wait for
-  // input; a second one, or a quit signal, ends it at once. Ctrl+C while a child program has the
+  // input; a second Ctrl+C or termination signal, or a quit signal, ends it at once. A hang-up is
+  // never the second: a closed terminal sends several. Ctrl+C while a child program has the
   // terminal is the child's alone.
   int EndRequest() const override;
 
