@@ -3,7 +3,9 @@
 #include <optional>
 #include <string_view>
 
+#include "house/house_lock.h"
 #include "tools/kalender/export.h"
+#include "tools/kalender/import.h"
 
 namespace kalender {
 namespace {
@@ -16,20 +18,41 @@ constexpr std::string_view kUsage =
     "  Name, Personen, Telefon und Beträge (für den eigenen Kalender). Ohne --out auf die\n"
     "  Standardausgabe; %n in DATEI schreibt je Wohnung eine Datei (wohnung-%n.ics).\n"
     "\n"
+    "Aufruf: dobrana-kalender import VERZEICHNIS --wohnung N DATEI.ics [--eintragen] [--kunde NR]\n"
+    "                        [--portal NAME]\n"
+    "  Vergleicht die Buchungen aus dem Kalender eines Portals mit den Aufenthalten der Wohnung N:\n"
+    "  neu, bereits im Haus oder im Konflikt (mit Kunde, Anreise, Abreise); Konflikte zuerst.\n"
+    "  Mit --eintragen werden die neuen Buchungen Aufenthalte eines Kunden, der für das Portal\n"
+    "  steht (--kunde NR, sonst beim ersten Mal mit dem Namen des Portals angelegt); stornierte,\n"
+    "  die ein Import eingetragen hat und für die nichts gedruckt wurde, werden entfernt.\n"
+    "\n"
     "Usage: dobrana-kalender export DIRECTORY [--wohnung N] [--intern] [--out FILE]\n"
     "  Writes the protected data set's stays as an iCalendar file (UTF-8), one all-day event from\n"
     "  the arrival to the departure per stay (the departure day stays free). Without --intern the\n"
     "  events say only \"belegt\" (for portals and public pages); with --intern they carry name,\n"
     "  persons, telephone and amounts (for the owner's own calendar). Without --out to standard\n"
     "  output; %n in FILE writes one calendar per flat (wohnung-%n.ics).\n"
+    "Usage: dobrana-kalender import DIRECTORY --wohnung N FILE.ics [--eintragen] [--kunde NR]\n"
+    "                        [--portal NAME]\n"
+    "  Compares the bookings of a portal's calendar with the stays of flat N: new, already in the\n"
+    "  house, or in conflict (with customer, arrival, departure); conflicts first. With --eintragen\n"
+    "  the new bookings become stays of a customer standing for the portal (--kunde NR, else made\n"
+    "  on first use with the portal's name); cancelled ones that an import entered and nothing was\n"
+    "  printed for are removed.\n"
     "\n"
-    "Exit codes: 0 done, 2 wrong command line, 3 a file could not be read or written.\n";
+    "Exit-Status / exit codes: 0 erledigt / done; 1 Konflikt oder etwas zu entscheiden / a conflict\n"
+    "  or something for the owner to decide (import); 2 falsche Befehlszeile / wrong command line;\n"
+    "  3 Datei nicht lesbar oder schreibbar, Kalender abgelehnt / a file could not be read or\n"
+    "  written, the calendar refused; 75 das Haus ist in Gebrauch / the house is in use (DOBRANA).\n";
 
 struct Arguments {
   std::vector<std::string> positional;
   std::optional<int> flat;
   bool intern = false;
   std::optional<std::string> out;
+  bool enter = false;
+  std::optional<int32_t> customer;
+  std::optional<std::string> portal;
 };
 
 // Options as "--name value" or "--name=value"; false with a message for anything else.
@@ -54,8 +77,18 @@ bool Parse(const std::vector<std::string>& arguments, Arguments& parsed, std::os
         return false;
       }
       parsed.out = *o;
+    } else if (auto k = value("--kunde")) {
+      if (k->empty() || k->size() > 6 || k->find_first_not_of("0123456789") != std::string::npos || std::stoi(*k) == 0) {
+        err << "dobrana-kalender: --kunde erwartet eine Kundennummer, nicht \"" << *k << "\".\n";
+        return false;
+      }
+      parsed.customer = std::stoi(*k);
+    } else if (auto p = value("--portal")) {
+      parsed.portal = *p;
     } else if (a == "--intern") {
       parsed.intern = true;
+    } else if (a == "--eintragen") {
+      parsed.enter = true;
     } else if (!a.empty() && a[0] == '-') {
       err << "dobrana-kalender: Unbekannte Angabe \"" << a << "\".\n";
       return false;
@@ -127,6 +160,89 @@ int Export(const Arguments& arguments, std::ostream& out, std::ostream& err, con
   return kExitOk;
 }
 
+int Import(const Arguments& arguments, std::ostream& out, std::ostream& err, const Environment& environment) {
+  if (arguments.positional.size() != 2 || !arguments.flat) {
+    err << "dobrana-kalender: import braucht ein Datenverzeichnis, --wohnung N und eine Kalenderdatei.\n" << kUsage;
+    return kExitUsage;
+  }
+  const std::string& directory = arguments.positional[0];
+  const std::string& file = arguments.positional[1];
+  std::string text, error;
+  bool present = false;
+  if (!ReadWholeFile(file, text, present, error) || !present) {
+    err << "dobrana-kalender: " << (present ? error : "Die Kalenderdatei \"" + file + "\" gibt es nicht.") << "\n";
+    return kExitFailed;
+  }
+  PortalCalendar calendar;
+  if (!ReadPortalCalendar(text, calendar, error)) {
+    err << "dobrana-kalender: " << file << ": " << error << "\nNichts wurde eingetragen.\n";
+    return kExitFailed;
+  }
+  // Only one program writes the house: the lock is held from before the first read to the last write.
+  std::optional<house::HouseLock> lock;
+  if (arguments.enter) {
+    lock.emplace(house::HouseLock::Take(directory, "dobrana-kalender"));
+    if (!lock->mayWrite()) {
+      err << lock->Message() << "Nichts wurde eingetragen.\n";
+      return lock->outcome() == house::HouseLock::Outcome::InUse ? house::kExitHouseInUse : kExitFailed;
+    }
+  }
+  House house;
+  if (!LoadHouse(directory, house, error)) {
+    err << "dobrana-kalender: " << error << "\n";
+    return kExitFailed;
+  }
+  if (*arguments.flat > house.flats()) {
+    err << "dobrana-kalender: Das Haus hat " << house.flats() << " Wohnungen; Wohnung " << *arguments.flat
+        << " gibt es nicht.\n";
+    return kExitUsage;
+  }
+  std::string imported;
+  if (!ReadWholeFile(house.Path(kImportedFile), imported, present, error)) {
+    err << "dobrana-kalender: " << error << "\n";
+    return kExitFailed;
+  }
+  ImportOptions options;
+  options.flat = *arguments.flat;
+  options.enter = arguments.enter;
+  options.customer = arguments.customer;
+  options.portalName = arguments.portal.value_or("");
+  ImportResult result;
+  if (!ImportBookings(house, DecodeImported(imported), calendar, options, result, error)) {
+    err << "dobrana-kalender: " << error << "\nNichts wurde eingetragen.\n";
+    return kExitFailed;
+  }
+  // The address file first (a portal customer without stays harms nothing), then the stays, then
+  // what the import remembers; an import stopped in between finds its stays again next time.
+  FileOps& files = environment.files ? *environment.files : SystemFileOps();
+  for (const char* name : {kAddressFile, kReservationFile, kImportedFile}) RemoveReplaceLeftovers(directory, name);
+  std::pair<const char*, const std::optional<std::string>*> writes[] = {
+      {kAddressFile, &result.addressFile}, {kReservationFile, &result.reservationFile},
+      {kImportedFile, &result.importedFile}};
+  for (const auto& [name, bytes] : writes) {
+    if (!*bytes) continue;
+    if (!ReplaceFile(house.Path(name), **bytes, files, error)) {
+      err << "dobrana-kalender: " << error << "\n";
+      return kExitFailed;
+    }
+  }
+
+  int counts[7] = {};
+  for (const BookingReport& report : result.reports) {
+    out << report.text << "\n";
+    ++counts[int(report.verdict)];
+  }
+  if (!result.customerNote.empty()) out << result.customerNote << "\n";
+  out << "Wohnung " << options.flat << ", " << calendar.portalName << ": " << result.reports.size()
+      << " Buchungen - Konflikt " << counts[int(Verdict::kConflict)] << ", zu entscheiden "
+      << counts[int(Verdict::kDecide)]
+      << (arguments.enter ? ", eingetragen " + std::to_string(counts[int(Verdict::kEntered)])
+                          : ", neu " + std::to_string(counts[int(Verdict::kNew)]))
+      << ", bereits im Haus " << counts[int(Verdict::kInHouse)] << ", storniert " << counts[int(Verdict::kCancelled)]
+      << ".\n";
+  return result.conflict ? kExitConflict : kExitOk;
+}
+
 }  // namespace
 
 int RunKalender(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
@@ -148,6 +264,7 @@ int RunKalender(const std::vector<std::string>& arguments, std::ostream& out, st
   }
   const std::string& command = arguments[0];
   if (command == "export") return Export(parsed, out, err, environment);
+  if (command == "import") return Import(parsed, out, err, environment);
   err << "dobrana-kalender: Unbekannter Befehl \"" << command << "\".\n" << kUsage;
   return kExitUsage;
 }
