@@ -72,7 +72,7 @@ void PrintAddressList(Toolkit& tk, AddressFile& file) {
       if (!PrintCustomer(tk, record)) return false;
     }
     return true;
-  });
+  }, "Adressliste");
 }
 
 }  // namespace addresses

@@ -109,11 +109,13 @@ bool PrintLetter(GraphicsPrinter& g, addresses::AddressFile& addressFile, std::s
   const formats::PrinterConfiguration configuration = settings::ValueOrRuntimeError(settings::ReadPrinterSettings(files));
   const formats::GraphicPosition& position = configuration.graphicPositions.at(size_t(kindIndex));
   const formats::PrinterProfile& profile = settings::ActiveProfile(configuration);
+  static constexpr std::string_view kTitles[] = {"Reservierung", "Best\x84tigung", "Rechnung"};
+  const std::string title = std::string(kTitles[size_t(kindIndex) % 3]) + " " + reservation.surname;
   return PrintWhole(g.tk, [&] {
     if (PrintGraphic(g, stem, position.leftOffset, position.linesBefore, profile.graphicsType, profile.pageLength))
       PutSheetBackNotice(g.tk);
     return PrintLetterText(g.tk, addressFile, stem, reservation, configuration);
-  });
+  }, title);
 }
 
 void CriticalFormulaErrorDialog(Toolkit& tk, int formula) {
