@@ -374,6 +374,27 @@ void RemindersAndYearEnd(Dobrana& d) {
   if (d.currentYear > d.configuration.accountingYear) YearEndAccounting(d);
 }
 
+namespace {
+
+// An error that ends the program once the list is open (a damaged letterhead, driver or template,
+// a printer type it does not know, a disk full at some write) keeps its message and exit code, but
+// the list is saved first, as at a normal end. Not when the error cut a change of several files
+// short: the marker it left tells the next start, and the list is part of that change.
+void SaveTheListBeforeTheError(Dobrana& d) {
+  if (!d.reservationsLoaded) return;
+  try {
+    if (ReadConfigurationByte(d.machine.files(), d.configurationPath, knf::kTerminationCodeOffset) != kEndedNormally)
+      return;
+    SaveReservationList(d);
+  } catch (const pc::ProgramExit&) {
+    // The save failed as well; the first error is the one to report.
+  } catch (const pc::EndRequested&) {
+    // Ended while the retry was asked: the old file is whole, the marker says so.
+  }
+}
+
+}  // namespace
+
 void RunDobrana(pc::Machine& machine) {
   Dobrana d(machine);
   try {
@@ -389,6 +410,9 @@ void RunDobrana(pc::Machine& machine) {
       // A hang-up, a termination signal or Ctrl+C: the same end as after the exit question, so
       // nothing entered since the last save is lost.
       request = end;
+    } catch (const pc::ProgramExit&) {
+      SaveTheListBeforeTheError(d);
+      throw;
     }
     EndProgram(d);
     if (request) throw *request;
