@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "toolkit/dialogs.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"
 #include "toolkit/video.h"
@@ -71,35 +72,22 @@ std::vector<std::string> PrintedRows(Toolkit& tk) {
 
 void ShowPrintedRows(Toolkit& tk, const std::vector<std::string>& rows) {
   constexpr std::string_view kHeading = "Folgender Systemfehler trat beim Aufruf des externen Editors auf:";
-  size_t width = 65;
-  for (const std::string& row : rows) width = std::max(width, row.size());
-  const uint8_t attribute = GetAttribute(tk);
-  const uint8_t column = OpenCentredWindow(tk, uint8_t(width), 9, uint8_t(11 + rows.size()), 2, ColourTable[kLightRed],
-                                           ColourTable[kBlue], GetPage(tk));
-  UseBackgroundColour(tk, kBlue);
-  UseColour(tk, kWhite);
-  WriteAt(tk, column, 10, kHeading);
-  UseColour(tk, kLightRed);
-  for (size_t i = 0; i < rows.size(); ++i) WriteAt(tk, column, uint8_t(11 + i), rows[i]);
-  WaitForKey(tk);
-  CloseWindow(tk);
-  SetAttribute(tk, attribute);
+  Dialog dialog;
+  dialog.place = {9, uint8_t(11 + rows.size()), 65};
+  dialog.lines = {DialogLine::Inside(10, std::string(kHeading), kWhite)};
+  for (size_t i = 0; i < rows.size(); ++i) dialog.lines.push_back(DialogLine::Inside(uint8_t(11 + i), rows[i]));
+  ShowMessage(tk, dialog);
 }
 
 void ShowStartError(Toolkit& tk, uint16_t code) {
   std::string line1 = "Fehler " + std::to_string(code) + " beim Aufruf des externen Editors:";
   if (line1.size() > 80) line1.resize(80);
   const std::string line2 = DosErrorText(code) + ".";
-  const uint8_t attribute = GetAttribute(tk);
-  OpenWindow(tk, 11, 9, uint8_t(std::min<size_t>(12 + LongerLength(line1, line2), 79)), 12, 2, ColourTable[kLightRed],
-             ColourTable[kBlue], GetPage(tk));
-  UseBackgroundColour(tk, kBlue);
-  UseColour(tk, kWhite);
-  WriteAt(tk, 12, 10, line1);
-  WriteAt(tk, 12, 11, line2);
-  WaitForKey(tk);
-  CloseWindow(tk);
-  SetAttribute(tk, attribute);
+  Dialog dialog;
+  dialog.place = {9, 12, 0, 11, uint8_t(std::min<size_t>(12 + LongerLength(line1, line2), 79))};
+  dialog.colour = kWhite;
+  dialog.lines = {DialogLine::Inside(10, line1), DialogLine::Inside(11, line2)};
+  ShowMessage(tk, dialog);
 }
 
 bool PlainWordCharacter(char c) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
 
 #include "formats/configuration_format.h"
@@ -28,8 +29,10 @@ constexpr size_t kMaxCodewordLength = formats::kMaxCodewordLength;
 // Where the installer hands path names to DOS: a free paragraph of conventional memory.
 constexpr uint16_t kPathBufferSegment = 0x8000;
 
-// Flags of a new house: letters printed by the program, the mouse cursor chosen automatically.
-constexpr uint8_t kNewHouseFlags = formats::knf::flag::kPrintIntern | (2 << formats::knf::flag::kMouseModeShift);
+// Flags of a new house: letters printed by the program, the mouse cursor chosen automatically,
+// amounts in euro (a house set up after the DM ended keeps euro).
+constexpr uint8_t kNewHouseFlags =
+    formats::knf::flag::kPrintIntern | (2 << formats::knf::flag::kMouseModeShift) | formats::knf::flag::kEuro;
 
 struct Console {
   toolkit::Toolkit& tk;
@@ -290,14 +293,22 @@ uint8_t AskNumberOfFlats(Console& console) {
   }
 }
 
+// The currency of the amounts already stored in the directory: an earlier DOBRANA.KNF says it;
+// without one (or one too short to hold the flags) the house starts in euro.
+uint8_t CurrencyOfEarlierHouse(pc::Machine& machine, const std::string& target) {
+  std::optional<std::string> old = machine.files().ReadIfPresent(target + "\\DOBRANA.KNF");
+  if (!old || old->size() <= formats::knf::kFlagsOffset) return formats::knf::flag::kEuro;
+  return uint8_t((*old)[formats::knf::kFlagsOffset]) & formats::knf::flag::kEuro;
+}
+
 formats::ConfigurationBytes FirstConfiguration(std::string_view houseName, std::string_view codeword,
-                                               uint16_t year, uint8_t numberOfFlats) {
+                                               uint16_t year, uint8_t numberOfFlats, uint8_t currency) {
   formats::ConfigurationRecord record;
   record.codeword = formats::ScrambleCodeword(codeword);
   record.houseName = std::string(houseName);
   record.accountingYear = year;
   record.numberOfFlats = numberOfFlats;
-  record.flags = kNewHouseFlags;
+  record.flags = uint8_t((kNewHouseFlags & ~formats::knf::flag::kEuro) | currency);
   record.depositAmount = 0;
   record.terminationCode = formats::knf::kEndedNormally;
   formats::ConfigurationBytes bytes = formats::EncodeConfiguration(record);
@@ -357,8 +368,10 @@ void Install(pc::Machine& machine) {
   const std::string houseName = AskHouseName(console);
   const std::string codeword = AskCodeword(console);
   const uint8_t numberOfFlats = AskNumberOfFlats(console);
+  const uint8_t currency = CurrencyOfEarlierHouse(machine, target);
   const std::string note = WriteFirstConfiguration(
-      machine, target, FirstConfiguration(houseName, codeword, toolkit::bios::Today(machine).year, numberOfFlats));
+      machine, target,
+      FirstConfiguration(houseName, codeword, toolkit::bios::Today(machine).year, numberOfFlats, currency));
   FinalMessage(console, target, note);
 }
 

@@ -16,6 +16,7 @@
 #include "printing/printer_dialog.h"
 #include "reservations/money.h"
 #include "settings/printer_settings.h"
+#include "toolkit/dialogs.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/mouse.h"
 #include "toolkit/printer.h"
@@ -181,11 +182,31 @@ std::string ReadCodeword(Toolkit& tk) {
 // protocol leaves it repairable, so the user is asked first. True once it is repaired and open.
 namespace {
 
+template <size_t n>
+size_t LongestLine(const std::string (&lines)[n]) {
+  size_t longest = 0;
+  for (const std::string& line : lines) longest = std::max(longest, line.size());
+  return longest;
+}
+
+// The start's questions and messages: white on red in a double white frame at the columns left
+// to right, the lines one a row from `firstRow` on, two columns in from the frame.
+template <size_t n>
+Dialog WhiteOnRed(uint8_t top, uint8_t bottom, uint8_t left, uint8_t right, uint8_t firstRow,
+                  const std::string (&lines)[n]) {
+  Dialog dialog;
+  dialog.place = {top, bottom, 0, left, right};
+  dialog.frame = {2, ColourTable[kWhite], ColourTable[kRed]};
+  dialog.colour = kWhite;
+  dialog.background = kRed;
+  for (size_t i = 0; i < n; ++i) dialog.lines.push_back(DialogLine::Inside(uint8_t(firstRow + i), lines[i], -1, 1));
+  return dialog;
+}
+
 bool OfferAddressFileRepair(Dobrana& d) {
   Toolkit& tk = d.tk;
   const std::string& name = d.files.addressFile;
   const std::string copy = CopyNameFor(d.machine.files(), name, d.machine.files().Read(name));
-  const uint8_t attribute = GetAttribute(tk);
   const std::string lines[] = {
       "Die Adressdatei " + name + " ist bei einer \x8Enderung",
       "unterbrochen worden. Sie kann repariert werden; die",
@@ -194,14 +215,7 @@ bool OfferAddressFileRepair(Dobrana& d) {
       "Soll die Adressdatei repariert werden (j/n) ?",
   };
   Beep(tk);
-  OpenWindow(tk, 10, 8, 67, 14, 2, ColourTable[kWhite], ColourTable[kRed], GetPage(tk));
-  UseColour(tk, kWhite);
-  UseBackgroundColour(tk, kRed);
-  uint8_t row = 9;
-  for (const std::string& line : lines) WriteAt(tk, 12, row++, line);
-  const uint8_t key = ReadAllowedKeyNoSearch(tk, Characters("jJnN\x1B"));
-  CloseWindow(tk);
-  SetAttribute(tk, attribute);
+  const uint8_t key = AskChoice(tk, WhiteOnRed(8, 14, 10, 67, 9, lines), kCursorStays, 0, "jJnN\x1B");
   return (key == 'j' || key == 'J') && d.addressFile->RepairInterruptedChange(copy);
 }
 
@@ -224,18 +238,8 @@ void KeepDamagedReservationFile(Dobrana& d, const std::string& bytes) {
       "",
       "Weiter mit beliebiger Taste !",
   };
-  size_t longest = 0;
-  for (const std::string& line : lines) longest = std::max(longest, line.size());
-  const uint8_t attribute = GetAttribute(tk);
   Beep(tk);
-  OpenWindow(tk, 10, 8, uint8_t(12 + longest + 1), 16, 2, ColourTable[kWhite], ColourTable[kRed], GetPage(tk));
-  UseColour(tk, kWhite);
-  UseBackgroundColour(tk, kRed);
-  uint8_t row = 9;
-  for (const std::string& line : lines) WriteAt(tk, 12, row++, line);
-  WaitForKey(tk);
-  CloseWindow(tk);
-  SetAttribute(tk, attribute);
+  ShowMessage(tk, WhiteOnRed(8, 16, 10, uint8_t(12 + LongestLine(lines) + 1), 9, lines));
 }
 
 }  // namespace
@@ -286,7 +290,6 @@ namespace {
 // may free space and try again, or leave the list unsaved on purpose. Return retries, Esc gives up.
 bool AskToRetrySave(Dobrana& d, int code) {
   Toolkit& tk = d.tk;
-  const uint8_t attribute = GetAttribute(tk);
   const std::string name = pc::Utf8ToCp437(d.machine.files().NameForMessages(d.files.reservationFile));
   const std::string lines[] = {
       "Die Reservierungsdaten konnten nicht gespeichert werden !",
@@ -298,18 +301,9 @@ bool AskToRetrySave(Dobrana& d, int code) {
       "<< RETURN >>  noch einmal speichern",
       "<< ESC >>     nicht speichern (\x8Enderungen gehen verloren)",
   };
-  size_t longest = 0;
-  for (const std::string& line : lines) longest = std::max(longest, line.size());
   Beep(tk);
-  OpenWindow(tk, 7, 7, uint8_t(8 + 1 + longest), 17, 2, ColourTable[kWhite], ColourTable[kRed], GetPage(tk));
-  UseColour(tk, kWhite);
-  UseBackgroundColour(tk, kRed);
-  uint8_t row = 8;
-  for (const std::string& line : lines) WriteAt(tk, 9, row++, line);
-  uint8_t key = ReadAllowedKeyNoSearch(tk, Characters("\r\x1B"));
-  CloseWindow(tk);
-  SetAttribute(tk, attribute);
-  return key == key::kEnter;
+  const Dialog dialog = WhiteOnRed(7, 17, 7, uint8_t(8 + 1 + LongestLine(lines)), 8, lines);
+  return AskChoice(tk, dialog, kCursorStays, 0, "\r\x1B") == key::kEnter;
 }
 
 }  // namespace
@@ -345,6 +339,27 @@ void RemindersAndYearEnd(Dobrana& d) {
   if (d.currentYear > d.configuration.accountingYear) YearEndAccounting(d);
 }
 
+namespace {
+
+// An error that ends the program once the list is open (a damaged letterhead, driver or template,
+// a printer type it does not know, a disk full at some write) keeps its message and exit code, but
+// the list is saved first, as at a normal end. Not when the error cut a change of several files
+// short: the marker it left tells the next start, and the list is part of that change.
+void SaveTheListBeforeTheError(Dobrana& d) {
+  if (!d.reservationsLoaded) return;
+  try {
+    if (ReadConfigurationByte(d.machine.files(), d.configurationPath, knf::kTerminationCodeOffset) != kEndedNormally)
+      return;
+    SaveReservationList(d);
+  } catch (const pc::ProgramExit&) {
+    // The save failed as well; the first error is the one to report.
+  } catch (const pc::EndRequested&) {
+    // Ended while the retry was asked: the old file is whole, the marker says so.
+  }
+}
+
+}  // namespace
+
 void RunDobrana(pc::Machine& machine) {
   Dobrana d(machine);
   try {
@@ -360,6 +375,9 @@ void RunDobrana(pc::Machine& machine) {
       // A hang-up, a termination signal or Ctrl+C: the same end as after the exit question, so
       // nothing entered since the last save is lost.
       request = end;
+    } catch (const pc::ProgramExit&) {
+      SaveTheListBeforeTheError(d);
+      throw;
     }
     EndProgram(d);
     if (request) throw *request;

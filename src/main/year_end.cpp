@@ -117,7 +117,9 @@ void YearEndAccounting(Dobrana& d) {
   NewYearScreen(tk);
   const Statement statement = ReadYearEndFile(files, d.files.yearEndFile, year);
   // Only a statement that reached the printer whole closes the year.
-  if (!PrintWhole(tk, [&] { return PrintStatement(tk, statement, year, d.currencyText); })) return;
+  if (!PrintWhole(tk, [&] { return PrintStatement(tk, statement, year, d.currencyText); },
+                  "Jahresabschluss " + std::to_string(year)))
+    return;
   const uint16_t next = uint16_t(year + 1);
   const uint8_t nextBytes[2] = {uint8_t(next & 0xFF), uint8_t(next >> 8)};
   RunCriticalSection(files, d.configurationPath, [&] {

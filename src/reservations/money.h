@@ -1,29 +1,19 @@
-// Whole amounts of money in the configured currency and their conversion at the official rate.
+// Whole amounts of money in the configured currency and their conversion at the official rate; the
+// computation lives with the stored formats, where the host tools reach it too.
 #pragma once
 
-#include <cstdint>
-#include <string_view>
+#include "formats/money_format.h"
 
 namespace reservations {
 
-// The currency of every stored amount: "EU" when the configuration flag 0x40 is set, else "DM".
-inline constexpr std::string_view kCurrencyDM = "DM";
-inline constexpr std::string_view kCurrencyEuro = "EU";
-inline constexpr uint8_t kEuroCurrencyFlag = 0x40;
-
-std::string_view CurrencyText(uint8_t configurationFlags);
-
-// The stored amount in euros (amounts stored in DM are converted, halves rounded up).
-uint16_t AmountInEuro(uint16_t stored, std::string_view currencyText);
-// The stored amount in DM. Stored euros above 33507 come to more than 16 bits of DM; the result
-// is wide enough to give them right instead of wrapping.
-uint32_t AmountInDM(uint16_t stored, std::string_view currencyText);
-// The same for a sum of amounts (a stay's total, a rest after the down payment), which can pass
-// 16 bits or fall below 0: converted whole, never wrapped; halves away from 0.
-int64_t SumInEuro(int64_t stored, std::string_view currencyText);
-int64_t SumInDM(int64_t stored, std::string_view currencyText);
-// An amount the user typed in euros, as it is stored. The entry field takes four digits, so the
-// DM figure always fits; a larger amount is held at the largest storable one, never wrapped.
-uint16_t EuroToStored(uint16_t euro, std::string_view currencyText);
+using formats::AmountInDM;
+using formats::AmountInEuro;
+using formats::CurrencyText;
+using formats::EuroToStored;
+using formats::kCurrencyDM;
+using formats::kCurrencyEuro;
+using formats::kEuroCurrencyFlag;
+using formats::SumInDM;
+using formats::SumInEuro;
 
 }  // namespace reservations

@@ -289,7 +289,9 @@ TEST_F(InstallTest, InstallationWritesTheFilesAndTheFirstConfiguration) {
     expected += char(uint8_t(longest[i]) - uint8_t(i == 0 ? 29 : longest[i - 1]) + formats::kCodewordScrambleOffset);
   expected += char(13) + std::string("Haus Seeblick") + std::string(16, '\0');
   expected += std::string("\xCD\x07", 2);       // 1997, the year of the system date
-  expected += std::string("\x04\x09\0\0\0", 5);  // flats, flags, deposit, termination code
+  // Flats; flags: printed by the program, mouse cursor automatic, amounts in euro; deposit;
+  // termination code.
+  expected += std::string("\x04\x49\0\0\0", 5);
   expected += '\0' + std::string(39, ' ');      // no external editor
   EXPECT_EQ(Installed("DOBRANA.KNF"), expected);
   EXPECT_FALSE(Installed("DOBRANA.ALT"));
@@ -388,6 +390,36 @@ TEST_F(InstallTest, EarlierInstallationKeepsItsConfigurationAndItsOwnFiles) {
   EXPECT_EQ(Installed("ADRESSEN.DAT"), "my customers");
   EXPECT_EQ(Installed("DOBRANA.EXE"), "bytes of DOBRANA.EXE");
   EXPECT_EQ(At(Row(12), 1, 55), "Die bisherige DOBRANA.KNF ist als DOBRANA.ALT erhalten.");
+}
+
+// The amounts in the directory's data files stay in the currency they were stored in: a house
+// kept in DM stays in DM, one in euro (and a directory without a configuration) is in euro. Only
+// the currency bit is taken over; the other options are those of a new house.
+TEST_F(InstallTest, EarlierConfigurationGivesTheNewOneItsCurrency) {
+  struct Case {
+    const char* what;
+    std::optional<uint8_t> oldFlags;  // none: no DOBRANA.KNF before
+    size_t oldSize;
+    uint8_t newFlags;
+  };
+  for (const Case& c : {Case{"DM house", uint8_t(0x3B), 107, 0x09}, Case{"euro house", uint8_t(0x40), 107, 0x49},
+                        Case{"too short to say", std::nullopt, 63, 0x49}, Case{"none", std::nullopt, 0, 0x49}}) {
+    Reset();
+    const std::string dir = std::string(kHome) + "/DOBRANA";
+    Host().MakeDirectories(dir);
+    if (c.oldSize > 0) {
+      std::string old(c.oldSize, '\0');
+      if (c.oldFlags) old[63] = char(*c.oldFlags);
+      Host().PutFile(dir + "/DOBRANA.KNF", old);
+    }
+    Type("CDOBRANA\rJ");
+    Type(AnswersAfterTheCopy());
+    ASSERT_EQ(Run().exitCode, 0) << c.what;
+    std::optional<std::string> knf = Installed("DOBRANA.KNF");
+    ASSERT_TRUE(knf && knf->size() == 107) << c.what;
+    EXPECT_EQ(uint8_t((*knf)[63]), c.newFlags) << c.what;
+    EXPECT_EQ(Installed("DOBRANA.ALT").has_value(), c.oldSize > 0) << c.what;
+  }
 }
 
 // A run killed while it copied left its temporary files; the next one clears those of the files it

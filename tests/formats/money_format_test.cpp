@@ -1,10 +1,10 @@
-#include "reservations/money.h"
+#include "formats/money_format.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
-namespace reservations {
+namespace formats {
 namespace {
 
 TEST(CurrencyText, FollowsTheEuroFlag) {
@@ -46,6 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The largest typed amount: 9999 EU are 19556.34 DM.
         Conversion{"DM", 9999, 5112, 9999, 19556},
         Conversion{"DM", 65535, 33508, 65535, 65535},
+        // The amounts whose euro value lies closest to a half, on either side of it (worked out in
+        // exact fractions): 31040 DM are 15870.49999 EU, 13461 DM are 6882.50001 EU.
+        Conversion{"DM", 31040, 15870, 31040, 60709}, Conversion{"DM", 13461, 6883, 13461, 26327},
+        Conversion{"DM", 48619, 24858, 48619, 65535}, Conversion{"DM", 57962, 29636, 57962, 65535},
+        Conversion{"DM", 4118, 2105, 4118, 8054}, Conversion{"DM", 40383, 20648, 40383, 65535},
+        Conversion{"DM", 65534, 33507, 65534, 65535}, Conversion{"DM", 2, 1, 2, 4},
         // Stored in euros: the DM column is the only conversion.
         Conversion{"EU", 3, 3, 6, 3}, Conversion{"EU", 51, 51, 100, 51}, Conversion{"EU", 0, 0, 0, 0},
         Conversion{"EU", 9999, 9999, 19556, 9999},
@@ -53,4 +59,4 @@ INSTANTIATE_TEST_SUITE_P(
         Conversion{"EU", 65535, 65535, 128175, 65535}));
 
 }  // namespace
-}  // namespace reservations
+}  // namespace formats

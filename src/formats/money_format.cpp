@@ -1,8 +1,8 @@
-#include "reservations/money.h"
+#include "formats/money_format.h"
 
 #include <algorithm>
 
-namespace reservations {
+namespace formats {
 namespace {
 
 constexpr long double kDMPerEuro = 1.95583L;
@@ -45,4 +45,4 @@ uint16_t EuroToStored(uint16_t euro, std::string_view currencyText) {
   return uint16_t(std::min<uint32_t>(Rounded((long double)euro * kDMPerEuro), UINT16_MAX));
 }
 
-}  // namespace reservations
+}  // namespace formats
