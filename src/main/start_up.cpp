@@ -219,27 +219,53 @@ bool OfferAddressFileRepair(Dobrana& d) {
   return (key == 'j' || key == 'J') && d.addressFile->RepairInterruptedChange(copy);
 }
 
-// A reservation file that does not end with a whole record (a copy cut short, a stray write) loses
-// its tail at the next save. Its bytes are kept first, then the user is told what is kept where.
-void KeepDamagedReservationFile(Dobrana& d, const std::string& bytes) {
+// How a data file of whole records is named in the window about a damaged one.
+struct RecordFileWords {
+  std::string_view file;     // "Reservierungsdatei"
+  std::string_view record;   // "Reservierung"
+  std::string_view dropped;  // when the tail goes: "beim nächsten Speichern"
+};
+
+// A data file that does not end with a whole record (a copy cut short, a stray write, a crash in
+// the middle of an append) loses its tail. Its bytes are kept first, then the user is told what is
+// kept where.
+void KeepDamagedRecordFile(Dobrana& d, const std::string& name, const std::string& bytes, size_t recordSize,
+                           const RecordFileWords& words) {
   Toolkit& tk = d.tk;
   pc::DosFiles& files = d.machine.files();
-  const std::string& name = d.files.reservationFile;
   const std::string copy = CopyNameFor(files, name, bytes);
   if (int code = files.TryReplace(copy, bytes); code != 0) pc::RuntimeError(code, "write", files.NameForMessages(copy));
   const std::string lines[] = {
-      "Die Reservierungsdatei " + name + " ist besch\x84" "digt: ihre",
-      "L\x84nge (" + std::to_string(bytes.size()) + " Bytes) ist kein Vielfaches von " +
-          std::to_string(formats::kReservationRecordSize) + ".",
-      "Die letzten " + std::to_string(bytes.size() % formats::kReservationRecordSize) +
-          " Bytes sind keine ganze Reservierung und",
-      "fallen beim n\x84" "chsten Speichern weg. Die unver\x84nderte",
+      "Die " + std::string(words.file) + " " + name + " ist besch\x84" "digt: ihre",
+      "L\x84nge (" + std::to_string(bytes.size()) + " Bytes) ist kein Vielfaches von " + std::to_string(recordSize) +
+          ".",
+      "Die letzten " + std::to_string(bytes.size() % recordSize) + " Bytes sind keine ganze " +
+          std::string(words.record) + " und",
+      "fallen " + std::string(words.dropped) + " weg. Die unver\x84nderte",
       "Datei bleibt als " + copy + " erhalten.",
       "",
       "Weiter mit beliebiger Taste !",
   };
   Beep(tk);
   ShowMessage(tk, WhiteOnRed(8, 16, 10, uint8_t(12 + LongestLine(lines) + 1), 9, lines));
+}
+
+void KeepDamagedReservationFile(Dobrana& d, const std::string& bytes) {
+  KeepDamagedRecordFile(d, d.files.reservationFile, bytes, formats::kReservationRecordSize,
+                        {"Reservierungsdatei", "Reservierung", "beim n\x84" "chsten Speichern"});
+}
+
+// The year-end file gets its records appended: a piece at its end would make every later record
+// of the file a misread one, so it is cut off at once, once the user has been told.
+void CutDamagedYearEndFile(Dobrana& d) {
+  pc::DosFiles& files = d.machine.files();
+  const std::string& name = d.files.yearEndFile;
+  const std::string bytes = files.Read(name);
+  const size_t whole = bytes.size() - bytes.size() % formats::kYearEndRecordSize;
+  if (whole == bytes.size()) return;
+  KeepDamagedRecordFile(d, name, bytes, formats::kYearEndRecordSize, {"Jahresabrechnungsdatei", "Buchung", "jetzt"});
+  files.Replace(name, std::string_view(bytes).substr(0, whole));
+  d.yearEndFilePresent = whole > 0;
 }
 
 }  // namespace
@@ -266,6 +292,7 @@ void OpenDataFiles(Dobrana& d) {
     if (bytes.size() % formats::kReservationRecordSize != 0) KeepDamagedReservationFile(d, bytes);
     d.reservations = reservations::ReservationsFromBytes(bytes);
   }
+  if (d.yearEndFilePresent) CutDamagedYearEndFile(d);
   d.reservationsLoaded = true;
   d.exportedLetters = {};
 }
@@ -287,19 +314,19 @@ void EndProgram(Dobrana& d) {
 namespace {
 
 // A save that failed (a full disk, a stick pulled out): the old file is still whole, so the user
-// may free space and try again, or leave the list unsaved on purpose. Return retries, Esc gives up.
-bool AskToRetrySave(Dobrana& d, int code) {
+// may free space and try again, or leave the data unsaved on purpose. Return retries, Esc gives up.
+bool AskToRetrySave(Dobrana& d, int code, const SaveWindowText& text) {
   Toolkit& tk = d.tk;
-  const std::string name = pc::Utf8ToCp437(d.machine.files().NameForMessages(d.files.reservationFile));
+  const std::string name = pc::Utf8ToCp437(d.machine.files().NameForMessages(text.file));
   const std::string lines[] = {
-      "Die Reservierungsdaten konnten nicht gespeichert werden !",
+      std::string(text.what),
       "Fehler " + std::to_string(code) + " beim Schreiben von",
       name.size() > 60 ? "..." + name.substr(name.size() - 57) : name,
       "Die Datei ist unver\x84ndert. Schaffen Sie z.B. Platz auf dem",
       "Datentr\x84ger und versuchen Sie es noch einmal.",
       "",
       "<< RETURN >>  noch einmal speichern",
-      "<< ESC >>     nicht speichern (\x8Enderungen gehen verloren)",
+      "<< ESC >>     " + std::string(text.givingUp),
   };
   Beep(tk);
   const Dialog dialog = WhiteOnRed(7, 17, 7, uint8_t(8 + 1 + LongestLine(lines)), 8, lines);
@@ -308,17 +335,25 @@ bool AskToRetrySave(Dobrana& d, int code) {
 
 }  // namespace
 
-std::optional<pc::EndRequested> SaveReservationsAsking(Dobrana& d) {
-  pc::DosFiles& files = d.machine.files();
-  while (int code = reservations::TrySaveReservations(files, d.reservations, d.files.reservationFile)) {
+SaveOutcome SaveAsking(Dobrana& d, const SaveWindowText& text, const std::function<int()>& save) {
+  while (int code = save()) {
     try {
-      if (!AskToRetrySave(d, code)) break;
+      if (!AskToRetrySave(d, code, text)) return {};
     } catch (const pc::EndRequested& end) {
       // Nobody is there to answer; the old file is whole, and the marker says so.
-      return end;
+      return {false, end};
     }
   }
-  return std::nullopt;
+  return {true, std::nullopt};
+}
+
+std::optional<pc::EndRequested> SaveReservationsAsking(Dobrana& d) {
+  pc::DosFiles& files = d.machine.files();
+  const SaveWindowText text{d.files.reservationFile, "Die Reservierungsdaten konnten nicht gespeichert werden !",
+                            "nicht speichern (\x8Enderungen gehen verloren)"};
+  return SaveAsking(d, text, [&] {
+           return reservations::TrySaveReservations(files, d.reservations, d.files.reservationFile);
+         }).request;
 }
 
 void SaveReservationList(Dobrana& d) {
