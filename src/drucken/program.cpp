@@ -1,6 +1,7 @@
 #include "drucken/program.h"
 
 #include <optional>
+#include <utility>
 
 #include "drucken/drucken.h"
 #include "formats/cp437.h"
@@ -95,7 +96,7 @@ void Drucken(pc::Machine& machine, const std::vector<std::string>& parameters) {
   if (file.size() > *size) file.resize(size_t(*size));  // it may have grown since its size was looked up
   // Converted before the first byte goes out, so that a lacking character leaves the paper blank;
   // page-break marks and line lengths count in the converted text.
-  PrinterText printerText = ToPrinterText(file);
+  PrinterText printerText = ToPrinterText(std::move(file));
   if (printerText.lacking)
     throw pc::ProgramExit{kCharacterNotPrintable, LackingCharacterReport(*printerText.lacking)};
   const std::string& text = printerText.bytes;

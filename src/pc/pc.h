@@ -118,7 +118,12 @@ class Memory {
 
  private:
   static uint32_t Wrap(uint16_t s, uint16_t o) { return ((uint32_t(s) << 4) + o) % kSize; }
-  std::vector<uint8_t> bytes_;
+  struct Release {
+    void operator()(uint8_t* bytes) const;
+  };
+  // Zero pages of the host, each made when it is first touched: a program uses a few dozen of
+  // the 256, so a start writes no megabyte of zeros.
+  std::unique_ptr<uint8_t[], Release> bytes_;
 };
 
 // ---- What the PC has: a value the programs build from the host and tests build by hand.

@@ -456,7 +456,12 @@ std::string PosixHost::LockHouse(const std::string& directory, std::string_view 
 }
 
 std::string PosixHost::ScratchDirectory() {
-  if (!runDirectory_) runDirectory_ = std::make_unique<RunDirectory>();
+  // What killed runs left goes when a run first needs a directory of its own: a program that
+  // makes none (DRUCKEN) starts without reading the temporary directory.
+  if (!runDirectory_) {
+    RemoveEndedRunsOfThisUser();
+    runDirectory_ = std::make_unique<RunDirectory>();
+  }
   return runDirectory_->path();
 }
 

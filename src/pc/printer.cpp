@@ -182,7 +182,11 @@ uint8_t PrinterPorts::Print(size_t port, std::string_view bytes) {
     return kReady;
   }
   if (job.failed || !Open(job)) return kWriteFailed;
-  if (job.pending.empty()) job.pendingSince = clock_.Now();
+  if (job.pending.empty()) {
+    job.pendingSince = clock_.Now();
+    // Room for a whole piece at once: the bytes are not moved again while it fills.
+    if (job.pending.capacity() < kPieceBytes) job.pending.reserve(kPieceBytes);
+  }
   job.pending.append(bytes);
   return kReady;
 }
@@ -192,7 +196,8 @@ uint8_t PrinterPorts::Status(size_t port) {
   if (job.destination.empty()) return kReady;
   // A PDF port's file is made by the job's first byte, not by a poll for readiness.
   if (job.pdf && !job.sink) return job.failed ? kCannotOpen : kReady;
-  bool due = job.pending.size() >= kPieceBytes || clock_.Now() - job.pendingSince >= kLongestWait;
+  bool due = !job.pending.empty() &&
+             (job.pending.size() >= kPieceBytes || clock_.Now() - job.pendingSince >= kLongestWait);
   if (due && !WritePending(job)) return kWriteFailed;
   // A command that ended while the job was open takes no more bytes. A failing one stays not
   // ready until the program next waits for a key (the user's answer to the not-ready message),
