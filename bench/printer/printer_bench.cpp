@@ -1,15 +1,21 @@
 // The printer port against cat: 1 MB of text lines sent through the BIOS printer service (as the
 // toolkit's PrintText sends them) to a file port and to a "|cat > file" port, with the bytes each
 // system call of the port carries; cat of the same bytes to a file and through a pipe; and DRUCKEN
-// started on the largest file it prints, against cat of that file.
+// started on the largest file it prints, against cat of that file, process against process.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "pc/host.h"
 #include "pc/testing.h"
@@ -143,19 +149,58 @@ BENCHMARK(CatToFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(CatThroughPipe)->Unit(benchmark::kMillisecond);
 
 // DRUCKEN as a user runs it, its questions answered from an empty standard input, the port a
-// file; against cat of the same file, and against DRUCKEN's start alone (a file of one line).
+// file; against cat of the same file to a file, and against DRUCKEN's start alone (a file of one
+// line). Each is one process started directly (no shell), timed from its start to its end; the
+// output file is removed before each run. child_cpu_us: the process's own CPU time.
+void Process(benchmark::State& state, std::vector<std::string> argv, const std::string& environment,
+             const std::string& output, const std::string& standardOutput, size_t size) {
+  std::vector<char*> args;
+  for (std::string& arg : argv) args.push_back(arg.data());
+  args.push_back(nullptr);
+  std::vector<std::string> variables;
+  for (char** e = environ; *e != nullptr; ++e) variables.emplace_back(*e);
+  if (!environment.empty()) variables.push_back(environment);
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  auto childCpu = [] {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+  };
+  const double cpuBefore = childCpu();
+  for (auto _ : state) {
+    ::unlink(output.c_str());
+    pid_t child = 0;
+    int status = 0;
+    if (posix_spawn(&child, args[0], &actions, nullptr, args.data(), envp.data()) != 0 ||
+        ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError(argv[0].c_str());
+      break;
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  state.counters["child_cpu_us"] = (childCpu() - cpuBefore) / double(std::max<int64_t>(1, int64_t(state.iterations())));
+  if (std::filesystem::file_size(output) < size) state.SkipWithError("the output is short");
+  state.SetBytesProcessed(state.iterations() * int64_t(size));
+}
+
 void Drucken(benchmark::State& state, size_t size) {
-  const std::string command = "DOBRANA_LPT1='" + Directory() + "/drucken.out' " DRUCKEN_PROGRAM " '" +
-                              TextFile(size) + "' 60 0 < /dev/null > /dev/null";
-  Shell(state, command, size);
+  const std::string port = Directory() + "/drucken.out";
+  Process(state, {DRUCKEN_PROGRAM, TextFile(size), "60", "0"}, "DOBRANA_LPT1=" + port, port, "/dev/null", size);
 }
 void DruckenLargestFile(benchmark::State& state) { Drucken(state, kDruckenFile); }
 void DruckenStart(benchmark::State& state) { Drucken(state, 80); }
 void CatLargestDruckenFile(benchmark::State& state) {
-  Shell(state, "cat '" + TextFile(kDruckenFile) + "' > '" + Directory() + "/cat.out'", kDruckenFile);
+  const std::string out = Directory() + "/cat.out";
+  Process(state, {"/bin/cat", TextFile(kDruckenFile)}, "", out, out, kDruckenFile);
 }
-BENCHMARK(DruckenLargestFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(DruckenStart)->Unit(benchmark::kMillisecond);
-BENCHMARK(CatLargestDruckenFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(DruckenLargestFile)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(DruckenStart)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(CatLargestDruckenFile)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "addresses/address_record.h"
 #include "addresses/address_screen.h"
+#include "toolkit/dialogs.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/printer.h"
 #include "toolkit/screen.h"
@@ -50,17 +51,15 @@ bool PrintCustomer(Toolkit& tk, const AddressRecord& r) {
 
 void PrintAddressList(Toolkit& tk, AddressFile& file) {
   constexpr std::string_view kQuestion = "Sollen die Adressen wirklich ausgedruckt werden (j/n) ?";
-  const uint8_t attribute = GetAttribute(tk);
-  OpenCentredWindow(tk, 57, 21, 23, 1, ColourTable[kWhite], ColourTable[kBlue], GetPage(tk));
-  UseColour(tk, kWhite);
-  UseBackgroundColour(tk, kBlue);
-  WriteCentred(tk, 40, 22, kQuestion);
-  GotoXY(tk, uint8_t(40 - kQuestion.size() / 2 + kQuestion.size() - 1), 22);
-  const uint8_t answer = ReadAllowedKey(tk, Characters("jJnN"));
-  CloseWindow(tk);
-  SetAttribute(tk, attribute);
+  Dialog dialog;
+  dialog.place = {21, 23, 57};
+  dialog.frame = {1, ColourTable[kWhite], ColourTable[kBlue]};
+  dialog.colour = kWhite;
+  dialog.lines = {DialogLine::Centred(22, std::string(kQuestion))};
+  const bool yes = AskYesNo(tk, dialog, uint8_t(40 - kQuestion.size() / 2 + kQuestion.size() - 1), 22,
+                            AnswerReading::kWithSearch);
   GotoXY(tk, 0, 0);
-  if (answer == 'n' || answer == 'N') return;
+  if (!yes) return;
 
   PrintWhole(tk, [&] {
     file.Rewind();
@@ -72,7 +71,7 @@ void PrintAddressList(Toolkit& tk, AddressFile& file) {
       if (!PrintCustomer(tk, record)) return false;
     }
     return true;
-  });
+  }, "Adressliste");
 }
 
 }  // namespace addresses

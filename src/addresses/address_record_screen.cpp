@@ -1,5 +1,6 @@
 // The parts of the address record that talk to the user.
 #include "addresses/address_record.h"
+#include "toolkit/dialogs.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"
 
@@ -21,15 +22,14 @@ void CheckSeparator(toolkit::Toolkit& tk, std::string& text, uint8_t maxLength) 
     toolkit::EditLine(tk, text, true, maxLength);
     if (text.find(kSeparator) == std::string::npos) break;
 
-    const uint8_t attribute = toolkit::GetAttribute(tk);
-    toolkit::OpenWindow(tk, 20, 15, 73, 18, 2, toolkit::ColourTable[toolkit::kWhite],
-                        toolkit::ColourTable[toolkit::kBlue], toolkit::GetPage(tk));
-    toolkit::UseColour(tk, toolkit::kLightGreen);
-    toolkit::WriteAt(tk, 21, 16, "Die Zeichenfolge \", \" dient intern als Separator und");
-    toolkit::WriteAt(tk, 21, 17, "darf daher nicht in Ihren Eingaben verwendet werden.");
-    toolkit::WaitForKey(tk);
-    toolkit::CloseWindow(tk);
-    toolkit::SetAttribute(tk, attribute);
+    toolkit::Dialog dialog;
+    dialog.place = {15, 18, 0, 20, 73};
+    dialog.frame = {2, toolkit::ColourTable[toolkit::kWhite], toolkit::ColourTable[toolkit::kBlue]};
+    dialog.colour = toolkit::kLightGreen;
+    dialog.background = -1;
+    dialog.lines = {toolkit::DialogLine::Inside(16, "Die Zeichenfolge \", \" dient intern als Separator und"),
+                    toolkit::DialogLine::Inside(17, "darf daher nicht in Ihren Eingaben verwendet werden.")};
+    toolkit::ShowMessage(tk, dialog);
   }
   const size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) {

@@ -10,6 +10,7 @@
 #include "addresses/address_record.h"
 #include "addresses/customer_search.h"
 #include "pc/keys.h"
+#include "toolkit/dialogs.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/mouse.h"
 #include "toolkit/screen.h"
@@ -600,27 +601,22 @@ void Screen::Search() {
 }
 
 void Screen::ReservationQuestion() {
-  const uint8_t attribute = GetAttribute(tk_);
-  const uint8_t page = GetPage(tk_);
-  uint8_t c = OpenCentredWindow(tk_, 43, 16, 19, 2, ColourTable[kWhite], ColourTable[kBlue], page);
-  UseColour(tk_, kWhite);
-  UseBackgroundColour(tk_, kBlue);
-  WriteAt(tk_, c, 17, "Sollen f\x81r den Kunden auch gleich Reservie-");
-  WriteAt(tk_, c, 18, "rungsdaten eingegeben werden (j/n) ?");
-  GotoXY(tk_, uint8_t(c + 37), 18);
-  const uint8_t answer = ReadAllowedKey(tk_, Characters("jJnN"));
-  CloseWindow(tk_);
-  if (answer == 'j' || answer == 'J') {
+  Dialog question;
+  question.place = {16, 19, 43};
+  question.frame = {2, ColourTable[kWhite], ColourTable[kBlue]};
+  question.colour = kWhite;
+  question.lines = {DialogLine::Inside(17, "Sollen f\x81r den Kunden auch gleich Reservie-"),
+                    DialogLine::Inside(18, "rungsdaten eingegeben werden (j/n) ?")};
+  if (AskYesNo(tk_, question, uint8_t(CentredWindowLeft(43) + 1 + 37), 18, AnswerReading::kWithSearch)) {
     const int flats = std::clamp(c_.numberOfFlats, 1, 9);
     const std::string second = "die G\x84ste (1 -> " + std::to_string(flats) + ") ?";
-    c = OpenCentredWindow(tk_, 31, 16, 19, 2, ColourTable[kWhite], ColourTable[kBlue], page);
-    UseColour(tk_, kWhite);
-    UseBackgroundColour(tk_, kBlue);
-    WriteAt(tk_, uint8_t(c + 1), 17, "In welches Appartement ziehen");
-    WriteAt(tk_, uint8_t(c + 1), 18, second);
-    GotoXY(tk_, uint8_t(c + 2 + second.size()), 18);
-    const uint8_t flat = ReadAllowedKey(tk_, CharacterRange('1', uint8_t('0' + flats)));
-    CloseWindow(tk_);
+    Dialog which = question;
+    which.place = {16, 19, 31};
+    which.lines = {DialogLine::Inside(17, "In welches Appartement ziehen", -1, 1), DialogLine::Inside(18, second, -1, 1)};
+    std::string answers;
+    for (char f = '1'; f <= char('0' + flats); ++f) answers += f;
+    const uint8_t flat = AskChoice(tk_, which, uint8_t(CentredWindowLeft(31) + 1 + 2 + second.size()), 18, answers,
+                                   AnswerReading::kWithSearch);
     // The reservation table reads these as if they were typed: leave this screen, open the
     // table, a new stay in that flat for this customer, confirmed.
     for (uint8_t k : {key::kEsc, uint8_t('2'), uint8_t('a'), flat}) PutBackKey(tk_, KeyWord(k));
@@ -628,7 +624,6 @@ void Screen::ReservationQuestion() {
     for (char digit : record_.customerNumber) PutBackKey(tk_, KeyWord(uint8_t(digit)));
     for (uint8_t k : {key::kEnter, uint8_t('j'), flat}) PutBackKey(tk_, KeyWord(k));
   }
-  SetAttribute(tk_, attribute);
 }
 
 void Screen::NewCustomer() {
@@ -693,8 +688,6 @@ void Screen::NewCustomer() {
 }
 
 void Screen::Delete() {
-  const uint8_t attribute = GetAttribute(tk_);
-  const uint8_t page = GetPage(tk_);
   if (c_.stays.hasStay && c_.stays.hasStay(record_.customerNumber)) {
     constexpr std::string_view kLines[] = {
         "F\x81r diesen Gast l\x84uft noch eine Reservierung! Ein Gast darf erst dann",
@@ -703,31 +696,26 @@ void Screen::Delete() {
     };
     size_t width = 0;
     for (std::string_view line : kLines) width = std::max(width, line.size());
-    const uint8_t c = OpenCentredWindow(tk_, uint8_t(width + 2), 3, 8, 2, ColourTable[kLightRed],
-                                        ColourTable[kBlue], page);
-    UseBackgroundColour(tk_, kBlue);
-    UseColour(tk_, kLightRed);
-    WriteCentred(tk_, uint8_t(c + (width + 2) / 2), 4, "= = >   S T O P   !   < = =");
-    UseColour(tk_, kWhite);
-    for (size_t i = 0; i < std::size(kLines); ++i) WriteAt(tk_, uint8_t(c + 1), uint8_t(5 + i), kLines[i]);
-    Beep(tk_);
-    WaitForKey(tk_);
-    CloseWindow(tk_);
-    SetAttribute(tk_, attribute);
+    Dialog stop;
+    stop.place = {3, 8, width + 2};
+    stop.colour = kWhite;
+    const uint8_t c = uint8_t(CentredWindowLeft(uint8_t(width + 2)) + 1);
+    stop.lines = {DialogLine::Centred(4, "= = >   S T O P   !   < = =", kLightRed, uint8_t(c + (width + 2) / 2))};
+    for (size_t i = 0; i < std::size(kLines); ++i)
+      stop.lines.push_back(DialogLine::Inside(uint8_t(5 + i), std::string(kLines[i]), -1, 1));
+    stop.beep = true;
+    ShowMessage(tk_, stop);
     return;
   }
   const std::string question = "L\x94sche Kunde " + record_.customerNumber + ": " + record_.surname;
   const uint8_t x2 = uint8_t(std::min<size_t>(std::max<size_t>(26 + question.size(), 51), 79));
-  OpenWindow(tk_, 25, 10, x2, 13, 2, ColourTable[kWhite], ColourTable[kRed], page);
-  UseColour(tk_, kWhite);
-  UseBackgroundColour(tk_, kRed);
-  WriteAt(tk_, 26, 11, question);
-  WriteAt(tk_, 26, 12, "Sind Sie sicher (j/n) ?");
-  GotoXY(tk_, 50, 12);
-  const uint8_t answer = ReadAllowedKey(tk_, Characters("jJnN"));
-  CloseWindow(tk_);
-  SetAttribute(tk_, attribute);
-  if (answer != 'j' && answer != 'J') return;
+  Dialog sure;
+  sure.place = {10, 13, 0, 25, x2};
+  sure.frame = {2, ColourTable[kWhite], ColourTable[kRed]};
+  sure.colour = kWhite;
+  sure.background = kRed;
+  sure.lines = {DialogLine::Inside(11, question), DialogLine::Inside(12, "Sind Sie sicher (j/n) ?")};
+  if (!AskYesNo(tk_, sure, 50, 12, AnswerReading::kWithSearch)) return;
 
   const int32_t place = file_.EntryOrdinal(current_.identifier);
   if (c_.stays.deleted) c_.stays.deleted(record_.customerNumber);

@@ -5,6 +5,7 @@
 
 #include "desk/word_export.h"
 #include "printing/print_letter.h"
+#include "toolkit/dialogs.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/mouse.h"
 #include "toolkit/screen.h"
@@ -25,17 +26,21 @@ void SetOnce(DateRecord& date, const DateRecord& today) {
   if (date.day == 0) date = today;
 }
 
+// A message in white on red, framed in white.
+Dialog WhiteOnRed(uint8_t top, uint8_t bottom, size_t width) {
+  Dialog dialog;
+  dialog.place = {top, bottom, width};
+  dialog.frame = {2, ColourTable[kWhite], ColourTable[kRed]};
+  dialog.colour = kWhite;
+  dialog.background = kRed;
+  dialog.beep = true;
+  return dialog;
+}
+
 void ShowAborted(Toolkit& tk) {
-  constexpr std::string_view kText = "Ausdruck abgebrochen !";
-  const uint8_t attribute = GetAttribute(tk);
-  const uint8_t column = OpenCentredWindow(tk, 24, 8, 10, 2, ColourTable[kWhite], ColourTable[kRed], GetPage(tk));
-  UseColour(tk, kWhite);
-  UseBackgroundColour(tk, kRed);
-  WriteAt(tk, uint8_t(column + 1), 9, kText);
-  Beep(tk);
-  WaitForKey(tk);
-  CloseWindow(tk);
-  SetAttribute(tk, attribute);
+  Dialog dialog = WhiteOnRed(8, 10, 24);
+  dialog.lines = {DialogLine::Inside(9, "Ausdruck abgebrochen !", -1, 1)};
+  ShowMessage(tk, dialog);
 }
 
 // The warning before a letter is produced a second time; true when it is to be produced anyway.
@@ -44,19 +49,11 @@ bool ProduceAgain(Toolkit& tk, LetterKind kind, const DateRecord& first) {
   constexpr std::string_view kQuestion = "Soll sie trotzdem ausgedruckt werden (j/n) ?";
   const std::string line2 = std::string(LetterName(kind)) + " am " + FormatDate(first, 4) + " bereits einmal ausgedruckt wurde !";
   const size_t width = std::max<size_t>(71, LetterName(kind).size() + 49);
-  const uint8_t attribute = GetAttribute(tk);
-  const uint8_t column = OpenCentredWindow(tk, uint8_t(width), 14, 19, 2, ColourTable[kWhite], ColourTable[kRed], GetPage(tk));
-  UseColour(tk, kWhite);
-  UseBackgroundColour(tk, kRed);
-  WriteAt(tk, column, 15, kLine1);
-  WriteAt(tk, column, 16, line2);
-  WriteAt(tk, column, 18, kQuestion);
-  GotoXY(tk, uint8_t(column + kQuestion.size() + 1), 18);
-  Beep(tk);
-  const uint8_t answer = ReadAllowedKey(tk, Characters("jJnN"));
-  CloseWindow(tk);
-  SetAttribute(tk, attribute);
-  return IsYes(answer);
+  Dialog dialog = WhiteOnRed(14, 19, width);
+  dialog.lines = {DialogLine::Inside(15, std::string(kLine1)), DialogLine::Inside(16, line2),
+                  DialogLine::Inside(18, std::string(kQuestion))};
+  const uint8_t column = uint8_t(CentredWindowLeft(uint8_t(width)) + 1);
+  return AskYesNo(tk, dialog, uint8_t(column + kQuestion.size() + 1), 18, AnswerReading::kWithSearch);
 }
 
 }  // namespace
@@ -155,18 +152,16 @@ void ChooseLetters(LetterDesk& desk, reservations::ReservationRecord& stay, bool
 void AskForLetters(LetterDesk& desk, reservations::ReservationRecord& stay, uint8_t screenRow) {
   Toolkit& tk = desk.tk;
   constexpr std::string_view kQuestion = "Sollen f\x81r diesen Gast Reservierung o.\x84. gedruckt werden (j/n) ?";
-  const uint8_t attribute = GetAttribute(tk);
   PaintBackground(tk, 5, screenRow, 13, screenRow, ColourTable[kRed]);
   const uint8_t top = screenRow > 8 ? 6 : 13;
-  const uint8_t column = OpenCentredWindow(tk, 66, top, uint8_t(top + 2), 1, ColourTable[kWhite], ColourTable[kBlue], GetPage(tk));
-  UseColour(tk, kWhite);
-  UseBackgroundColour(tk, kBlue);
-  WriteAt(tk, uint8_t(column + 1), uint8_t(top + 1), kQuestion);
-  GotoXY(tk, uint8_t(column + 1 + kQuestion.size() + 1), uint8_t(top + 1));
-  const uint8_t answer = ReadAllowedKey(tk, Characters("jJnN"));
-  CloseWindow(tk);
-  SetAttribute(tk, attribute);
-  if (IsYes(answer)) ChooseLetters(desk, stay);
+  Dialog dialog;
+  dialog.place = {top, uint8_t(top + 2), 66};
+  dialog.frame = {1, ColourTable[kWhite], ColourTable[kBlue]};
+  dialog.colour = kWhite;
+  dialog.lines = {DialogLine::Inside(uint8_t(top + 1), std::string(kQuestion), -1, 1)};
+  const uint8_t column = uint8_t(CentredWindowLeft(66) + 1);
+  if (AskYesNo(tk, dialog, uint8_t(column + 1 + kQuestion.size() + 1), uint8_t(top + 1), AnswerReading::kWithSearch))
+    ChooseLetters(desk, stay);
   PaintBackground(tk, 5, screenRow, 13, screenRow, ColourTable[kBlue]);
 }
 

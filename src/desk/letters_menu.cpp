@@ -6,6 +6,7 @@
 
 #include "addresses/customer_search.h"
 #include "desk/external_editor.h"
+#include "toolkit/dialogs.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/mouse.h"
 #include "toolkit/screen.h"
@@ -25,17 +26,12 @@ void NoStaysNotice(Toolkit& tk) {
       "nichts ausgedruckt werden.",
       "Zum Eingeben bitte das entsprechende Men\x81 im Bereich \"Verwaltung\" w\x84hlen !",
   };
-  size_t width = 0;
-  for (std::string_view line : kLines) width = std::max(width, line.size());
-  const uint8_t attribute = GetAttribute(tk);
-  const uint8_t column = OpenCentredWindow(tk, uint8_t(width), 9, 13, 2, ColourTable[kLightRed], ColourTable[kBlue], GetPage(tk));
-  UseColour(tk, kWhite);
-  UseBackgroundColour(tk, kBlue);
-  for (size_t i = 0; i < std::size(kLines); ++i) WriteAt(tk, column, uint8_t(10 + i), kLines[i]);
-  Beep(tk);
-  WaitForKey(tk);
-  CloseWindow(tk);
-  SetAttribute(tk, attribute);
+  Dialog dialog;
+  dialog.place = {9, 13};
+  dialog.colour = kWhite;
+  for (size_t i = 0; i < std::size(kLines); ++i) dialog.lines.push_back(DialogLine::Inside(uint8_t(10 + i), std::string(kLines[i])));
+  dialog.beep = true;
+  ShowMessage(tk, dialog);
 }
 
 // The customer number typed in the window, "B" for the form letter; nothing after Esc.
@@ -79,16 +75,17 @@ ReservationRecord* ChooseStay(Toolkit& tk, const std::vector<ReservationRecord*>
       "Bitte w\x84hlen Sie den gew\x81nschten Eintrag mit den Pfeiltasten,",
       "und best\x84tigen Sie die Wahl mit der Eingabe-Taste !",
   };
-  size_t width = 0;
-  for (std::string_view line : kLines) width = std::max(width, line.size());
-  const uint8_t attribute = GetAttribute(tk);
-  const uint8_t page = GetPage(tk);
-  uint8_t column = OpenCentredWindow(tk, uint8_t(width), 8, 12, 2, ColourTable[kWhite], ColourTable[kBlue], page);
-  UseColour(tk, kWhite);
-  UseBackgroundColour(tk, kBlue);
-  for (size_t i = 0; i < std::size(kLines); ++i) WriteAt(tk, column, uint8_t(9 + i), kLines[i]);
-  column = OpenCentredWindow(tk, 36, 14, 17, 2, ColourTable[kWhite], ColourTable[kBlue], page);
-  WriteAt(tk, column, 15, "App.Nr.  Ankunft    Abfahrt");
+  Dialog notice;
+  notice.place = {8, 12};
+  notice.frame = {2, ColourTable[kWhite], ColourTable[kBlue]};
+  notice.colour = kWhite;
+  for (size_t i = 0; i < std::size(kLines); ++i) notice.lines.push_back(DialogLine::Inside(uint8_t(9 + i), std::string(kLines[i])));
+  OpenDialog first(tk, notice);
+  Dialog list = notice;
+  list.place = {14, 17, 36};
+  list.lines = {DialogLine::Inside(15, "App.Nr.  Ankunft    Abfahrt")};
+  OpenDialog second(tk, list);
+  const uint8_t column = second.column();
   size_t shown = 0;
   ReservationRecord* chosen = nullptr;
   for (;;) {
@@ -103,9 +100,6 @@ ReservationRecord* ChooseStay(Toolkit& tk, const std::vector<ReservationRecord*>
     if (k.character == 0 && k.extended == key::kDown) shown = (shown + 1) % stays.size();
     if (k.character == 0 && k.extended == key::kUp) shown = (shown + stays.size() - 1) % stays.size();
   }
-  CloseWindow(tk);
-  CloseWindow(tk);
-  SetAttribute(tk, attribute);
   return chosen;
 }
 
@@ -303,17 +297,14 @@ bool FormLetterList::Run() {
 void CannotCreateNotice(Toolkit& tk) {
   const std::string line1 = "Die Datei " + std::string(formats::kAddressExportFile);
   constexpr std::string_view kLine2 = "konnte nicht erstellt werden !";
-  const uint8_t attribute = GetAttribute(tk);
-  const uint8_t column = OpenCentredWindow(tk, uint8_t(LongerLength(line1, kLine2)), 11, 14, 2, ColourTable[kWhite],
-                                           ColourTable[kRed], GetPage(tk));
-  UseColour(tk, kWhite);
-  UseBackgroundColour(tk, kRed);
-  WriteAt(tk, column, 12, line1);
-  WriteAt(tk, column, 13, kLine2);
-  Beep(tk);
-  WaitForKey(tk);
-  CloseWindow(tk);
-  SetAttribute(tk, attribute);
+  Dialog dialog;
+  dialog.place = {11, 14};
+  dialog.frame = {2, ColourTable[kWhite], ColourTable[kRed]};
+  dialog.colour = kWhite;
+  dialog.background = kRed;
+  dialog.lines = {DialogLine::Inside(12, line1), DialogLine::Inside(13, std::string(kLine2))};
+  dialog.beep = true;
+  ShowMessage(tk, dialog);
 }
 
 }  // namespace

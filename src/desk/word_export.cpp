@@ -7,6 +7,7 @@
 #include "pc/dos_files.h"
 #include "reservations/money.h"
 #include "settings/printer_settings.h"
+#include "toolkit/dialogs.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"
 
@@ -114,24 +115,16 @@ bool ExportLetter(Toolkit& tk, addresses::AddressFile& addressFile, const reserv
 }
 
 void ShowExportDenied(Toolkit& tk) {
-  constexpr std::string_view kLines[] = {
-      "Fehler beim Export der Daten, Dateizugriff verweigert!",
-      "Vermutlich haben Sie noch eine Reservierung, Reservie-",
-      "rungsbest\x84tigung oder Rechnung unter MS-Word ge\x94" "ffnet!",
-      "Bitte schlie\xE1" "en Sie diese und drucken dann nochmals!",
+  Dialog dialog;
+  dialog.place = {8, 14};
+  dialog.colour = kWhite;
+  dialog.lines = {
+      DialogLine::Inside(9, "Fehler beim Export der Daten, Dateizugriff verweigert!"),
+      DialogLine::Inside(10, "Vermutlich haben Sie noch eine Reservierung, Reservie-"),
+      DialogLine::Inside(11, "rungsbest\x84tigung oder Rechnung unter MS-Word ge\x94" "ffnet!"),
+      DialogLine::Inside(13, "Bitte schlie\xE1" "en Sie diese und drucken dann nochmals!"),
   };
-  constexpr uint8_t kRows[] = {9, 10, 11, 13};
-  size_t width = 0;
-  for (std::string_view line : kLines) width = std::max(width, line.size());
-  const uint8_t attribute = GetAttribute(tk);
-  const uint8_t column =
-      OpenCentredWindow(tk, uint8_t(width), 8, 14, 2, ColourTable[kLightRed], ColourTable[kBlue], GetPage(tk));
-  UseColour(tk, kWhite);
-  UseBackgroundColour(tk, kBlue);
-  for (size_t i = 0; i < std::size(kLines); ++i) WriteAt(tk, column, kRows[i], kLines[i]);
-  WaitForKey(tk);
-  CloseWindow(tk);
-  SetAttribute(tk, attribute);
+  ShowMessage(tk, dialog);
 }
 
 bool WriteAddressFile(Toolkit& tk, addresses::AddressFile& addressFile, const FormLetterMarks& marks) {

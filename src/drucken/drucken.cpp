@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "formats/cp437.h"
 
@@ -90,6 +91,15 @@ Utf8Check CheckUtf8(std::string_view text) {
   Utf8Check check;
   size_t position = 0;
   while (position < text.size()) {
+    // Plain ASCII, most of any text, eight bytes at a time.
+    uint64_t word = 0;
+    if (position + sizeof word <= text.size()) {
+      std::memcpy(&word, text.data() + position, sizeof word);
+      if ((word & 0x8080808080808080ull) == 0) {
+        position += sizeof word;
+        continue;
+      }
+    }
     const size_t start = position;
     std::optional<char32_t> c = formats::DecodeUtf8(text, position);
     // The decoder gives U+FFFD for a faulty sequence; only the three bytes of U+FFFD itself are one.
@@ -130,6 +140,12 @@ PrinterText ToPrinterText(std::string_view file) {
     result.bytes += char(*byte);
   }
   return result;
+}
+
+PrinterText ToPrinterText(std::string&& file) {
+  const Utf8Check check = CheckUtf8(file);
+  if (!check.valid || !check.beyondAscii) return {std::move(file), std::nullopt};
+  return ToPrinterText(std::string_view(file));
 }
 
 std::string LackingCharacterReport(const LackingCharacter& lacking) {

@@ -75,6 +75,8 @@ struct PrinterText {
   std::optional<LackingCharacter> lacking;  // the first one
 };
 PrinterText ToPrinterText(std::string_view file);
+// The same, taking the file's bytes over where nothing needs converting.
+PrinterText ToPrinterText(std::string&& file);
 
 // The report of error 9 with the place and the code of the lacking character.
 std::string LackingCharacterReport(const LackingCharacter& lacking);

@@ -1,8 +1,10 @@
 #include "drucken/program.h"
 
 #include <optional>
+#include <utility>
 
 #include "drucken/drucken.h"
+#include "formats/cp437.h"
 #include "pc/dos_files.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/printer.h"
@@ -39,6 +41,13 @@ uint16_t NumberOrFail(const std::string& parameter, int error) {
   std::optional<uint16_t> number = ParseNumber(parameter);
   if (!number) Fail(error);
   return *number;
+}
+
+// "C:\\TEXTE\\LISTE.TXT" or "texte/liste.txt" → "LISTE" / "liste": what the printout is named by.
+std::string FileStem(std::string_view path) {
+  const size_t slash = path.find_last_of("\\/:");
+  if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  return std::string(path.substr(0, path.find('.')));
 }
 
 uint8_t PrinterPortsFound(const toolkit::Toolkit& tk) { return uint8_t(tk.printer.highestIndex + 1); }
@@ -87,10 +96,11 @@ void Drucken(pc::Machine& machine, const std::vector<std::string>& parameters) {
   if (file.size() > *size) file.resize(size_t(*size));  // it may have grown since its size was looked up
   // Converted before the first byte goes out, so that a lacking character leaves the paper blank;
   // page-break marks and line lengths count in the converted text.
-  PrinterText printerText = ToPrinterText(file);
+  PrinterText printerText = ToPrinterText(std::move(file));
   if (printerText.lacking)
     throw pc::ProgramExit{kCharacterNotPrintable, LackingCharacterReport(*printerText.lacking)};
   const std::string& text = printerText.bytes;
+  toolkit::NamePrintout(tk, formats::Utf8ToCp437(FileStem(path), '_'));  // a Linux file name is UTF-8
   // The user's abort ends the printout and the program with exit code 0; a printout that did not
   // reach the printer otherwise (a print error, a command that failed or hung) is an error.
   bool sent = LayOutLines(text, layout, [&tk](std::string_view line) {
@@ -99,6 +109,9 @@ void Drucken(pc::Machine& machine, const std::vector<std::string>& parameters) {
   });
   if (abortedByUser) return;
   if (!sent || !toolkit::EndPrintout(tk)) Fail(kPrintoutIncomplete);
+  // A printout that became a file is no use unless the user knows where it is.
+  const std::string printout = toolkit::PrintoutFile(tk);
+  if (!printout.empty()) machine.WriteStandardOutput("Gespeichert: " + printout + "\r\n");
 }
 
 }  // namespace drucken

@@ -9,6 +9,7 @@
 
 #include "main/dobrana.h"
 #include "main/file_copy.h"
+#include "toolkit/dialogs.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"
 
@@ -71,13 +72,14 @@ void Backup::LinesWindow(uint8_t y1, uint8_t y2, uint8_t style, uint8_t foregrou
 }
 
 void Backup::NoRoomMessage(const std::string& firstLine) {
-  const uint8_t attribute = GetAttribute(tk_);
-  UseColour(tk_, kWhite);
-  LinesWindow(Row(18), Row(22), 2, ColourTable[kLightRed], ColourTable[kBlue],
-              {firstLine, "Die Sicherung auf diesem Laufwerk wurde unterbrochen.", "Weiter mit beliebiger Taste !"});
-  WaitForKey(tk_);
-  CloseWindow(tk_);
-  SetAttribute(tk_, attribute);
+  Dialog dialog;
+  dialog.place = {Row(18), Row(22)};
+  dialog.colour = kWhite;
+  dialog.background = -1;
+  dialog.lines = {DialogLine::Inside(Row(19), firstLine),
+                  DialogLine::Inside(Row(20), "Die Sicherung auf diesem Laufwerk wurde unterbrochen."),
+                  DialogLine::Inside(Row(21), "Weiter mit beliebiger Taste !")};
+  ShowMessage(tk_, dialog);
 }
 
 void Backup::ReopenAddressFile() {
@@ -104,22 +106,24 @@ void Backup::DiskettePart() {
               {"Ferner wird jede der Dateien auf eine Sicherungsdiskette",
                "in einem Laufwerk Ihrer Wahl (\"A\" oder \"B\") kopiert."});
 
-  OpenWindow(tk_, 15, Row(18), 78, Row(20), 2, ColourTable[kWhite], ColourTable[kBlue], GetPage(tk_));
-  UseColour(tk_, kWhite);
-  WriteAt(tk_, 16, Row(19), "Auf welchem Laufwerk soll die zweite Kopie erstellt werden ?");
-  GotoXY(tk_, 77, Row(19));
-  char drive = char(ReadAllowedKeyNoSearch(tk_, Characters("ABab")));
+  Dialog question;
+  question.place = {Row(18), Row(20), 0, 15, 78};
+  question.frame = {2, ColourTable[kWhite], ColourTable[kBlue]};
+  question.colour = kWhite;
+  question.background = -1;
+  question.lines = {DialogLine::Inside(Row(19), "Auf welchem Laufwerk soll die zweite Kopie erstellt werden ?")};
+  char drive = char(AskChoice(tk_, question, 77, Row(19), "ABab"));
   if (drive >= 'a') drive = char(drive - 'a' + 'A');
-  CloseWindow(tk_);
 
-  OpenWindow(tk_, 19, Row(18), 77, Row(22), 1, ColourTable[kLightGreen], ColourTable[kBlue], GetPage(tk_));
-  UseColour(tk_, kLightGreen);
-  WriteAt(tk_, 20, Row(19), "Bitte legen Sie die Diskette, auf der die Sicherungskopie");
-  WriteAt(tk_, 20, Row(20), std::string("erstellt werden soll in Laufwerk \"") + drive + ":\" ein !");
-  WriteAt(tk_, 48, Row(21), "Weiter durch  << RETURN >>  !");
-  GotoXY(tk_, 76, Row(21));
-  ReadAllowedKeyNoSearch(tk_, Characters("\r"));
-  CloseWindow(tk_);
+  Dialog insert;
+  insert.place = {Row(18), Row(22), 0, 19, 77};
+  insert.frame = {1, ColourTable[kLightGreen], ColourTable[kBlue]};
+  insert.colour = kLightGreen;
+  insert.background = -1;
+  insert.lines = {DialogLine::Inside(Row(19), "Bitte legen Sie die Diskette, auf der die Sicherungskopie"),
+                  DialogLine::Inside(Row(20), std::string("erstellt werden soll in Laufwerk \"") + drive + ":\" ein !"),
+                  DialogLine::At(48, Row(21), "Weiter durch  << RETURN >>  !")};
+  AskChoice(tk_, insert, 76, Row(21), "\r");
 
   if (FreeSpace(drive) < SpaceNeeded()) {
     NoRoomMessage(std::string("In Laufwerk \"") + drive + ":\" ist keine Diskette mit ausreichend freiem Speicherplatz !");
@@ -135,11 +139,12 @@ void Backup::DiskettePart() {
                                    "bet\x84tigen Sie dann eine beliebige Taste um es erneut zu versuchen !"};
       size_t longest = 0;
       for (const std::string& line : lines) longest = std::max(longest, line.size());
-      OpenWindow(tk_, 4, 12, uint8_t(5 + longest), 17, 2, ColourTable[kLightRed], ColourTable[kBlue], GetPage(tk_));
-      UseColour(tk_, kWhite);
-      for (int i = 0; i < 3; ++i) WriteAt(tk_, 5, uint8_t(14 + i), lines[i]);
-      WaitForKey(tk_);
-      CloseWindow(tk_);
+      Dialog protectedDisk;
+      protectedDisk.place = {12, 17, 0, 4, uint8_t(5 + longest)};
+      protectedDisk.colour = kWhite;
+      protectedDisk.background = -1;
+      for (int i = 0; i < 3; ++i) protectedDisk.lines.push_back(DialogLine::Inside(uint8_t(14 + i), lines[i]));
+      ShowMessage(tk_, protectedDisk);
       copied = CopyFile(files_, addresses_.name, std::string(1, drive) + ":\\" + addresses_.name);
     }
     if (copied) {
@@ -214,15 +219,14 @@ void Backup::Run() {
   WriteAt(tk_, c, Row(12), "Von jeder dieser Dateien wird eine Kopie gleichen Namens aber");
   WriteAt(tk_, c, Row(13), "mit der Endung \".RES\" im gleichen Unterverzeichnis erstellt.");
 
-  OpenWindow(tk_, 19, Row(15), 77, Row(18), 1, ColourTable[kWhite], ColourTable[kBlue], GetPage(tk_));
-  UseColour(tk_, kWhite);
-  WriteAt(tk_, 20, Row(16), "Es kann zus\x84tzlich auch eine Sicherungskopie auf Diskette");
-  WriteAt(tk_, 20, Row(17), "erstellt werden. Soll dies geschehen (j/n) ?");
-  GotoXY(tk_, 65, Row(17));
-  const uint8_t answer = ReadAllowedKeyNoSearch(tk_, Characters("jJnN"));
-  CloseWindow(tk_);
-
-  if (answer == 'j' || answer == 'J') DiskettePart();
+  Dialog diskette;
+  diskette.place = {Row(15), Row(18), 0, 19, 77};
+  diskette.frame = {1, ColourTable[kWhite], ColourTable[kBlue]};
+  diskette.colour = kWhite;
+  diskette.background = -1;
+  diskette.lines = {DialogLine::Inside(Row(16), "Es kann zus\x84tzlich auch eine Sicherungskopie auf Diskette"),
+                    DialogLine::Inside(Row(17), "erstellt werden. Soll dies geschehen (j/n) ?")};
+  if (AskYesNo(tk_, diskette, 65, Row(17))) DiskettePart();
   HardDiskPart();
 
   while (tk_.windowStack.size() > windowsBefore) CloseWindow(tk_);
@@ -232,19 +236,16 @@ void Backup::Run() {
 }  // namespace
 
 void BackupErrorBox(Dobrana& d, const std::string& name, char drive) {
-  Toolkit& tk = d.tk;
-  const uint8_t attribute = GetAttribute(tk);
-  const std::string first = "Fehler beim Sichern von " + name;
-  const uint8_t c = OpenCentredWindow(tk, uint8_t(std::max<size_t>(name.size() + 24, 25)), 7, 10, 2,
-                                      ColourTable[kWhite], ColourTable[kRed], GetPage(tk));
-  UseColour(tk, kWhite);
-  UseBackgroundColour(tk, kRed);
-  WriteAt(tk, c, 8, first);
-  WriteAt(tk, c, 9, drive == ' ' ? std::string("im aktuellen Verzeichnis.") : std::string("auf Laufwerk ") + drive + ".");
-  WriteCentred(tk, 40, 10, " Weiter mit beliebiger Taste ! ");
-  WaitForKey(tk);
-  CloseWindow(tk);
-  SetAttribute(tk, attribute);
+  Dialog dialog;
+  dialog.place = {7, 10, std::max<size_t>(name.size() + 24, 25)};
+  dialog.frame = {2, ColourTable[kWhite], ColourTable[kRed]};
+  dialog.colour = kWhite;
+  dialog.background = kRed;
+  dialog.lines = {
+      DialogLine::Inside(8, "Fehler beim Sichern von " + name),
+      DialogLine::Inside(9, drive == ' ' ? std::string("im aktuellen Verzeichnis.") : std::string("auf Laufwerk ") + drive + "."),
+      DialogLine::Centred(10, " Weiter mit beliebiger Taste ! ")};
+  ShowMessage(d.tk, dialog);
 }
 
 void BackupCopies(Dobrana& d) { Backup(d).Run(); }

@@ -8,6 +8,7 @@
 #include "formats/fields.h"
 #include "main/configuration.h"
 #include "main/dobrana.h"
+#include "toolkit/dialogs.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/mouse.h"
 #include "toolkit/screen.h"
@@ -113,11 +114,14 @@ void ConfigurationForm::Message(uint8_t x1, uint8_t y1, uint8_t y2, uint8_t styl
                                 std::initializer_list<const char*> lines, uint8_t textColumn) {
   size_t longest = 0;
   for (const char* line : lines) longest = std::max(longest, std::string(line).size());
-  OpenWindow(tk_, x1, y1, uint8_t(x1 + longest + 1), y2, style, foreground, ColourTable[kBlue], GetPage(tk_));
+  Dialog dialog;
+  dialog.place = {y1, y2, 0, x1, uint8_t(x1 + longest + 1)};
+  dialog.frame = {style, foreground, ColourTable[kBlue]};
+  dialog.colour = -1;  // in the form's colours
+  dialog.background = -1;
   uint8_t row = uint8_t(y1 + 1);
-  for (const char* line : lines) WriteAt(tk_, textColumn, row++, line);
-  WaitForKey(tk_);
-  CloseWindow(tk_);
+  for (const char* line : lines) dialog.lines.push_back(DialogLine::At(textColumn, row++, line));
+  ShowMessage(tk_, dialog);
 }
 
 void ConfigurationForm::DrawValues() {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "addresses/address_file.h"
 #include "main/configuration.h"
@@ -77,6 +78,21 @@ void SaveReservationList(Dobrana& d);
 // The same without the marker, for a caller whose critical section includes the save. A failed save
 // is offered again until the user gives up; a request to end while asking is handed back.
 std::optional<pc::EndRequested> SaveReservationsAsking(Dobrana& d);
+
+// The window of a failed save: the file (DOS name), what was not saved (its first line) and what
+// giving up with Esc means.
+struct SaveWindowText {
+  std::string_view file;
+  std::string_view what;
+  std::string_view givingUp;
+};
+struct SaveOutcome {
+  bool saved = false;
+  std::optional<pc::EndRequested> request;  // a request to end while the window asked
+};
+// Runs `save` (0 or the DOS code it failed with, the old file left whole) until it succeeds or the
+// user gives up in the window.
+SaveOutcome SaveAsking(Dobrana& d, const SaveWindowText& text, const std::function<int()>& save);
 // After the list is loaded: the arrival and departure reminders, then the year-end accounting at
 // the first start in a later year.
 void RemindersAndYearEnd(Dobrana& d);

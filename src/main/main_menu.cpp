@@ -10,6 +10,7 @@
 #include "desk/letters_menu.h"
 #include "main/customer_stays.h"
 #include "main/dobrana.h"
+#include "toolkit/dialogs.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/mouse.h"
 #include "toolkit/screen.h"
@@ -98,19 +99,16 @@ constexpr Hotspot kMenuHotspots[] = {
 // A notice window: waits for a key, closes, and gives back the attribute it found.
 void ShowNotice(Dobrana& d, uint8_t x1, uint8_t y1, uint8_t y2, uint8_t frameColour, uint8_t background,
                 uint8_t textColour, std::initializer_list<Title> lines, bool beep) {
-  Toolkit& tk = d.tk;
-  uint8_t attribute = GetAttribute(tk);
   size_t longest = 0;
   for (const Title& line : lines) longest = std::max(longest, line.text.size());
-  if (beep) Beep(tk);
-  OpenWindow(tk, x1, y1, uint8_t(x1 + 1 + longest), y2, 2, ColourTable[frameColour], ColourTable[background],
-             GetPage(tk));
-  UseColour(tk, textColour);
-  UseBackgroundColour(tk, background);
-  for (const Title& line : lines) WriteAt(tk, line.x, line.y, line.text);
-  WaitForKey(tk);
-  CloseWindow(tk);
-  SetAttribute(tk, attribute);
+  Dialog dialog;
+  dialog.place = {y1, y2, 0, x1, uint8_t(x1 + 1 + longest)};
+  dialog.frame = {2, ColourTable[frameColour], ColourTable[background]};
+  dialog.colour = textColour;
+  dialog.background = background;
+  for (const Title& line : lines) dialog.lines.push_back(DialogLine::At(line.x, line.y, std::string(line.text)));
+  if (beep) Beep(d.tk);
+  ShowMessage(d.tk, dialog);
 }
 
 void SetMenuHotspots(Toolkit& tk) {

@@ -80,34 +80,44 @@ void DepartureReminder(Dobrana& d) {
   if (d.reservations.empty()) return;
   ReservationRecord* current = d.reservations.head.get();
   while (ReservationRecord* following = current->next.owned.get()) {
-    if (DepartureDue(d, *following) && DepartureConfirmed(d, *following))
-      LeaveAfterDeparture(d, *following);  // `current` stays: its new successor comes next
-    else
-      current = following;
+    if (!(DepartureDue(d, *following) && DepartureConfirmed(d, *following) && LeaveAfterDeparture(d, *following)))
+      current = following;  // else `current` stays: its new successor comes next
   }
   ReservationRecord& head = *d.reservations.head;
   if (DepartureDue(d, head) && DepartureConfirmed(d, head)) LeaveAfterDeparture(d, head);
 }
 
-void LeaveAfterDeparture(Dobrana& d, const ReservationRecord& stay) {
+bool LeaveAfterDeparture(Dobrana& d, const ReservationRecord& stay) {
   if (d.dataFileSet != DataFileSet::Protected) {
     reservations::UnlinkRecord(d.reservations, stay);
-    return;
+    return true;
   }
   pc::DosFiles& files = d.machine.files();
-  std::string bytes;
-  for (const formats::YearEndRecord& record : YearEndRecordsOf(stay)) {
-    const formats::YearEndBytes encoded = formats::EncodeYearEnd(record);
-    bytes.append(reinterpret_cast<const char*>(encoded.data()), encoded.size());
-  }
+  const std::string& yearEndFile = d.files.yearEndFile;
+  const SaveWindowText text{yearEndFile, "Die Daten der Jahresendabrechnung konnten nicht gespeichert werden !",
+                            "nicht speichern (Abreise beim n\x84" "chsten Start erfragen)"};
+  SaveOutcome booked;
   std::optional<pc::EndRequested> request;
   RunCriticalSection(files, d.configurationPath, [&] {
-    files.Append(d.files.yearEndFile, bytes);  // on the disk before the stay leaves
+    // On the disk before the stay leaves, whole or not at all, and only what the file does not hold
+    // yet: a run stopped after an earlier append asks again, and the stay is still counted once.
+    booked = SaveAsking(d, text, [&] {
+      const std::string held = files.ReadIfPresent(yearEndFile).value_or(std::string());
+      const std::string bytes = YearEndBytesToAppend(held, stay);
+      if (bytes.empty()) return 0;
+      // A piece of a record left by a cut-back that failed as well is not followed.
+      const size_t whole = held.size() - held.size() % formats::kYearEndRecordSize;
+      if (whole != held.size()) return files.TryReplace(yearEndFile, held.substr(0, whole) + bytes);
+      return files.TryAppend(yearEndFile, bytes);
+    });
+    if (!booked.saved) return;  // the stay stays in the list and is asked about at the next start
     reservations::UnlinkRecord(d.reservations, stay);
     request = SaveReservationsAsking(d);
   });
-  d.yearEndFilePresent = true;
+  if (booked.saved) d.yearEndFilePresent = true;
+  if (booked.request) throw *booked.request;
   if (request) throw *request;
+  return booked.saved;
 }
 
 }  // namespace dobrana

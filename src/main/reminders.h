@@ -15,7 +15,9 @@ void DepartureReminder(Dobrana& d);
 
 // A stay whose departure was confirmed leaves the list. In the protected set its year-end records
 // are appended and the list saved without it, as one critical section: a run that stops between
-// the two leaves the crash marker, so no stay is counted twice or lost unnoticed.
-void LeaveAfterDeparture(Dobrana& d, const reservations::ReservationRecord& stay);
+// the two leaves the crash marker, and the records the file already holds for this stay are not
+// appended again, so no stay is counted twice or lost unnoticed. An append that fails is offered
+// again; false when the user gave up: the stay stays in the list.
+bool LeaveAfterDeparture(Dobrana& d, const reservations::ReservationRecord& stay);
 
 }  // namespace dobrana

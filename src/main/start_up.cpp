@@ -16,6 +16,7 @@
 #include "printing/printer_dialog.h"
 #include "reservations/money.h"
 #include "settings/printer_settings.h"
+#include "toolkit/dialogs.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/mouse.h"
 #include "toolkit/printer.h"
@@ -181,11 +182,31 @@ std::string ReadCodeword(Toolkit& tk) {
 // protocol leaves it repairable, so the user is asked first. True once it is repaired and open.
 namespace {
 
+template <size_t n>
+size_t LongestLine(const std::string (&lines)[n]) {
+  size_t longest = 0;
+  for (const std::string& line : lines) longest = std::max(longest, line.size());
+  return longest;
+}
+
+// The start's questions and messages: white on red in a double white frame at the columns left
+// to right, the lines one a row from `firstRow` on, two columns in from the frame.
+template <size_t n>
+Dialog WhiteOnRed(uint8_t top, uint8_t bottom, uint8_t left, uint8_t right, uint8_t firstRow,
+                  const std::string (&lines)[n]) {
+  Dialog dialog;
+  dialog.place = {top, bottom, 0, left, right};
+  dialog.frame = {2, ColourTable[kWhite], ColourTable[kRed]};
+  dialog.colour = kWhite;
+  dialog.background = kRed;
+  for (size_t i = 0; i < n; ++i) dialog.lines.push_back(DialogLine::Inside(uint8_t(firstRow + i), lines[i], -1, 1));
+  return dialog;
+}
+
 bool OfferAddressFileRepair(Dobrana& d) {
   Toolkit& tk = d.tk;
   const std::string& name = d.files.addressFile;
   const std::string copy = CopyNameFor(d.machine.files(), name, d.machine.files().Read(name));
-  const uint8_t attribute = GetAttribute(tk);
   const std::string lines[] = {
       "Die Adressdatei " + name + " ist bei einer \x8Enderung",
       "unterbrochen worden. Sie kann repariert werden; die",
@@ -194,48 +215,57 @@ bool OfferAddressFileRepair(Dobrana& d) {
       "Soll die Adressdatei repariert werden (j/n) ?",
   };
   Beep(tk);
-  OpenWindow(tk, 10, 8, 67, 14, 2, ColourTable[kWhite], ColourTable[kRed], GetPage(tk));
-  UseColour(tk, kWhite);
-  UseBackgroundColour(tk, kRed);
-  uint8_t row = 9;
-  for (const std::string& line : lines) WriteAt(tk, 12, row++, line);
-  const uint8_t key = ReadAllowedKeyNoSearch(tk, Characters("jJnN\x1B"));
-  CloseWindow(tk);
-  SetAttribute(tk, attribute);
+  const uint8_t key = AskChoice(tk, WhiteOnRed(8, 14, 10, 67, 9, lines), kCursorStays, 0, "jJnN\x1B");
   return (key == 'j' || key == 'J') && d.addressFile->RepairInterruptedChange(copy);
 }
 
-// A reservation file that does not end with a whole record (a copy cut short, a stray write) loses
-// its tail at the next save. Its bytes are kept first, then the user is told what is kept where.
-void KeepDamagedReservationFile(Dobrana& d, const std::string& bytes) {
+// How a data file of whole records is named in the window about a damaged one.
+struct RecordFileWords {
+  std::string_view file;     // "Reservierungsdatei"
+  std::string_view record;   // "Reservierung"
+  std::string_view dropped;  // when the tail goes: "beim nächsten Speichern"
+};
+
+// A data file that does not end with a whole record (a copy cut short, a stray write, a crash in
+// the middle of an append) loses its tail. Its bytes are kept first, then the user is told what is
+// kept where.
+void KeepDamagedRecordFile(Dobrana& d, const std::string& name, const std::string& bytes, size_t recordSize,
+                           const RecordFileWords& words) {
   Toolkit& tk = d.tk;
   pc::DosFiles& files = d.machine.files();
-  const std::string& name = d.files.reservationFile;
   const std::string copy = CopyNameFor(files, name, bytes);
   if (int code = files.TryReplace(copy, bytes); code != 0) pc::RuntimeError(code, "write", files.NameForMessages(copy));
   const std::string lines[] = {
-      "Die Reservierungsdatei " + name + " ist besch\x84" "digt: ihre",
-      "L\x84nge (" + std::to_string(bytes.size()) + " Bytes) ist kein Vielfaches von " +
-          std::to_string(formats::kReservationRecordSize) + ".",
-      "Die letzten " + std::to_string(bytes.size() % formats::kReservationRecordSize) +
-          " Bytes sind keine ganze Reservierung und",
-      "fallen beim n\x84" "chsten Speichern weg. Die unver\x84nderte",
+      "Die " + std::string(words.file) + " " + name + " ist besch\x84" "digt: ihre",
+      "L\x84nge (" + std::to_string(bytes.size()) + " Bytes) ist kein Vielfaches von " + std::to_string(recordSize) +
+          ".",
+      "Die letzten " + std::to_string(bytes.size() % recordSize) + " Bytes sind keine ganze " +
+          std::string(words.record) + " und",
+      "fallen " + std::string(words.dropped) + " weg. Die unver\x84nderte",
       "Datei bleibt als " + copy + " erhalten.",
       "",
       "Weiter mit beliebiger Taste !",
   };
-  size_t longest = 0;
-  for (const std::string& line : lines) longest = std::max(longest, line.size());
-  const uint8_t attribute = GetAttribute(tk);
   Beep(tk);
-  OpenWindow(tk, 10, 8, uint8_t(12 + longest + 1), 16, 2, ColourTable[kWhite], ColourTable[kRed], GetPage(tk));
-  UseColour(tk, kWhite);
-  UseBackgroundColour(tk, kRed);
-  uint8_t row = 9;
-  for (const std::string& line : lines) WriteAt(tk, 12, row++, line);
-  WaitForKey(tk);
-  CloseWindow(tk);
-  SetAttribute(tk, attribute);
+  ShowMessage(tk, WhiteOnRed(8, 16, 10, uint8_t(12 + LongestLine(lines) + 1), 9, lines));
+}
+
+void KeepDamagedReservationFile(Dobrana& d, const std::string& bytes) {
+  KeepDamagedRecordFile(d, d.files.reservationFile, bytes, formats::kReservationRecordSize,
+                        {"Reservierungsdatei", "Reservierung", "beim n\x84" "chsten Speichern"});
+}
+
+// The year-end file gets its records appended: a piece at its end would make every later record
+// of the file a misread one, so it is cut off at once, once the user has been told.
+void CutDamagedYearEndFile(Dobrana& d) {
+  pc::DosFiles& files = d.machine.files();
+  const std::string& name = d.files.yearEndFile;
+  const std::string bytes = files.Read(name);
+  const size_t whole = bytes.size() - bytes.size() % formats::kYearEndRecordSize;
+  if (whole == bytes.size()) return;
+  KeepDamagedRecordFile(d, name, bytes, formats::kYearEndRecordSize, {"Jahresabrechnungsdatei", "Buchung", "jetzt"});
+  files.Replace(name, std::string_view(bytes).substr(0, whole));
+  d.yearEndFilePresent = whole > 0;
 }
 
 }  // namespace
@@ -262,6 +292,7 @@ void OpenDataFiles(Dobrana& d) {
     if (bytes.size() % formats::kReservationRecordSize != 0) KeepDamagedReservationFile(d, bytes);
     d.reservations = reservations::ReservationsFromBytes(bytes);
   }
+  if (d.yearEndFilePresent) CutDamagedYearEndFile(d);
   d.reservationsLoaded = true;
   d.exportedLetters = {};
 }
@@ -283,48 +314,46 @@ void EndProgram(Dobrana& d) {
 namespace {
 
 // A save that failed (a full disk, a stick pulled out): the old file is still whole, so the user
-// may free space and try again, or leave the list unsaved on purpose. Return retries, Esc gives up.
-bool AskToRetrySave(Dobrana& d, int code) {
+// may free space and try again, or leave the data unsaved on purpose. Return retries, Esc gives up.
+bool AskToRetrySave(Dobrana& d, int code, const SaveWindowText& text) {
   Toolkit& tk = d.tk;
-  const uint8_t attribute = GetAttribute(tk);
-  const std::string name = pc::Utf8ToCp437(d.machine.files().NameForMessages(d.files.reservationFile));
+  const std::string name = pc::Utf8ToCp437(d.machine.files().NameForMessages(text.file));
   const std::string lines[] = {
-      "Die Reservierungsdaten konnten nicht gespeichert werden !",
+      std::string(text.what),
       "Fehler " + std::to_string(code) + " beim Schreiben von",
       name.size() > 60 ? "..." + name.substr(name.size() - 57) : name,
       "Die Datei ist unver\x84ndert. Schaffen Sie z.B. Platz auf dem",
       "Datentr\x84ger und versuchen Sie es noch einmal.",
       "",
       "<< RETURN >>  noch einmal speichern",
-      "<< ESC >>     nicht speichern (\x8Enderungen gehen verloren)",
+      "<< ESC >>     " + std::string(text.givingUp),
   };
-  size_t longest = 0;
-  for (const std::string& line : lines) longest = std::max(longest, line.size());
   Beep(tk);
-  OpenWindow(tk, 7, 7, uint8_t(8 + 1 + longest), 17, 2, ColourTable[kWhite], ColourTable[kRed], GetPage(tk));
-  UseColour(tk, kWhite);
-  UseBackgroundColour(tk, kRed);
-  uint8_t row = 8;
-  for (const std::string& line : lines) WriteAt(tk, 9, row++, line);
-  uint8_t key = ReadAllowedKeyNoSearch(tk, Characters("\r\x1B"));
-  CloseWindow(tk);
-  SetAttribute(tk, attribute);
-  return key == key::kEnter;
+  const Dialog dialog = WhiteOnRed(7, 17, 7, uint8_t(8 + 1 + LongestLine(lines)), 8, lines);
+  return AskChoice(tk, dialog, kCursorStays, 0, "\r\x1B") == key::kEnter;
 }
 
 }  // namespace
 
-std::optional<pc::EndRequested> SaveReservationsAsking(Dobrana& d) {
-  pc::DosFiles& files = d.machine.files();
-  while (int code = reservations::TrySaveReservations(files, d.reservations, d.files.reservationFile)) {
+SaveOutcome SaveAsking(Dobrana& d, const SaveWindowText& text, const std::function<int()>& save) {
+  while (int code = save()) {
     try {
-      if (!AskToRetrySave(d, code)) break;
+      if (!AskToRetrySave(d, code, text)) return {};
     } catch (const pc::EndRequested& end) {
       // Nobody is there to answer; the old file is whole, and the marker says so.
-      return end;
+      return {false, end};
     }
   }
-  return std::nullopt;
+  return {true, std::nullopt};
+}
+
+std::optional<pc::EndRequested> SaveReservationsAsking(Dobrana& d) {
+  pc::DosFiles& files = d.machine.files();
+  const SaveWindowText text{d.files.reservationFile, "Die Reservierungsdaten konnten nicht gespeichert werden !",
+                            "nicht speichern (\x8Enderungen gehen verloren)"};
+  return SaveAsking(d, text, [&] {
+           return reservations::TrySaveReservations(files, d.reservations, d.files.reservationFile);
+         }).request;
 }
 
 void SaveReservationList(Dobrana& d) {
@@ -345,6 +374,27 @@ void RemindersAndYearEnd(Dobrana& d) {
   if (d.currentYear > d.configuration.accountingYear) YearEndAccounting(d);
 }
 
+namespace {
+
+// An error that ends the program once the list is open (a damaged letterhead, driver or template,
+// a printer type it does not know, a disk full at some write) keeps its message and exit code, but
+// the list is saved first, as at a normal end. Not when the error cut a change of several files
+// short: the marker it left tells the next start, and the list is part of that change.
+void SaveTheListBeforeTheError(Dobrana& d) {
+  if (!d.reservationsLoaded) return;
+  try {
+    if (ReadConfigurationByte(d.machine.files(), d.configurationPath, knf::kTerminationCodeOffset) != kEndedNormally)
+      return;
+    SaveReservationList(d);
+  } catch (const pc::ProgramExit&) {
+    // The save failed as well; the first error is the one to report.
+  } catch (const pc::EndRequested&) {
+    // Ended while the retry was asked: the old file is whole, the marker says so.
+  }
+}
+
+}  // namespace
+
 void RunDobrana(pc::Machine& machine) {
   Dobrana d(machine);
   try {
@@ -360,6 +410,9 @@ void RunDobrana(pc::Machine& machine) {
       // A hang-up, a termination signal or Ctrl+C: the same end as after the exit question, so
       // nothing entered since the last save is lost.
       request = end;
+    } catch (const pc::ProgramExit&) {
+      SaveTheListBeforeTheError(d);
+      throw;
     }
     EndProgram(d);
     if (request) throw *request;

@@ -101,6 +101,22 @@ std::vector<formats::YearEndRecord> YearEndRecordsOf(const reservations::Reserva
   return records;
 }
 
+std::string YearEndBytesToAppend(std::string_view yearEndFile, const reservations::ReservationRecord& stay) {
+  constexpr size_t kSize = formats::kYearEndRecordSize;
+  constexpr size_t kDates = 10, kFlatAt = 52;
+  std::string bytes;
+  for (const formats::YearEndRecord& record : YearEndRecordsOf(stay)) {
+    const formats::YearEndBytes encoded = formats::EncodeYearEnd(record);
+    bytes.append(reinterpret_cast<const char*>(encoded.data()), encoded.size());
+  }
+  const auto sameStay = [&](size_t at) {
+    return yearEndFile.compare(at, kDates, bytes, 0, kDates) == 0 && yearEndFile[at + kFlatAt] == bytes[kFlatAt];
+  };
+  size_t held = 0;
+  for (size_t at = 0; at + kSize <= yearEndFile.size(); at += kSize) held += sameStay(at) ? 1u : 0u;
+  return bytes.substr(std::min(bytes.size(), held * kSize));
+}
+
 std::string YearEndLine(const formats::YearEndRecord& record, std::string_view currencyText) {
   std::string name = "(" + std::string(record.customerNumber.size() < 3 ? 3 - record.customerNumber.size() : 0, ' ') +
                      record.customerNumber + ")  " + record.surname;
@@ -117,7 +133,9 @@ void YearEndAccounting(Dobrana& d) {
   NewYearScreen(tk);
   const Statement statement = ReadYearEndFile(files, d.files.yearEndFile, year);
   // Only a statement that reached the printer whole closes the year.
-  if (!PrintWhole(tk, [&] { return PrintStatement(tk, statement, year, d.currencyText); })) return;
+  if (!PrintWhole(tk, [&] { return PrintStatement(tk, statement, year, d.currencyText); },
+                  "Jahresabschluss " + std::to_string(year)))
+    return;
   const uint16_t next = uint16_t(year + 1);
   const uint8_t nextBytes[2] = {uint8_t(next & 0xFF), uint8_t(next >> 8)};
   RunCriticalSection(files, d.configurationPath, [&] {

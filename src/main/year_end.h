@@ -18,6 +18,12 @@ namespace dobrana {
 // the statement's total stays right.
 std::vector<formats::YearEndRecord> YearEndRecordsOf(const reservations::ReservationRecord& stay);
 
+// The bytes of the stay's year-end records that the whole records of `yearEndFile` do not hold yet.
+// A stay is known by its flat and its two dates (no two stays of a flat overlap), so a run that
+// was stopped after the records were appended and before the stay left the saved list books it
+// once when the departure is confirmed again.
+std::string YearEndBytesToAppend(std::string_view yearEndFile, const reservations::ReservationRecord& stay);
+
 // The accounting year a stay belongs to: the year of its departure.
 inline uint16_t AccountingYearOf(const formats::YearEndRecord& record) { return record.departure.year; }
 

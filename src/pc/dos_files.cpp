@@ -438,8 +438,13 @@ int DosFiles::TryAppend(std::string_view dosPath, std::string_view bytes) {
   int error = 0;
   std::unique_ptr<HostFile> file = host_.Open(*host, OpenMode::Append, error);
   if (!file) return DosErrorOf(error);
+  // All or nothing: a write that failed half way (a full disk) is cut back to the old length, so
+  // no piece of the bytes is left for the next append to follow.
+  const std::optional<uint64_t> before = file->Size();
+  if (!before) return kDiskReadError;
   error = file->WriteAt(0, bytes.data(), bytes.size());
   if (error == 0) error = file->Flush();
+  if (error != 0 && file->Truncate(*before) == 0) file->Flush();
   return DosErrorOf(error);
 }
 

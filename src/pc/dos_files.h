@@ -13,7 +13,8 @@
 // What the screens use:
 //   Read(path)                the whole file            ReadIfPresent(path)  nothing when missing
 //   Replace(path, bytes)      the whole file, safely: a new file beside it, flushed, renamed over it
-//   Append(path, bytes)       at the end, made when missing
+//   Append(path, bytes)       at the end, made when missing; all or nothing (a failed write is
+//                             cut back to the old length)
 //   Exists(path) / Size(path) a regular file (Exists: longer than 0 bytes)
 //   FreeBytes(drive)          free space of a drive ('\0' the current one)
 //   Open(path, mode)          a File for reading and writing in place (the address file)

@@ -8,6 +8,7 @@
 // Every failure is a host errno value; the PC turns it into the DOS code.
 #pragma once
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -134,6 +135,15 @@ class Host {
   virtual ChildOutcome RunChild(const std::vector<std::string>& argv) = 0;
   // Opens a printer destination: "|command" or a path; nothing (with errno) when it cannot.
   virtual std::unique_ptr<PrinterSink> OpenPrinter(const std::string& destination, int& error) = 0;
+  // Opens a printer whose job becomes a PDF file of its own in `folder` (made when missing), named
+  // by the local date and time and `title` (PrintoutFileName), never replacing a file: `created`
+  // is its path. Closing the sink reports an error, and leaves no file, when the PDF could not be
+  // made; an abandoned job leaves none either. A host without PDF printing refuses (ENOTSUP).
+  virtual std::unique_ptr<PrinterSink> OpenPdfPrinter(const std::string& folder, const std::string& title,
+                                                      std::string& created, int& error) {
+    error = ENOTSUP;
+    return nullptr;
+  }
 
   // ---- One writer per house
   // Takes the lock of the data directory `directory` for `program` (house/house_lock.h) and holds it
@@ -142,6 +152,14 @@ class Host {
   // the other holder.
   virtual std::string LockHouse(const std::string& directory, std::string_view program) = 0;
 };
+
+// A printout's title as a part of a file name: letters folded to ASCII ("Müller" → "Mueller"),
+// digits and '-' kept, every other run of characters one '_', at most 30 characters; code page
+// 437 in. "Ausdruck" when nothing is left.
+std::string FoldPrintoutTitle(std::string_view cp437Title);
+// "2027-01-04_1012_Rechnung_Mueller.pdf"; the n-th of that name (n > 1) "..._Mueller-2.pdf".
+std::string PrintoutFileName(int year, int month, int day, int hour, int minute, std::string_view foldedTitle,
+                             int n);
 
 class RunDirectory;
 
@@ -168,6 +186,11 @@ class PosixHost final : public Host {
   std::string ScratchDirectory() override;
   ChildOutcome RunChild(const std::vector<std::string>& argv) override;
   std::unique_ptr<PrinterSink> OpenPrinter(const std::string& destination, int& error) override;
+  // The PDF is rendered by dobrana-pdf, run without a shell: the one beside the running program,
+  // else the first on the PATH. It gets no argument (no name can reach a command line): its
+  // standard input is the job, its standard output the new file.
+  std::unique_ptr<PrinterSink> OpenPdfPrinter(const std::string& folder, const std::string& title,
+                                              std::string& created, int& error) override;
   std::string LockHouse(const std::string& directory, std::string_view program) override;
 
   PrinterTimeLimits printerTimeLimits;

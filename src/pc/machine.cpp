@@ -1,7 +1,9 @@
 // The machine's core: memory, interrupt dispatch, I/O ports, the keyboard ring and the waiting
 // for input that lets the front end present the screen.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 #include "pc/keys.h"
@@ -11,7 +13,11 @@ namespace pc {
 
 using std::chrono::milliseconds;
 
-Memory::Memory() : bytes_(kSize, 0) {}
+Memory::Memory() : bytes_(static_cast<uint8_t*>(std::calloc(kSize, 1))) {
+  if (!bytes_) throw std::bad_alloc();
+}
+
+void Memory::Release::operator()(uint8_t* bytes) const { std::free(bytes); }
 
 uint16_t Memory::Word(uint16_t segment, uint16_t offset) const {
   return uint16_t(Byte(segment, offset) | (Byte(segment, uint16_t(offset + 1)) << 8));

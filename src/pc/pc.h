@@ -118,7 +118,12 @@ class Memory {
 
  private:
   static uint32_t Wrap(uint16_t s, uint16_t o) { return ((uint32_t(s) << 4) + o) % kSize; }
-  std::vector<uint8_t> bytes_;
+  struct Release {
+    void operator()(uint8_t* bytes) const;
+  };
+  // Zero pages of the host, each made when it is first touched: a program uses a few dozen of
+  // the 256, so a start writes no megabyte of zeros.
+  std::unique_ptr<uint8_t[], Release> bytes_;
 };
 
 // ---- What the PC has: a value the programs build from the host and tests build by hand.
@@ -133,10 +138,12 @@ struct DisplayAdapter {
 
 // One printer port. A destination that starts with '|' is a shell command the bytes are piped to,
 // any other is a file or device path the bytes are appended to; an empty one captures the bytes in
-// memory (tests read them back through Machine::PrinterCapture).
+// memory (tests read them back through Machine::PrinterCapture). A PDF port files every job as a
+// PDF of its own in the folder `destination` (Host::OpenPdfPrinter).
 struct PrinterPort {
   std::string destination;
   bool present = true;  // false: a gap in the port table (LPT2 configured without LPT1)
+  bool pdf = false;
 };
 
 struct HardwareProfile {
@@ -287,6 +294,12 @@ class Machine {
   // a command that still runs is stopped at once and the printout counts as lost.
   bool PrinterJobFinishing(int port);
   void AbandonPrinterJob(int port);
+  // What the port's next job is (code page 437, "Rechnung Müller"): a PDF port names its file
+  // after it. It holds until that job ends.
+  void SetPrinterJobTitle(int port, std::string_view title);
+  // The file a PDF port's last job became, for a message ("Ausdrucke/2027-01-04_1012_Brief.pdf",
+  // below the working directory), or empty: other ports, or a job that did not reach its file.
+  std::string PrinterJobFile(int port) const;
 
   // Presents the screen without waiting; waiting services do this themselves.
   void Present();

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <utility>
 
@@ -224,6 +225,102 @@ class CommandSink final : public PrinterSink {
   int error_ = 0;
 };
 
+// A job of the PDF printer: the renderer's input, and the file it writes. A job that did not
+// become a whole PDF leaves no file behind.
+class PdfSink final : public PrinterSink {
+ public:
+  PdfSink(std::unique_ptr<PrinterSink> renderer, std::string file) : renderer_(std::move(renderer)), file_(std::move(file)) {}
+  ~PdfSink() override { Close(); }
+  int Write(std::string_view bytes) override { return renderer_->Write(bytes); }
+  bool Ended(bool& failed) override { return renderer_->Ended(failed); }
+  int Close() override {
+    int error = renderer_->Close();
+    if (error != 0 && !file_.empty()) ::unlink(file_.c_str());
+    file_.clear();
+    return error;
+  }
+  bool Finish() override { return renderer_->Finish(); }
+  void Abandon() override { renderer_->Abandon(); }
+
+ private:
+  std::unique_ptr<PrinterSink> renderer_;
+  std::string file_;
+};
+
+// Starts `program` (a path) with `argv`, its standard input a pipe that the sink writes, its
+// standard output `output` (-1: /dev/null), its standard error /dev/null (a command's chatter,
+// "request id is ...", would scribble over the screen).
+std::unique_ptr<PrinterSink> StartPrinterCommand(const char* program, char* const argv[], int output,
+                                                 PrinterTimeLimits limits, int& error) {
+  // A command that has gone away must not kill the program; the write reports it instead.
+  ::signal(SIGPIPE, SIG_IGN);
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    error = errno;
+    return nullptr;
+  }
+  ::fcntl(fds[1], F_SETFL, O_NONBLOCK);  // our end only: the command reads as usual
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+  if (output >= 0)
+    posix_spawn_file_actions_adddup2(&actions, output, 1);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGQUIT);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  pid_t pid = -1;
+  int spawnError = ::posix_spawn(&pid, program, &actions, &attributes, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  ::close(fds[0]);
+  if (spawnError != 0) {
+    ::close(fds[1]);
+    error = spawnError;
+    return nullptr;
+  }
+  return std::make_unique<CommandSink>(fds[1], pid, limits);
+}
+
+bool Executable(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// The PDF renderer: beside the running program (the build's bin/, /usr/bin), else the first one
+// on the PATH (for a program copied into a data directory). Only absolute PATH entries count, so
+// that the data directory itself is never searched.
+std::string PdfRenderer() {
+  constexpr const char* kName = "dobrana-pdf";
+  std::string self(4096, '\0');
+  ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
+  if (n > 0) {
+    self.resize(size_t(n));
+    std::string beside = JoinHostPath(HostDirectoryOf(self), kName);
+    if (Executable(beside)) return beside;
+  }
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path ? path : "";
+  while (!rest.empty()) {
+    size_t colon = rest.find(':');
+    std::string_view entry = rest.substr(0, colon);
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    if (entry.empty() || entry[0] != '/') continue;
+    std::string candidate = JoinHostPath(entry, kName);
+    if (Executable(candidate)) return candidate;
+  }
+  return "";
+}
+
 }  // namespace
 
 // DOS knows a program by its name: a file made as .EXE, .COM or .BAT (also under the temporary
@@ -359,7 +456,12 @@ std::string PosixHost::LockHouse(const std::string& directory, std::string_view 
 }
 
 std::string PosixHost::ScratchDirectory() {
-  if (!runDirectory_) runDirectory_ = std::make_unique<RunDirectory>();
+  // What killed runs left goes when a run first needs a directory of its own: a program that
+  // makes none (DRUCKEN) starts without reading the temporary directory.
+  if (!runDirectory_) {
+    RemoveEndedRunsOfThisUser();
+    runDirectory_ = std::make_unique<RunDirectory>();
+  }
   return runDirectory_->path();
 }
 
@@ -434,43 +536,56 @@ std::unique_ptr<PrinterSink> PosixHost::OpenPrinter(const std::string& destinati
     }
     return std::make_unique<FileSink>(fd, printerTimeLimits);
   }
-  // A command that has gone away must not kill the program; the write reports it instead.
-  ::signal(SIGPIPE, SIG_IGN);
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
+  std::string command = destination.substr(1);
+  char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), command.data(), nullptr};
+  return StartPrinterCommand("/bin/sh", argv, -1, printerTimeLimits, error);
+}
+
+std::unique_ptr<PrinterSink> PosixHost::OpenPdfPrinter(const std::string& folder, const std::string& title,
+                                                       std::string& created, int& error) {
+  error = 0;
+  created.clear();
+  const std::string renderer = PdfRenderer();
+  if (renderer.empty()) {
+    error = ENOENT;
+    return nullptr;
+  }
+  // The folder is as open as the data directory it is in, its files as the house's files are.
+  const std::string directory = HostDirectoryOf(folder);
+  struct stat st {};
+  const mode_t folderMode = ::stat(directory.empty() ? "." : directory.c_str(), &st) == 0 ? st.st_mode & 0777 : 0755;
+  if (::mkdir(folder.c_str(), folderMode) != 0 && errno != EEXIST) {
     error = errno;
     return nullptr;
   }
-  ::fcntl(fds[1], F_SETFL, O_NONBLOCK);  // our end only: the command reads as usual
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-  // The command's own chatter ("request id is ...") would scribble over the screen.
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGQUIT);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-  std::string command = destination.substr(1);
-  char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), command.data(), nullptr};
-  pid_t pid = -1;
-  int spawnError = ::posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  ::close(fds[0]);
-  if (spawnError != 0) {
-    ::close(fds[1]);
-    error = spawnError;
+  const mode_t fileMode = NarrowedToNeighbours(JoinHostPath(directory, "x.pdf"), 0644);
+  std::string safeTitle;
+  for (char c : title)
+    safeTitle += std::isalnum(uint8_t(c)) && uint8_t(c) < 0x80 ? c : c == '-' ? '-' : '_';
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  int fd = -1;
+  for (int n = 1; n <= 1000 && fd < 0; ++n) {
+    created = JoinHostPath(folder, PrintoutFileName(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                                    local.tm_hour, local.tm_min, safeTitle, n));
+    fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, fileMode);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    error = errno;
+    created.clear();
     return nullptr;
   }
-  return std::make_unique<CommandSink>(fds[1], pid, printerTimeLimits);
+  char* argv[] = {const_cast<char*>("dobrana-pdf"), nullptr};
+  std::unique_ptr<PrinterSink> sink = StartPrinterCommand(renderer.c_str(), argv, fd, printerTimeLimits, error);
+  ::close(fd);  // the renderer has its own
+  if (!sink) {
+    ::unlink(created.c_str());
+    created.clear();
+    return nullptr;
+  }
+  return std::make_unique<PdfSink>(std::move(sink), created);
 }
 
 }  // namespace pc

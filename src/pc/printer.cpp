@@ -5,6 +5,8 @@
 // the program waits for input, and at the end. A reader of the file or the pipe therefore sees
 // every byte before the program next waits for the user, as with a byte at a time, and a job that
 // cannot be written is reported not ready at the next poll.
+#include <cstdio>
+#include <iterator>
 #include <utility>
 
 #include "pc/machine_state.h"
@@ -24,19 +26,61 @@ constexpr std::chrono::milliseconds kLongestWait{50};
 
 }  // namespace
 
+std::string FoldPrintoutTitle(std::string_view cp437Title) {
+  // Code page 437's letters with accents, from 0x80 on, as ASCII.
+  static constexpr std::string_view kFolded[] = {
+      "C", "ue", "e", "a", "ae", "a", "a", "c", "e", "e", "e", "i", "i", "i", "Ae", "A", "E", "ae", "AE",
+      "o", "oe", "o", "u", "u", "y", "Oe", "Ue", "", "", "", "", "f", "a", "i", "o", "u", "n", "N"};
+  constexpr size_t kLongest = 30;
+  std::string folded;
+  bool gap = false;
+  auto append = [&](std::string_view part) {
+    if (gap && !folded.empty()) folded += '_';
+    gap = false;
+    folded += part;
+  };
+  for (char c : cp437Title) {
+    const uint8_t byte = uint8_t(c);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-') {
+      append(std::string_view(&c, 1));
+    } else if (byte >= 0x80 && byte - 0x80u < std::size(kFolded) && !kFolded[byte - 0x80].empty()) {
+      append(kFolded[byte - 0x80]);
+    } else if (byte == 0xE1) {
+      append("ss");
+    } else {
+      gap = true;
+    }
+  }
+  if (folded.size() > kLongest) folded.resize(kLongest);
+  while (!folded.empty() && (folded.back() == '_' || folded.back() == '-')) folded.pop_back();
+  return folded.empty() ? "Ausdruck" : folded;
+}
+
+std::string PrintoutFileName(int year, int month, int day, int hour, int minute, std::string_view foldedTitle,
+                             int n) {
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d_%02d%02d_", year, month, day, hour, minute);
+  return stamp + std::string(foldedTitle) + (n > 1 ? "-" + std::to_string(n) : "") + ".pdf";
+}
+
 PrinterPorts::PrinterPorts(const std::vector<PrinterPort>& ports, Memory& memory, Host& host, Clock& clock)
     : memory_(memory), host_(host), clock_(clock) {
   for (size_t i = 0; i < ports.size() && i < 4; ++i) {  // LPT1 .. LPT4
     Job job;
     job.destination = ports[i].destination;
     job.present = ports[i].present;
+    job.pdf = ports[i].pdf;
     jobs_.push_back(std::move(job));
   }
 }
 
 bool PrinterPorts::End(Job& job) {
+  const bool opened = job.sink != nullptr;
   bool reached = !job.sink || job.sink->Close() == 0;
   job.sink.reset();
+  if (job.pdf && opened) job.lastFile = reached ? job.openFile : "";
+  job.openFile.clear();
+  job.title.clear();
   return reached;
 }
 
@@ -44,7 +88,12 @@ bool PrinterPorts::End(Job& job) {
 bool PrinterPorts::Open(Job& job) {
   if (job.sink) return true;
   int error = 0;
-  job.sink = host_.OpenPrinter(job.destination, error);
+  if (job.pdf) {
+    job.lastFile.clear();
+    job.sink = host_.OpenPdfPrinter(job.destination, FoldPrintoutTitle(job.title), job.openFile, error);
+  } else {
+    job.sink = host_.OpenPrinter(job.destination, error);
+  }
   return job.sink != nullptr;
 }
 
@@ -88,7 +137,7 @@ void PrinterPorts::EndJobs() {
   for (size_t port = 0; port < jobs_.size(); ++port) {
     Job& job = jobs_[port];
     if (job.finishing) continue;
-    if (!EndJob(port)) job.lost = true;
+    if (!job.pdf && !EndJob(port)) job.lost = true;
     job.failed = false;  // the next poll tries the command again
   }
 }
@@ -133,7 +182,11 @@ uint8_t PrinterPorts::Print(size_t port, std::string_view bytes) {
     return kReady;
   }
   if (job.failed || !Open(job)) return kWriteFailed;
-  if (job.pending.empty()) job.pendingSince = clock_.Now();
+  if (job.pending.empty()) {
+    job.pendingSince = clock_.Now();
+    // Room for a whole piece at once: the bytes are not moved again while it fills.
+    if (job.pending.capacity() < kPieceBytes) job.pending.reserve(kPieceBytes);
+  }
   job.pending.append(bytes);
   return kReady;
 }
@@ -141,7 +194,10 @@ uint8_t PrinterPorts::Print(size_t port, std::string_view bytes) {
 uint8_t PrinterPorts::Status(size_t port) {
   Job& job = jobs_.at(port);
   if (job.destination.empty()) return kReady;
-  bool due = job.pending.size() >= kPieceBytes || clock_.Now() - job.pendingSince >= kLongestWait;
+  // A PDF port's file is made by the job's first byte, not by a poll for readiness.
+  if (job.pdf && !job.sink) return job.failed ? kCannotOpen : kReady;
+  bool due = !job.pending.empty() &&
+             (job.pending.size() >= kPieceBytes || clock_.Now() - job.pendingSince >= kLongestWait);
   if (due && !WritePending(job)) return kWriteFailed;
   // A command that ended while the job was open takes no more bytes. A failing one stays not
   // ready until the program next waits for a key (the user's answer to the not-ready message),
@@ -155,6 +211,15 @@ uint8_t PrinterPorts::Status(size_t port) {
     if (lost) return kWriteFailed;
   }
   return job.failed || !Open(job) ? kCannotOpen : kReady;
+}
+
+void PrinterPorts::SetTitle(size_t port, std::string_view title) {
+  if (port < jobs_.size()) jobs_[port].title = title;
+}
+
+const std::string& PrinterPorts::LastFile(size_t port) const {
+  static const std::string kNone;
+  return port < jobs_.size() ? jobs_[port].lastFile : kNone;
 }
 
 const std::string& PrinterPorts::Capture(size_t port) const {
@@ -175,6 +240,18 @@ bool Machine::PrinterJobFinishing(int port) { return port >= 0 && state_->printe
 
 void Machine::AbandonPrinterJob(int port) {
   if (port >= 0) state_->printers.Abandon(size_t(port));
+}
+
+void Machine::SetPrinterJobTitle(int port, std::string_view title) {
+  if (port >= 0) state_->printers.SetTitle(size_t(port), title);
+}
+
+std::string Machine::PrinterJobFile(int port) const {
+  if (port < 0) return "";
+  std::string file = state_->printers.LastFile(size_t(port));
+  const std::string directory = state_->host.WorkingDirectory();
+  if (!file.empty() && directory != "/" && file.rfind(directory + "/", 0) == 0) file.erase(0, directory.size() + 1);
+  return file;
 }
 
 const std::string& Machine::PrinterCapture(int port) const {

@@ -35,7 +35,8 @@ class PrinterPorts {
   uint8_t Print(size_t port, std::string_view bytes);
   uint8_t Status(size_t port);
   // A job ends, and its last bytes are written, when the program waits for input (a job that the
-  // program is finishing is left to it) and at the end.
+  // program is finishing is left to it) and at the end. A PDF port's job ends only when the
+  // program ends it (or at the end): a wait in the middle of a printout must not cut its file in two.
   void EndJobs();
   void EndAllJobs();
   // Ends the port's job now; false when its bytes did not all reach the destination (also those of
@@ -46,6 +47,10 @@ class PrinterPorts {
   bool Finishing(size_t port);
   // Gives the job up: a command that still runs is stopped when the job ends.
   void Abandon(size_t port);
+  // The next job's title, for a PDF port's file name; it holds until that job ends.
+  void SetTitle(size_t port, std::string_view title);
+  // The path of the file a PDF port's last job became; empty when it did not become one.
+  const std::string& LastFile(size_t port) const;
   // Bytes a port with an empty destination has received.
   const std::string& Capture(size_t port) const;
   std::string TakeCapture(size_t port);
@@ -62,6 +67,10 @@ class PrinterPorts {
     std::string pending;  // bytes not written yet
     std::chrono::milliseconds pendingSince{0};  // clock time of the oldest of them
     std::string capture;
+    bool pdf = false;
+    std::string title;     // of the next or the open job
+    std::string openFile;  // the file of the open job of a PDF port
+    std::string lastFile;  // the file of its last job, when it was made
   };
   void PrintBlock(Registers& r);  // service 80h
   bool Open(Job& job);

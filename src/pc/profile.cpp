@@ -51,7 +51,8 @@ HardwareProfile HardwareProfile::FromHost(Host& host) {
     }
   }
   while (!profile.printers.empty() && !profile.printers.back().present) profile.printers.pop_back();
-  if (profile.printers.empty()) profile.printers.push_back(PrinterPort{EntryIn(host, cwd, "LPT1.PRN"), true});
+  // Without any, LPT1 files each printout as a PDF in the data directory, which every desktop opens.
+  if (profile.printers.empty()) profile.printers.push_back(PrinterPort{EntryIn(host, cwd, "Ausdrucke"), true, true});
 
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     std::string value = Environment(std::string("DOBRANA_DRIVE_") + letter);

@@ -254,6 +254,23 @@ std::unique_ptr<PrinterSink> MemoryHost::OpenPrinter(const std::string& destinat
   return std::make_unique<FileAppender>(std::move(file));
 }
 
+std::unique_ptr<PrinterSink> MemoryHost::OpenPdfPrinter(const std::string& folder, const std::string& title,
+                                                        std::string& created, int& error) {
+  error = 0;
+  MakeDirectories(folder);
+  const auto& t = printoutTime;
+  for (int n = 1; n <= 1000; ++n) {
+    created = JoinHostPath(folder, PrintoutFileName(t.year, t.month, t.day, t.hour, t.minute, title, n));
+    if (Stat(created)) continue;
+    std::unique_ptr<HostFile> file = Open(created, OpenMode::Append, error);
+    if (!file) break;
+    return std::make_unique<FileAppender>(std::move(file));
+  }
+  if (error == 0) error = EEXIST;
+  created.clear();
+  return nullptr;
+}
+
 // ---- FaultyHost
 
 class FaultyFile final : public HostFile {

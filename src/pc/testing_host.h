@@ -38,6 +38,11 @@ class MemoryHost final : public Host {
   std::function<ChildOutcome(const std::vector<std::string>&)> runChild;
   // Commands a printer port piped to, with the bytes each job received, in order.
   std::vector<std::pair<std::string, std::string>> printedToCommands;
+  // The local time a PDF printer's file is named by. Its jobs' files hold the job's printer bytes
+  // (no renderer runs here).
+  struct {
+    int year = 2027, month = 1, day = 4, hour = 10, minute = 12;
+  } printoutTime;
   // Data directories another program writes, with the refusal LockHouse gives for each.
   std::map<std::string, std::string> housesInUse;
   // The data directories locked, in order, as "directory program"; held until the host ends.
@@ -62,6 +67,8 @@ class MemoryHost final : public Host {
   std::string ScratchDirectory() override;
   ChildOutcome RunChild(const std::vector<std::string>& argv) override;
   std::unique_ptr<PrinterSink> OpenPrinter(const std::string& destination, int& error) override;
+  std::unique_ptr<PrinterSink> OpenPdfPrinter(const std::string& folder, const std::string& title,
+                                              std::string& created, int& error) override;
   std::string LockHouse(const std::string& directory, std::string_view program) override;
 
  private:
@@ -116,6 +123,10 @@ class FaultyHost final : public Host {
   ChildOutcome RunChild(const std::vector<std::string>& argv) override { return disk_.RunChild(argv); }
   std::unique_ptr<PrinterSink> OpenPrinter(const std::string& destination, int& error) override {
     return disk_.OpenPrinter(destination, error);
+  }
+  std::unique_ptr<PrinterSink> OpenPdfPrinter(const std::string& folder, const std::string& title,
+                                              std::string& created, int& error) override {
+    return disk_.OpenPdfPrinter(folder, title, created, error);
   }
   std::string LockHouse(const std::string& directory, std::string_view program) override {
     return disk_.LockHouse(directory, program);

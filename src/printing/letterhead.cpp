@@ -11,6 +11,7 @@
 #include "pc/dos_files.h"
 #include "printing/printer_rows.h"
 #include "printing/tiff.h"
+#include "toolkit/dialogs.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/printer.h"
 #include "toolkit/screen.h"
@@ -32,19 +33,14 @@ void GraphicCutNotice(Toolkit& tk, std::string_view stem) {
   const std::string line1 = "Die Grafik " + std::string(stem) + ".TIF ist zu gro\xE1 f\x81r den Drucker";
   const std::string line2 = "und wird am rechten Rand abgeschnitten.";
   constexpr std::string_view kContinue = "Weiter mit beliebiger Taste !";
-  uint8_t attribute = GetAttribute(tk);
-  uint8_t width = uint8_t(std::max({line1.size(), line2.size(), kContinue.size()}) + 2);
-  OpenCentredWindow(tk, width, 9, 15, 2, ColourTable[kWhite], ColourTable[kRed], GetPage(tk));
-  UseBackgroundColour(tk, kRed);
-  UseColour(tk, kWhite);
-  WriteCentred(tk, 40, 10, line1);
-  WriteCentred(tk, 40, 11, line2);
-  UseColour(tk, kLightRed);
-  WriteCentred(tk, 40, 13, kContinue);
-  Beep(tk);
-  WaitForKey(tk);
-  SetAttribute(tk, attribute);
-  CloseWindow(tk);
+  Dialog dialog;
+  dialog.place = {9, 15, std::max({line1.size(), line2.size(), kContinue.size()}) + 2};
+  dialog.frame = {2, ColourTable[kWhite], ColourTable[kRed]};
+  dialog.background = kRed;
+  dialog.lines = {DialogLine::Centred(10, line1, kWhite), DialogLine::Centred(11, line2, kWhite),
+                  DialogLine::Centred(13, std::string(kContinue))};
+  dialog.beep = true;
+  ShowMessage(tk, dialog);
 }
 
 // The whole file; nothing when it cannot be opened. A failing read ends the program.

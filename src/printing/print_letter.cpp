@@ -8,6 +8,7 @@
 #include "pc/dos_files.h"
 #include "settings/printer_settings.h"
 #include "toolkit/dates.h"
+#include "toolkit/dialogs.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/printer.h"
 #include "toolkit/screen.h"
@@ -18,18 +19,13 @@ namespace {
 using namespace toolkit;
 
 void PutSheetBackNotice(Toolkit& tk) {
-  constexpr std::string_view kLine1 = "Bitte legen Sie das Blatt nach Ausdruck der Grafik neu ein;";
-  constexpr std::string_view kLine2 = "dr\x81" "cken Sie dann eine Taste um mit dem Text fortzufahren.";
-  uint8_t attribute = GetAttribute(tk);
-  uint8_t column = OpenCentredWindow(tk, uint8_t(LongerLength(kLine1, kLine2)), 10, 13, 2, ColourTable[kWhite],
-                                     ColourTable[kBlue], GetPage(tk));
-  UseBackgroundColour(tk, kBlue);
-  UseColour(tk, kWhite);
-  WriteAt(tk, column, 11, kLine1);
-  WriteAt(tk, column, 12, kLine2);
-  WaitForKey(tk);
-  SetAttribute(tk, attribute);
-  CloseWindow(tk);
+  Dialog dialog;
+  dialog.place = {10, 13};
+  dialog.frame = {2, ColourTable[kWhite], ColourTable[kBlue]};
+  dialog.colour = kWhite;
+  dialog.lines = {DialogLine::Inside(11, "Bitte legen Sie das Blatt nach Ausdruck der Grafik neu ein;"),
+                  DialogLine::Inside(12, "dr\x81" "cken Sie dann eine Taste um mit dem Text fortzufahren.")};
+  ShowMessage(tk, dialog);
 }
 
 // The lines of the template file; one that cannot be read ends the program.
@@ -109,29 +105,27 @@ bool PrintLetter(GraphicsPrinter& g, addresses::AddressFile& addressFile, std::s
   const formats::PrinterConfiguration configuration = settings::ValueOrRuntimeError(settings::ReadPrinterSettings(files));
   const formats::GraphicPosition& position = configuration.graphicPositions.at(size_t(kindIndex));
   const formats::PrinterProfile& profile = settings::ActiveProfile(configuration);
+  static constexpr std::string_view kTitles[] = {"Reservierung", "Best\x84tigung", "Rechnung"};
+  const std::string title = std::string(kTitles[size_t(kindIndex) % 3]) + " " + reservation.surname;
   return PrintWhole(g.tk, [&] {
     if (PrintGraphic(g, stem, position.leftOffset, position.linesBefore, profile.graphicsType, profile.pageLength))
       PutSheetBackNotice(g.tk);
     return PrintLetterText(g.tk, addressFile, stem, reservation, configuration);
-  });
+  }, title);
 }
 
 void CriticalFormulaErrorDialog(Toolkit& tk, int formula) {
-  constexpr std::string_view kLine1 = "Bitte setzen Sie den Ausdruck durch Bet\x84tigen einer beliebigen Taste fort,";
-  constexpr std::string_view kLine2 = "dann verwenden Sie den EDITOR um die fehlerhafte Formel zu korrigieren !";
-  uint8_t attribute = GetAttribute(tk);
-  uint8_t column = OpenCentredWindow(tk, uint8_t(LongerLength(kLine1, kLine2)), 9, 14, 2, ColourTable[kWhite],
-                                     ColourTable[kRed], GetPage(tk));
-  UseBackgroundColour(tk, kRed);
-  UseColour(tk, kWhite);
-  WriteCentred(tk, 40, 10, "Kritischer Fehler beim Berechnen von Formel " + std::to_string(formula));
-  UseColour(tk, kLightRed);
-  WriteAt(tk, column, 12, kLine1);
-  WriteAt(tk, column, 13, kLine2);
-  Beep(tk);
-  WaitForKey(tk);
-  SetAttribute(tk, attribute);
-  CloseWindow(tk);
+  Dialog dialog;
+  dialog.place = {9, 14};
+  dialog.frame = {2, ColourTable[kWhite], ColourTable[kRed]};
+  dialog.colour = kLightRed;
+  dialog.background = kRed;
+  dialog.lines = {
+      DialogLine::Centred(10, "Kritischer Fehler beim Berechnen von Formel " + std::to_string(formula), kWhite),
+      DialogLine::Inside(12, "Bitte setzen Sie den Ausdruck durch Bet\x84tigen einer beliebigen Taste fort,"),
+      DialogLine::Inside(13, "dann verwenden Sie den EDITOR um die fehlerhafte Formel zu korrigieren !")};
+  dialog.beep = true;
+  ShowMessage(tk, dialog);
 }
 
 }  // namespace printing

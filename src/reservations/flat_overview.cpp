@@ -59,7 +59,7 @@ void PrintFlatOverview(Toolkit& tk, const ReservationList& list, char flat, int 
       for (ReservationRecord* r = FirstInFlat(list, number); r; r = NextInFlat(*r, number))
         if (!print(ReservationRow(*r, currencyText))) return false;
       return true;
-    });
+    }, "\x9A" "bersicht Appartement " + std::string(1, chosen));
   }
   CloseWindow(tk);
   SetAttribute(tk, attribute);

@@ -4,6 +4,7 @@
 
 #include "reservations/reservation_screen.h"
 #include "reservations/table_messages.h"
+#include "toolkit/dialogs.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"
 
@@ -144,20 +145,17 @@ bool MoveGuests(Toolkit& tk, const ReservationList& list, ReservationRecord& rec
                         false);
     return false;
   }
-  const uint8_t attribute = GetAttribute(tk);
   const char lastFlat = FlatCharacter(flats);
   const std::string line1 = "Umzug Kunde " + record.customerNumber + " (" + record.surname + "):";
   const std::string line2 = "Neues Appartement (1 -> " + std::string(1, lastFlat) + ") ?  ";
-  OpenWindow(tk, 30, 5, uint8_t(31 + LongerLength(line1, line2)), 8, 1, ColourTable[kWhite], ColourTable[kBlue],
-             GetPage(tk));
-  UseColour(tk, kWhite);
-  UseBackgroundColour(tk, kBlue);
-  WriteAt(tk, 31, 6, line1);
-  WriteAt(tk, 31, 7, line2);
-  GotoXY(tk, uint8_t(31 + line2.size()), 7);
-  char flat = char(ReadAllowedKey(tk, CharacterRange('1', uint8_t(lastFlat))));
-  CloseWindow(tk);
-  SetAttribute(tk, attribute);
+  Dialog question;
+  question.place = {5, 8, 0, 30, uint8_t(31 + LongerLength(line1, line2))};
+  question.frame = {1, ColourTable[kWhite], ColourTable[kBlue]};
+  question.colour = kWhite;
+  question.lines = {DialogLine::Inside(6, line1), DialogLine::Inside(7, line2)};
+  std::string answers;
+  for (char f = '1'; f <= lastFlat; ++f) answers += f;
+  char flat = char(AskChoice(tk, question, uint8_t(31 + line2.size()), 7, answers, AnswerReading::kWithSearch));
 
   ReservationRecord moved = record;
   moved.flat = flat;

@@ -10,6 +10,7 @@
 #include "addresses/customer_search.h"
 #include "reservations/money.h"
 #include "reservations/table_messages.h"
+#include "toolkit/dialogs.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/mouse.h"
 #include "toolkit/screen.h"
@@ -353,16 +354,17 @@ void Table::NewReservation() {
 // The flat and the dates of a new stay, asked until the stay is allowed. Esc in a date field
 // gives the new reservation up, so a wrongly chosen customer cannot trap the user in a full flat.
 bool Table::ReadNewStay(ReservationRecord& record) {
-  const uint8_t attribute = GetAttribute(tk_);
   const std::string question =
       "In welches Appartement sollen die G\x84ste ziehen (1 -> " + std::string(1, FlatCharacter(desk_.flats)) + ") ?";
   const std::string_view arrivalText = "Geben Sie das Anreise-", departureText = "und das Abreise-Datum an.";
-  uint8_t column = OpenCentredWindow(tk_, 59, 4, 9, 2, ColourTable[kWhite], ColourTable[kBlue], GetPage(tk_));
-  UseColour(tk_, kWhite);
-  UseBackgroundColour(tk_, kBlue);
-  WriteAt(tk_, column, 5, question);
-  WriteAt(tk_, column, 7, arrivalText);
-  WriteAt(tk_, column, 8, departureText);
+  Dialog form;
+  form.place = {4, 9, 59};
+  form.frame = {2, ColourTable[kWhite], ColourTable[kBlue]};
+  form.colour = kWhite;
+  form.lines = {DialogLine::Inside(5, question), DialogLine::Inside(7, std::string(arrivalText)),
+                DialogLine::Inside(8, std::string(departureText))};
+  OpenDialog open(tk_, form);  // closed, and the attribute given back, on the way out
+  const uint8_t column = open.column();
   const uint8_t flatColumn = uint8_t(column + question.size() + 1);
   GotoXY(tk_, flatColumn, 5);
   record.flat = char(ReadAllowedKey(tk_, CharacterRange('1', uint8_t(FlatCharacter(desk_.flats)))));
@@ -382,8 +384,6 @@ bool Table::ReadNewStay(ReservationRecord& record) {
       break;
     }
   }
-  CloseWindow(tk_);
-  SetAttribute(tk_, attribute);
   return accepted;
 }
 

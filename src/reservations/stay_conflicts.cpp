@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "reservations/reservation_list.h"
+#include "toolkit/dialogs.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"
 
@@ -17,34 +18,24 @@ size_t LongestLength(Lines lines) {
   return longest;
 }
 
-// Writes the lines into the window just opened, one a row, beeps, waits for a key and closes the
-// window again.
-void TellInWindow(toolkit::Toolkit& tk, uint8_t column, uint8_t firstRow, Lines lines) {
-  using namespace toolkit;
-  UseColour(tk, kLightRed);
-  UseBackgroundColour(tk, kBlue);
+// The refusal's lines in the window, one a row from `firstRow` on; a beep, a key, closed again.
+void Refuse(toolkit::Toolkit& tk, toolkit::DialogPlace place, uint8_t firstRow, Lines lines) {
+  toolkit::Dialog dialog;
+  dialog.place = place;
   uint8_t row = firstRow;
-  for (std::string_view line : lines) WriteAt(tk, column, row++, line);
-  Beep(tk);
-  WaitForKey(tk);
-  CloseWindow(tk);
+  for (std::string_view line : lines) dialog.lines.push_back(toolkit::DialogLine::Inside(row++, std::string(line)));
+  dialog.beep = true;
+  toolkit::ShowMessage(tk, dialog);
 }
 
 void RefuseDepartureBeforeArrival(toolkit::Toolkit& tk) {
-  using namespace toolkit;
-  Lines lines = {"Die G\x84ste k\x94nnen nicht vor", "Ihrer Anreise abreisen !"};
-  uint8_t column = OpenCentredWindow(tk, uint8_t(LongestLength(lines)), 4, 7, 2, ColourTable[kLightRed],
-                                     ColourTable[kBlue], GetPage(tk));
-  TellInWindow(tk, column, 5, lines);
+  Refuse(tk, {4, 7}, 5, {"Die G\x84ste k\x94nnen nicht vor", "Ihrer Anreise abreisen !"});
 }
 
 void RefuseOverlap(toolkit::Toolkit& tk) {
-  using namespace toolkit;
   Lines lines = {"Der angegebene Zeitraum \x81" "berschneidet", "sich mit dem Aufenthalt andere G\x84ste",
                  "in diesem Appartement.", "Die Belegung ist daher nicht m\x94glich !"};
-  OpenWindow(tk, 29, 9, uint8_t(30 + LongestLength(lines)), 14, 2, ColourTable[kLightRed], ColourTable[kBlue],
-             GetPage(tk));
-  TellInWindow(tk, 30, 10, lines);
+  Refuse(tk, {9, 14, 0, 29, uint8_t(30 + LongestLength(lines))}, 10, lines);
 }
 
 // A departure on the day of the other's arrival is a change-over day, no overlap.

@@ -88,6 +88,22 @@ bool FinishPrintout(Toolkit& tk) {
   return false;
 }
 
+// Where a printout that became a file went: the owner has to find it.
+void ShowPrintoutFile(Toolkit& tk, const std::string& file) {
+  constexpr size_t kLongest = 76;
+  std::string line = "Gespeichert: " + file;
+  if (line.size() > kLongest) line.resize(kLongest);
+  const uint8_t attribute = GetAttribute(tk);
+  const uint8_t column =
+      OpenCentredWindow(tk, uint8_t(line.size()), 11, 13, 2, ColourTable[kWhite], ColourTable[kBlue], GetPage(tk));
+  UseBackgroundColour(tk, kBlue);
+  UseColour(tk, kWhite);
+  WriteAt(tk, column, 12, line);
+  WaitForKey(tk);
+  SetAttribute(tk, attribute);
+  CloseWindow(tk);
+}
+
 }  // namespace
 
 uint8_t PrinterStatus(const Toolkit& tk) {
@@ -152,17 +168,28 @@ bool EndPrintout(Toolkit& tk) {
   return false;
 }
 
-bool PrintWhole(Toolkit& tk, const std::function<bool()>& print) {
+void NamePrintout(Toolkit& tk, std::string_view title) {
+  if (!NoPrinter(tk)) tk.machine.SetPrinterJobTitle(tk.printer.current, title);
+}
+
+std::string PrintoutFile(const Toolkit& tk) { return NoPrinter(tk) ? "" : tk.machine.PrinterJobFile(tk.printer.current); }
+
+bool PrintWhole(Toolkit& tk, const std::function<bool()>& print, std::string_view title) {
   if (NoPrinter(tk)) return print();
   for (;;) {
     SetPrinterStatus(tk, kPrinterDone);  // what an earlier printout left is no answer for this one
+    NamePrintout(tk, title);  // again for a second attempt: a job's end takes its title along
     if (!print() || PrinterStatus(tk) == kPrinterAborted) {
       tk.machine.AbandonPrinterJob(tk.printer.current);
       tk.machine.EndPrinterJob(tk.printer.current);
       SetPrinterStatus(tk, kPrinterAborted);
       return false;
     }
-    if (FinishPrintout(tk)) return true;
+    if (FinishPrintout(tk)) {
+      const std::string file = PrintoutFile(tk);
+      if (!file.empty()) ShowPrintoutFile(tk, file);
+      return true;
+    }
     if (PrinterStatus(tk) != kPrinterRetry) return false;
   }
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "toolkit/toolkit.h"
@@ -32,6 +33,13 @@ void PrintBytes(Toolkit& tk, std::string_view bytes);
 // how the printouts tell the user that lines were lost.
 void PrintLine(Toolkit& tk, std::string_view text, bool newLine);
 
+// Names the printout that follows on the current printer (code page 437: "Rechnung Müller"); a
+// printer that files each printout as a PDF names the file after it.
+void NamePrintout(Toolkit& tk, std::string_view title);
+// The file the last printout on the current printer became ("Ausdrucke/2027-01-04_1012_Rechnung_
+// Mueller.pdf"), for telling the user; empty for a printer that is no PDF file printer.
+std::string PrintoutFile(const Toolkit& tk);
+
 // Ends the printout on the current printer: its last bytes are written and a print command is
 // waited for (as long as a printer may take). False, with PrinterStatus 1, when the printout did
 // not reach the printer.
@@ -43,7 +51,9 @@ bool EndPrintout(Toolkit& tk);
 // ready: the not-ready handler asks, Esc gives the printout up. A printout that did not reach the
 // printer is the printer not being ready too: the handler asks, and any answer but Esc prints it
 // once more. True when the whole printout reached the printer; otherwise PrinterStatus is 1.
-bool PrintWhole(Toolkit& tk, const std::function<bool()>& print);
+// `title` names the printout (NamePrintout); a printout that became a PDF file ends with a window
+// that names the file, until a key is pressed.
+bool PrintWhole(Toolkit& tk, const std::function<bool()>& print, std::string_view title = {});
 
 void SetPrinterNotReadyHandler(Toolkit& tk, PrinterNotReadyHandler handler);
 // The default handler: a beep, then a key; Esc aborts, any other key retries.

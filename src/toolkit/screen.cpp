@@ -254,10 +254,14 @@ void OpenWindow(Toolkit& tk, uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uin
   tk.windowStack.push_back(std::move(w));
 }
 
+uint8_t CentredWindowLeft(uint8_t width) {
+  // A window wider than the screen is kept on it.
+  return uint8_t(std::max(39 - width / 2, 0));
+}
+
 uint8_t OpenCentredWindow(Toolkit& tk, uint8_t width, uint8_t y1, uint8_t y2, uint8_t style,
                           uint8_t foreground, uint8_t background, uint8_t page) {
-  // A window wider than the screen is kept on it.
-  int x1 = std::max(39 - width / 2, 0);
+  int x1 = CentredWindowLeft(width);
   int x2 = std::min(x1 + width + 1, 79);
   OpenWindow(tk, uint8_t(x1), y1, uint8_t(x2), y2, style, foreground, background, page);
   return uint8_t(x1 + 1);

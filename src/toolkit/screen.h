@@ -58,6 +58,8 @@ uint8_t GetPage(Toolkit& tk);
 
 void OpenWindow(Toolkit& tk, uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t style,
                 uint8_t foreground, uint8_t background, uint8_t page);
+// The left frame column of a window centred on the screen with `width` columns inside.
+uint8_t CentredWindowLeft(uint8_t width);
 // Returns the first interior column.
 uint8_t OpenCentredWindow(Toolkit& tk, uint8_t width, uint8_t y1, uint8_t y2, uint8_t style,
                           uint8_t foreground, uint8_t background, uint8_t page);

@@ -61,15 +61,21 @@ TEST(DruckenCharacters, AUtf8FileBeyondAsciiBecomesCodePage437AndEveryOtherFileS
       {"an overlong sequence", "\xC3\xA4\xC0\xAF", "\xC3\xA4\xC0\xAF"},
       {"a surrogate", "\xC3\xA4\xED\xA0\x80", "\xC3\xA4\xED\xA0\x80"},
       {"a byte order mark inside the text is lacking", "\xC3\xA4\xEF\xBB\xBF", ""},
+      // ASCII is passed over in words of eight bytes: sequences next to and across their edges.
+      {"long ASCII around sequences", "Zeile eins \xC3\xA4 und weiter\xC3\xBC so fort, lang genug.",
+       "Zeile eins \x84 und weiter\x81 so fort, lang genug."},
+      {"a sequence cut after long ASCII", "\xC3\xA4 sechzehn Zeichen\xC3", "\xC3\xA4 sechzehn Zeichen\xC3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    PrinterText text = ToPrinterText(c.file);
-    if (c.printed.empty()) {
-      EXPECT_TRUE(text.lacking.has_value());
-    } else {
-      EXPECT_FALSE(text.lacking.has_value());
-      EXPECT_EQ(text.bytes, c.printed);
+    // The file's bytes lent or handed over: the same text.
+    for (PrinterText text : {ToPrinterText(c.file), ToPrinterText(std::string(c.file))}) {
+      if (c.printed.empty()) {
+        EXPECT_TRUE(text.lacking.has_value());
+      } else {
+        EXPECT_FALSE(text.lacking.has_value());
+        EXPECT_EQ(text.bytes, c.printed);
+      }
     }
   }
 }

@@ -199,6 +199,20 @@ TEST_F(DruckenProgram, ALackingCharacterEndsWithErrorNineBeforeAnythingIsPrinted
   EXPECT_EQ(pc.Printed(), "");
 }
 
+TEST_F(DruckenProgram, OnThePdfPrinterThePrintoutIsNamedAfterTheFileAndTheUserToldWhere) {
+  pc::testing::MemoryHost disk;
+  disk.MakeDirectories("/haus");
+  disk.SetWorkingDirectory("/haus");
+  disk.PutFile("/haus/Gr\xC3\xBC\xC3\x9F" "e.txt", "Gr\xC3\xBC\xC3\x9F" "e\r\n");  // a UTF-8 name and text
+  pc::HardwareProfile profile = pc::testing::TestProfile();
+  profile.printers = {pc::PrinterPort{"/haus/Ausdrucke", true, true}};
+  pc::testing::ScriptedPc pc(profile, disk);
+  Outcome outcome = Run(pc, {"/haus/Gr\xC3\xBC\xC3\x9F" "e.txt", "67", "2"});
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(outcome.standardOutput, "Gespeichert: Ausdrucke/2027-01-04_1012_Gruesse.pdf\r\n");
+  EXPECT_EQ(disk.FileContents("/haus/Ausdrucke/2027-01-04_1012_Gruesse.pdf"), "  Gr\x81\xE1" "e\r\n");
+}
+
 TEST_F(DruckenProgram, AnEmptyFilePrintsNothing) {
   pc::testing::ScriptedPc pc;
   Outcome outcome = Run(pc, {File("leer.txt", ""), "60", "0"});

@@ -1,10 +1,12 @@
 // Menu entry 3 as the program runs it: the customer by number, the stay chosen by the arrows, the
 // letters chosen and produced with the program's printer, "B" for the form letter with its list.
 #include <cerrno>
+#include <filesystem>
 
 #include "addresses/address_file.h"
 #include "addresses/address_record.h"
 #include "dobrana_fixture.h"
+#include "formats/printer_configuration_format.h"
 #include "reservations/reservation_list.h"
 
 namespace dobrana::testing {
@@ -255,6 +257,72 @@ TEST_F(LettersMenuTest, AnExportCutOffByAFullDiskLeavesNoHalfLine) {
   const std::string lines = ReadFile("RECHNU2W.TXT");
   EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1);
   EXPECT_EQ(lines.substr(lines.size() - 2), "\r\n");
+}
+
+// An error that ends the program in the middle of a printout (a damaged letterhead, driver or
+// template, a printer type the program does not know, a disk full when the printer settings are
+// made) keeps its message and exit code, but the list is saved first, the marker cleared after it:
+// here the date of the letter printed just before. An error inside a change of several files (the
+// crash marker set) leaves the list to that change and the marker to the next start.
+TEST_F(LettersMenuTest, AnErrorThatEndsThePrintoutSavesTheListFirst) {
+  struct Case {
+    const char* what;
+    uint8_t graphicsType;  // of DRUCKER.KNF; 255: no DRUCKER.KNF, and the disk full when it is made
+    std::string invoiceTemplate;
+    int code;
+    std::string message;
+    bool insideChange = false;
+  } cases[] = {
+      {"unknown printer type", 7, "", 3, "Error: Printer type is set to 7: unknown type !\r\n"},
+      {"no driver", 2, "", 4, "Error: Printer-driver 2 (\"EPSON24.DRV\") not detected !\r\n"},
+      {"damaged template", 0, std::string(40, '\xFF'), 1, "Error reading text file \"RECHNUNG\" !\r\n"},
+      {"full disk", 255, "", 101, ""},
+      {"inside a change", 7, "", 3, "Error: Printer type is set to 7: unknown type !\r\n", true},
+  };
+  AddCustomers(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteConfigurationFile();
+    AddStays();
+    std::filesystem::remove(Path("DRUCKER.KNF"));
+    std::filesystem::remove(Path("RECHNUNG.APT"));
+    if (c.graphicsType != 255) {
+      formats::PrinterConfiguration printers = formats::DefaultPrinterConfiguration();
+      printers.profiles[0].graphicsType = c.graphicsType;
+      WriteFile("DRUCKER.KNF", formats::EncodePrinterConfiguration(printers));
+    }
+    WriteFile("RECHNUNG.TIF", "II*\0 no letterhead of any kind");
+    if (!c.invoiceTemplate.empty()) WriteFile("RECHNUNG.APT", c.invoiceTemplate);
+    pc_.reset();
+    Pc().MoveMouse(79, 0);
+    Pc().Key(kEnter);
+    Pc().Later();
+    // The reservation letter of the first stay, dated in the list; then its invoice.
+    for (char ch : std::string_view("3|1\r|j|\r|j|n|n|3|1\r|j|\r|n|n")) ch == '|' ? Pc().Later() : Pc().Key(uint8_t(ch));
+    if (c.insideChange) {
+      Pc().LaterDo([&] {
+        std::string knf = ReadFile("DOBRANA.KNF");
+        knf[66] = char(kEndedInCriticalSection);
+        WriteFile("DOBRANA.KNF", knf);
+      });
+    } else if (c.graphicsType == 255) {
+      Pc().LaterDo([&] {
+        std::filesystem::remove(Path("DRUCKER.KNF"));  // the first letter made it
+        disk_.FailWrite(1, ENOSPC);
+      });
+    }
+    else Pc().Later();
+    Pc().Key('j');
+    Outcome outcome = Run();
+    ASSERT_TRUE(outcome.exit);
+    EXPECT_EQ(outcome.exit->code, c.code);
+    if (c.graphicsType == 255)
+      EXPECT_EQ(outcome.exit->message.rfind("Runtime error 101 during write of ", 0), 0u) << outcome.exit->message;
+    else
+      EXPECT_EQ(outcome.exit->message, c.message);
+    EXPECT_EQ(Records().substr(58, 5), c.insideChange ? std::string(5, '\0') : std::string("\x05\x03\x00\xCD\x07", 5));
+    EXPECT_EQ(uint8_t(ReadFile("DOBRANA.KNF")[66]), c.insideChange ? kEndedInCriticalSection : kEndedNormally);
+  }
 }
 
 }  // namespace

@@ -45,6 +45,29 @@ class RemindersTest : public DobranaTest {
     for (const auto& stay : reservations::LoadReservations(Files(), "LISTEN.DAT")) names.push_back(stay.surname + stay.arrived);
     return names;
   }
+  // How often Schäfer's stay is in the year-end file, whole records only; -1 when the file does not
+  // end on a whole record.
+  int SchaeferCounted() {
+    if (!std::filesystem::exists(Path("JEAR.DAT"))) return 0;
+    const std::string bytes = ReadFile("JEAR.DAT");
+    if (bytes.size() % 55 != 0) return -1;
+    int n = 0;
+    for (size_t at = 0; at < bytes.size(); at += 55) n += bytes.compare(at, 55, SchaeferRecord()) == 0 ? 1 : 0;
+    return n;
+  }
+  bool SchaeferInTheList() {
+    const std::vector<std::string> stays = Surnames();
+    return std::any_of(stays.begin(), stays.end(), [](const std::string& s) { return s.rfind("Sch\x84" "fer", 0) == 0; });
+  }
+  uint8_t Marker() { return uint8_t(ReadFile("DOBRANA.KNF")[knf::kTerminationCodeOffset]); }
+  // The demo's Schäfer: customer 4, flat 3, 14 nights at 70 and 50 extra = 1030.
+  static std::string SchaeferRecord() {
+    std::string record = std::string("\x14\x06\x00\xCD\x07", 5) + std::string("\x04\x07\x00\xCD\x07", 5);
+    std::string number(21, '\0'), surname(21, '\0');
+    number.replace(0, 2, "\x01" "4");
+    surname.replace(0, 8, "\x07Sch\x84" "fer");
+    return record + number + surname + "3" + std::string("\x06\x04", 2);
+  }
   std::vector<std::string> asked_;
 };
 
@@ -103,13 +126,7 @@ TEST_F(RemindersTest, TheInvoiceIsOfTheGuestsJustConfirmedAndTheirTakingsGoIntoT
   const std::string exported = ReadFile(formats::LetterExportFileName(3));
   EXPECT_NE(exported.find("Sch\xE4" "fer"), std::string::npos);  // the export is in Windows characters
   EXPECT_EQ(exported.find("Albrecht"), std::string::npos);
-  // The demo's Schäfer: customer 4, flat 3, 14 nights at 70 and 50 extra = 1030.
-  std::string record = std::string("\x14\x06\x00\xCD\x07", 5) + std::string("\x04\x07\x00\xCD\x07", 5);
-  std::string number(21, '\0'), surname(21, '\0');
-  number.replace(0, 2, "\x01" "4");
-  surname.replace(0, 8, "\x07Sch\x84" "fer");
-  record += number + surname + "3" + std::string("\x06\x04", 2);
-  EXPECT_EQ(ReadFile("JEAR.DAT"), record);
+  EXPECT_EQ(ReadFile("JEAR.DAT"), SchaeferRecord());
   EXPECT_EQ(ReadFile("DOBRANA.KNF")[knf::kTerminationCodeOffset], '\0');
   EXPECT_EQ(Surnames().size(), 4u);
 }
@@ -148,6 +165,153 @@ TEST_F(RemindersTest, AKillDuringADepartureNeverCountsTheStayTwiceOrLosesItUnnot
     }
     ASSERT_LT(write, 20);
   }
+}
+
+// A kill at any write of a departure, and the next start (the warning, "c", the reminder asked
+// again where the stay is still in the list): the stay is counted exactly once and has left.
+TEST_F(RemindersTest, AKillAtEveryWriteOfADepartureAndTheNextStartCountTheStayOnce) {
+  today_ = {1997, 7, 4};
+  const std::string list = ReadFile("LISTEN.DAT"), knfBefore = ReadFile("DOBRANA.KNF");
+  bool completed = false;
+  for (int write = 1; !completed; ++write) {
+    SCOPED_TRACE("killed at write " + std::to_string(write));
+    WriteFile("LISTEN.DAT", list);
+    WriteFile("DOBRANA.KNF", knfBefore);
+    std::filesystem::remove(Path("JEAR.DAT"));
+    Pc().Type("Geheim");
+    Pc().Key(13);
+    Pc().Later();
+    Pc().Key('j');
+    Pc().Later();
+    Pc().Key('j');
+    Pc().LaterDo([this, write] { disk_.KillAtWrite(write); });
+    Pc().Key('n');
+    try {
+      completed = Run().waiting;
+    } catch (const pc::testing::Killed&) {
+    }
+    disk_.NoFault();
+    pc_.reset();
+    if (!completed) {
+      // The next start: the warning first when the kill came inside the critical section.
+      if (Marker() == kEndedInCriticalSection) Pc().Key('c');
+      Pc().Type("Geheim");
+      Pc().Key(13);
+      if (SchaeferInTheList()) {
+        const bool arrived = Surnames().front() == "Sch\x84" "ferj";
+        for (char answer : std::string(arrived ? "" : "j") + "jn") {
+          Pc().Later();
+          Pc().Key(uint8_t(answer));
+        }
+      }
+      // To the main menu, and the end of the program.
+      Pc().Later();
+      Pc().Key('0');
+      Pc().Later();
+      Pc().Key('j');
+      const Outcome next = Run();
+      EXPECT_FALSE(next.waiting || next.exit) << (next.exit ? next.exit->message : "still waiting");
+      pc_.reset();
+    }
+    EXPECT_EQ(SchaeferCounted(), 1);
+    EXPECT_FALSE(SchaeferInTheList());
+    EXPECT_EQ(Marker(), kEndedNormally);
+    ASSERT_LT(write, 30);
+  }
+}
+
+// A full disk at any write of a departure: the year-end file never holds a piece of a record. At
+// the year-end record the user gets the window of a failed save, for this file: Return tries again,
+// Esc leaves the stay in the list for the next start.
+TEST_F(RemindersTest, AFullDiskAtTheDepartureLeavesNoPieceOfARecordAndOffersTheRetry) {
+  today_ = {1997, 7, 4};
+  const std::string list = ReadFile("LISTEN.DAT"), knfBefore = ReadFile("DOBRANA.KNF");
+  bool sawTheYearEndWindow = false;
+  for (char answer : {'\r', '\x1B'}) {
+    bool completed = false;
+    for (int write = 1; !completed; ++write) {
+      SCOPED_TRACE("full at write " + std::to_string(write) + (answer == '\r' ? ", Return" : ", Esc"));
+      WriteFile("LISTEN.DAT", list);
+      WriteFile("DOBRANA.KNF", knfBefore);
+      std::filesystem::remove(Path("JEAR.DAT"));
+      Pc().Type("Geheim");
+      Pc().Key(13);
+      Pc().Later();
+      Pc().Key('j');
+      Pc().Later();
+      Pc().Key('j');
+      Pc().LaterDo([this, write] { disk_.FailWrite(write, ENOSPC); });
+      Pc().Key('n');
+      bool yearEndWindow = false;
+      int countedAtTheWindow = 0;
+      std::string escapeLine;
+      Pc().LaterDo([&] {
+        yearEndWindow = Row(8).find("Die Daten der Jahresendabrechnung konnten nicht gespeichert werden !") !=
+                        std::string::npos;
+        escapeLine = Row(15);
+        countedAtTheWindow = SchaeferCounted();
+      });
+      Pc().Key(uint8_t(answer));
+      const Outcome outcome = Run();
+      disk_.NoFault();
+      EXPECT_GE(SchaeferCounted(), 0) << "a piece of a record";
+      if (yearEndWindow) {
+        sawTheYearEndWindow = true;
+        ASSERT_TRUE(outcome.waiting);
+        EXPECT_EQ(countedAtTheWindow, 0) << "cut back to the old length";
+        // Whole on its line: the window fits the screen.
+        EXPECT_NE(escapeLine.find("<< ESC >>     nicht speichern (Abreise beim n\x84" "chsten Start erfragen)"),
+                  std::string::npos)
+            << escapeLine;
+        EXPECT_EQ(SchaeferCounted(), answer == '\r' ? 1 : 0);
+        EXPECT_EQ(SchaeferInTheList(), answer != '\r');
+        EXPECT_EQ(Marker(), kEndedNormally);
+      }
+      completed = outcome.waiting && !yearEndWindow && Row(8).find("gespeichert") == std::string::npos &&
+                  SchaeferCounted() == 1 && !SchaeferInTheList();
+      pc_.reset();
+      ASSERT_LT(write, 30);
+    }
+  }
+  EXPECT_TRUE(sawTheYearEndWindow);
+}
+
+// A year-end file that does not end on a whole record (a crash in the middle of a write): the start
+// keeps the file as it is beside it, says so, and cuts the piece off, so the next record is whole.
+TEST_F(RemindersTest, AYearEndFileWithAPieceOfARecordIsKeptReportedAndCut) {
+  std::string earlier = SchaeferRecord();
+  earlier[0] = '\x01';  // an earlier stay of the flat
+  const std::string damaged = earlier + earlier.substr(0, 26);
+  WriteFile("JEAR.DAT", damaged);
+  today_ = {1997, 7, 4};
+  Pc().Type("Geheim");
+  Pc().Key(13);
+  std::vector<std::string> window;
+  std::string atTheWindow;
+  Pc().LaterDo([&] {
+    for (int y = 9; y <= 15; ++y) window.push_back(Row(y));
+    atTheWindow = ReadFile("JEAR.DAT");
+  });
+  for (char answer : std::string(" jjn")) {
+    Pc().Key(uint8_t(answer));
+    Pc().Later();
+  }
+  ASSERT_TRUE(Run().waiting);
+  EXPECT_EQ(atTheWindow, damaged) << "untouched while the user reads";
+  EXPECT_EQ(ReadFile("JEAR.DEF"), damaged);
+  const std::vector<std::string> expected = {
+      "Die Jahresabrechnungsdatei JEAR.DAT ist besch\x84" "digt: ihre",
+      "L\x84nge (81 Bytes) ist kein Vielfaches von 55.",
+      "Die letzten 26 Bytes sind keine ganze Buchung und",
+      "fallen jetzt weg. Die unver\x84nderte",
+      "Datei bleibt als JEAR.DEF erhalten.",
+      "",
+      "Weiter mit beliebiger Taste !",
+  };
+  ASSERT_EQ(window.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(window[i].substr(12, expected[i].size()), expected[i]) << window[i];
+  EXPECT_EQ(ReadFile("JEAR.DAT"), earlier + SchaeferRecord()) << "the piece is gone, the departure's record whole";
 }
 
 TEST_F(RemindersTest, ConfirmingTheOnlyStayEmptiesTheListAndThePublicSetKeepsNoYearEndFile) {

@@ -192,5 +192,41 @@ TEST(YearEndRecords, TakingsOfAStayAndTheLineInEuro) {
   EXPECT_EQ(records[2].surname, "Ostermann");
 }
 
+// What a departure appends: the stay's records the file does not hold yet. A stay is its flat and
+// its dates; other stays, of other flats or dates, and a piece at the end do not count.
+TEST(YearEndRecords, TheRecordsOfAStayAreAppendedOnce) {
+  reservations::ReservationRecord stay;
+  stay.customerNumber = "12";
+  stay.surname = "Ostermann";
+  stay.arrival = {1, 3, 0, 1997};
+  stay.departure = {8, 3, 0, 1997};
+  stay.flat = '2';
+  stay.price = 20000;  // three records: 65535, 65535, 8935
+  stay.extraAmount = 5;
+  const std::string all = YearEndBytesToAppend("", stay);
+  ASSERT_EQ(all.size(), 3 * formats::kYearEndRecordSize);
+  const auto record = [&](size_t n) { return all.substr(n * formats::kYearEndRecordSize, formats::kYearEndRecordSize); };
+  reservations::ReservationRecord otherFlat = stay, otherDeparture = stay;
+  otherFlat.flat = '3';
+  otherDeparture.departure = {9, 3, 0, 1997};
+  const std::string other = YearEndBytesToAppend("", otherFlat) + YearEndBytesToAppend("", otherDeparture);
+  struct Case {
+    const char* what;
+    std::string held;
+    std::string appended;
+  } cases[] = {
+      {"none yet", other, all},
+      {"all", record(0) + other + record(1) + record(2), ""},
+      {"the first of three", other + record(0), record(1) + record(2)},
+      {"a piece of the first", record(0).substr(0, 30), all},
+      {"with a changed customer number", [&] {
+         std::string renamed = all;
+         for (size_t n = 0; n < 3; ++n) renamed.replace(n * 55 + 10, 4, "\x03XXX");
+         return renamed;
+       }(), ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(YearEndBytesToAppend(c.held, stay), c.appended) << c.what;
+}
+
 }  // namespace
 }  // namespace dobrana::testing

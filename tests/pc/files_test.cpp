@@ -110,6 +110,39 @@ TEST(DosFilesTest, WholeFilesAreReplacedAppendedAndReportTheirFailures) {
   EXPECT_FALSE(files.FreeBytes('A'));
 }
 
+// An append that fails leaves the file as it was, never a piece of the bytes: on a disk that fills
+// up, and when a write or the flush fails after part of the bytes reached the disk.
+TEST(DosFilesTest, AnAppendIsWholeOrNotAtAll) {
+  struct Case {
+    const char* what;
+    std::optional<uint64_t> free;
+    int failingWrite;  // 0: none
+    int hostErrno;
+    int code;
+  } cases[] = {
+      {"a full disk", 30, 0, 0, kDiskWriteError},
+      {"a failing write", std::nullopt, 1, EIO, kDiskWriteError},
+      {"a full disk at the write", std::nullopt, 1, ENOSPC, kDiskWriteError},
+      {"a failing flush", std::nullopt, 2, EIO, kDiskWriteError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryHost disk;
+    testing_support::MakeDosPathDisk(disk, false);
+    testing::FaultyHost host(disk);
+    DosFiles files(host, HardwareProfile::FromHost(disk));
+    files.Append("LOG.TXT", "earlier");
+    disk.SetFreeBytes(c.free);
+    if (c.failingWrite != 0) host.FailWrite(c.failingWrite, c.hostErrno);
+    EXPECT_EQ(files.TryAppend("LOG.TXT", std::string(55, 'x')), c.code);
+    host.NoFault();
+    disk.SetFreeBytes(std::nullopt);
+    EXPECT_EQ(files.Read("LOG.TXT"), "earlier");
+    EXPECT_EQ(files.TryAppend("LOG.TXT", "-later"), 0) << "the next append follows the old end";
+    EXPECT_EQ(files.Read("LOG.TXT"), "earlier-later");
+  }
+}
+
 // A name found in another letter case is used again only while it is the answer a search would
 // give: it is still there, and nothing has the name as written (a link that leads nowhere included).
 TEST(DosFilesTest, NameFoundInAnotherCaseGivesWayWhenTheDirectoryChanges) {

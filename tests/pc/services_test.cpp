@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -88,6 +89,105 @@ TEST(Printer, AJobReachesTheFileInPiecesBeforeTheProgramWaitsForInput) {
     beforeTheEnd = file();
   }
   EXPECT_EQ(file(), beforeTheEnd + "Ende") << "and at the end";
+}
+
+TEST(PdfPrinter, TitlesFoldToSafeAsciiFileNameParts) {
+  struct Case {
+    std::string_view title;  // code page 437
+    std::string_view folded;
+  };
+  const std::vector<Case> cases{
+      {"Rechnung M\x81ller", "Rechnung_Mueller"},
+      {"\x9A" "bersicht Appartement 3", "Uebersicht_Appartement_3"},
+      {"Stra\xE1" "e \x8E\x99 \x90t\x82", "Strasse_AeOe_Ete"},
+      {"../../etc/passwd", "etc_passwd"},
+      {"%Y $(rm -rf) `x`; \"a\"\r\n", "Y_rm_-rf_x_a"},
+      {"Jahresabschluss 2026", "Jahresabschluss_2026"},
+      {std::string_view("\0\x01\xB3\xDB", 4), "Ausdruck"},
+      {"", "Ausdruck"},
+      {"  --  ", "Ausdruck"},
+      {"Reservierung Abcdefghijklmnopqrstuvwxyz", "Reservierung_Abcdefghijklmnopq"},
+      {"Reservierung Abcdefghijklmnop st", "Reservierung_Abcdefghijklmnop"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FoldPrintoutTitle(c.title), c.folded) << c.title;
+  EXPECT_EQ(PrintoutFileName(2027, 1, 4, 10, 12, "Rechnung_Mueller", 1), "2027-01-04_1012_Rechnung_Mueller.pdf");
+  EXPECT_EQ(PrintoutFileName(2027, 12, 31, 0, 5, "Ausdruck", 3), "2027-12-31_0005_Ausdruck-3.pdf");
+}
+
+TEST(PdfPrinter, EveryJobIsAFileOfItsOwnNamedByItsTitleAndNoneIsReplaced) {
+  testing::MemoryHost disk;
+  disk.MakeDirectories("/haus");
+  disk.SetWorkingDirectory("/haus");
+  disk.MakeDirectories("/haus/Ausdrucke");
+  disk.PutFile("/haus/Ausdrucke/2027-01-04_1012_Adressliste.pdf", "alt");
+  HardwareProfile profile = testing::TestProfile();
+  profile.printers = {PrinterPort{"/haus/Ausdrucke", true, true}};
+  ScriptedPc pc(profile, disk);
+  auto print = [&pc](std::string_view bytes) {
+    for (char c : bytes) ASSERT_TRUE(Printed(PrinterCall(pc, 0x00, uint8_t(c))));
+  };
+  auto waitForKey = [&pc] {
+    EXPECT_TRUE(pc.RunUntilInputWait([&] {
+      Registers r;
+      pc.Call(0x16, r);
+    }));
+  };
+  auto contents = [&disk](const std::string& name) { return disk.FileContents("/haus/Ausdrucke/" + name); };
+
+  pc.machine.SetPrinterJobTitle(0, "Rechnung M\x81ller");
+  print("Seite 1\r\n");
+  waitForKey();  // a question in the middle of a printout: the job stays one file
+  print("Seite 2\r\n");
+  EXPECT_EQ(pc.machine.PrinterJobFile(0), "") << "not before the job has ended";
+  ASSERT_TRUE(pc.machine.EndPrinterJob(0));
+  EXPECT_EQ(pc.machine.PrinterJobFile(0), "Ausdrucke/2027-01-04_1012_Rechnung_Mueller.pdf");
+  EXPECT_EQ(contents("2027-01-04_1012_Rechnung_Mueller.pdf"), "Seite 1\r\nSeite 2\r\n");
+
+  struct Job {
+    std::string_view title;
+    std::string file;
+  };
+  for (const Job& job : {Job{"Rechnung M\x81ller", "2027-01-04_1012_Rechnung_Mueller-2.pdf"},
+                         Job{"Adressliste", "2027-01-04_1012_Adressliste-2.pdf"},
+                         Job{"", "2027-01-04_1012_Ausdruck.pdf"}}) {
+    SCOPED_TRACE(job.file);
+    pc.machine.SetPrinterJobTitle(0, job.title);
+    print(job.file);
+    ASSERT_TRUE(pc.machine.EndPrinterJob(0));
+    EXPECT_EQ(pc.machine.PrinterJobFile(0), "Ausdrucke/" + job.file);
+    EXPECT_EQ(contents(job.file), job.file);
+  }
+  EXPECT_EQ(contents("2027-01-04_1012_Adressliste.pdf"), "alt");
+  EXPECT_EQ(contents("2027-01-04_1012_Rechnung_Mueller.pdf"), "Seite 1\r\nSeite 2\r\n");
+}
+
+// The real host renders with the dobrana-pdf beside the test program, as it does beside DOBRANA.
+TEST(PdfPrinter, TheRealHostWritesAPdfAndAJobGivenUpLeavesNoFile) {
+  TempDir dir;
+  PosixHost host;
+  const std::string folder = dir / "Ausdrucke";
+  std::string created;
+  int error = 0;
+  std::unique_ptr<PrinterSink> sink = host.OpenPdfPrinter(folder, "Brief_Mueller", created, error);
+  ASSERT_TRUE(sink) << std::strerror(error);
+  const std::string name = created.substr(folder.size() + 1);
+  EXPECT_EQ(created.substr(0, folder.size() + 1), folder + "/");
+  ASSERT_EQ(name.size(), std::string("2027-01-04_1012_Brief_Mueller.pdf").size()) << name;
+  EXPECT_EQ(name.substr(4, 1) + name.substr(7, 1) + name.substr(10, 1), "--_");
+  EXPECT_EQ(name.substr(15), "_Brief_Mueller.pdf");
+  EXPECT_EQ(sink->Write("Gr\x81\xE1" "e\r\n"), 0);
+  EXPECT_EQ(sink->Close(), 0);
+  EXPECT_EQ(Slurp(created).substr(0, 5), "%PDF-");
+
+  std::string second;
+  sink = host.OpenPdfPrinter(folder, "Brief_Mueller", second, error);
+  ASSERT_TRUE(sink);
+  EXPECT_NE(second, created);
+  EXPECT_EQ(sink->Write("halb"), 0);
+  sink->Abandon();
+  EXPECT_EQ(sink->Close(), ECANCELED);
+  EXPECT_FALSE(std::ifstream(second).good()) << "a job given up leaves no half file";
+  EXPECT_EQ(Slurp(created).substr(0, 5), "%PDF-");
 }
 
 TEST(Printer, UnwritablePathIsNotReadyAndEveryPollTriesAgain) {
@@ -713,7 +813,10 @@ TEST(Profile, FromHostReadsTheEnvironment) {
   host.SetEnvironment("DOBRANA_DRIVE_A", "/media/stick");
   HardwareProfile p = HardwareProfile::FromHost(host);
   ASSERT_EQ(p.printers.size(), 1u);
-  EXPECT_EQ(p.printers[0].destination, "/home/anna/LPT1.PRN");
+  EXPECT_EQ(p.printers[0].destination, "/home/anna/Ausdrucke");
+  EXPECT_TRUE(p.printers[0].pdf);
+  host.MakeDirectories("/home/anna/AUSDRUCKE");  // an existing folder in any letter case
+  EXPECT_EQ(HardwareProfile::FromHost(host).printers[0].destination, "/home/anna/AUSDRUCKE");
   EXPECT_EQ(p.xmsKilobytes, 16384u);
   EXPECT_EQ(p.drives.at('A'), "/media/stick");
   EXPECT_EQ(p.currentDrive, 'C');
@@ -724,6 +827,7 @@ TEST(Profile, FromHostReadsTheEnvironment) {
   ASSERT_EQ(p.printers.size(), 2u);
   EXPECT_FALSE(p.printers[0].present);
   EXPECT_EQ(p.printers[1].destination, "|lp -d office -o raw");
+  EXPECT_FALSE(p.printers[1].pdf);
   EXPECT_EQ(p.xmsKilobytes, 0u);
   host.SetEnvironment("DOBRANA_XMS_KB", "99999");
   EXPECT_EQ(HardwareProfile::FromHost(host).xmsKilobytes, 65535u);

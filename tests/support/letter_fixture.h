@@ -18,6 +18,7 @@
 #include "addresses/address_record.h"
 #include "formats/printer_configuration_format.h"
 #include "formats/template_format.h"
+#include "answering_front.h"
 #include "pc/testing.h"
 #include "test_support.h"
 #include "reservations/reservation_record.h"
@@ -26,26 +27,7 @@
 
 namespace letters::testing {
 
-// Keys that arrive only when the program waits for input, as a user answers what is on the screen
-// (a key typed ahead would be swallowed by a dialog that discards waiting keys).
-class AnsweringFront : public pc::ScriptedFront {
- public:
-  using ScriptedFront::ScriptedFront;
-  void Answer(uint8_t character, uint8_t scan = 0) { answers_.push_back({character, scan}); }
-  // Called each time before an answer is typed, to look at what the program shows.
-  std::function<void()> onAnswer;
-  std::optional<pc::InputEvent> Poll(std::chrono::milliseconds timeout) override {
-    if (Pending() == 0 && timeout >= kWaiting && !answers_.empty()) {
-      if (onAnswer) onAnswer();
-      QueueKey(answers_.front());
-      answers_.erase(answers_.begin());
-    }
-    return ScriptedFront::Poll(timeout);
-  }
-
- private:
-  std::vector<pc::KeyPress> answers_;
-};
+using pc::testing::AnsweringFront;
 
 // The PC of the letter tests: the test profile, today 5 March 1997.
 struct LetterPc : pc::testing::BasicScriptedPc<AnsweringFront> {

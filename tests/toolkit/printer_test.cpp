@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "pc/testing_host.h"
 #include "toolkit/screen.h"
 #include "toolkit/start.h"
 
@@ -180,6 +181,46 @@ TEST_F(TwoPrintersTest, SelectPrinter) {
   EXPECT_EQ("zwei", pc.Printed(1));
   EXPECT_EQ("", pc.Printed(0));
   EXPECT_EQ(1, SelectPrinter(tk, 1));
+}
+
+// The owner is told where a printout that became a file went; other printers say nothing.
+TEST(PrintWholeTest, APrintoutThatBecameAFileEndsWithAWindowNamingIt) {
+  pc::testing::MemoryHost disk;
+  disk.MakeDirectories("/haus");
+  disk.SetWorkingDirectory("/haus");
+  pc::HardwareProfile profile = pc::testing::TestProfile();
+  profile.printers = {pc::PrinterPort{"/haus/Ausdrucke", true, true}, pc::PrinterPort{""}};
+  pc::testing::ScriptedPc pc(profile, disk);
+  Toolkit tk(pc.machine);
+  InitialiseToolkit(tk);
+  bool printed = false;
+  auto letter = [](Toolkit& on) {
+    return [&on] {
+      PrintText(on, "Sehr geehrte Frau M\x81ller,", true);
+      return true;
+    };
+  };
+  EXPECT_TRUE(pc.RunUntilInputWait([&] { printed = PrintWhole(tk, letter(tk), "Rechnung M\x81ller"); }))
+      << "the window waits for a key";
+  const std::string shown = "Gespeichert: Ausdrucke/2027-01-04_1012_Rechnung_Mueller.pdf";
+  EXPECT_NE(pc.Row(12).find(shown), std::string::npos) << pc.Row(12);
+  EXPECT_EQ(disk.FileContents("/haus/Ausdrucke/2027-01-04_1012_Rechnung_Mueller.pdf"),
+            "Sehr geehrte Frau M\x81ller,\r\n");
+
+  // The next printout of that title: a file of its own beside the first.
+  pc::testing::ScriptedPc again(profile, disk);
+  Toolkit tk2(again.machine);
+  InitialiseToolkit(tk2);
+  EXPECT_TRUE(again.RunUntilInputWait([&] { PrintWhole(tk2, letter(tk2), "Rechnung M\x81ller"); }));
+  EXPECT_EQ(PrintoutFile(tk2), "Ausdrucke/2027-01-04_1012_Rechnung_Mueller-2.pdf");
+  EXPECT_NE(again.Row(12).find("Rechnung_Mueller-2.pdf"), std::string::npos) << again.Row(12);
+
+  SelectPrinter(tk2, 2);
+  EXPECT_FALSE(again.RunUntilInputWait([&] { printed = PrintWhole(tk2, letter(tk2), "Rechnung M\x81ller"); }))
+      << "a printer that is no file asks nothing";
+  EXPECT_TRUE(printed);
+  EXPECT_EQ(PrintoutFile(tk2), "");
+  EXPECT_EQ(again.Printed(1), "Sehr geehrte Frau M\x81ller,\r\n");
 }
 
 class NoPrinterTest : public ToolkitFixture {

@@ -10,7 +10,6 @@
 #include "pc/cp437.h"
 #include "pc/front/stream.h"
 #include "pc/front/terminal.h"
-#include "pc/run_directory.h"
 
 namespace pc {
 
@@ -94,7 +93,6 @@ Ending Run(const ProgramOptions& options, const std::function<void(Machine&)>& b
 }  // namespace
 
 int RunProgram(const ProgramOptions& options, const std::function<void(Machine&)>& body) {
-  RemoveEndedRunsOfThisUser();
   const Ending ending = Run(options, body);
   if (ending.signal != 0) {
     // Everything is in order: now the end that signal gives by default, for whoever waits for us.

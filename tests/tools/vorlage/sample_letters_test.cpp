@@ -135,7 +135,7 @@ TEST_F(SampleLetterTest, InvoiceOfAHouseInEuro) {
                            Amounts("abz\x81glich Ihrer Anzahlung", 245),
                            Amounts("noch zu zahlen", 570),
                        });
-  EXPECT_EQ(printed.size(), 64u);  // the page length of the demo printer
+  EXPECT_EQ(printed.size(), 67u);  // the page length of the demo printer: a sheet of the PDF printer
 
   // Without a cleaning its line is left out, and the page prints one more line at its end.
   std::vector<std::string> withoutCleaning = PrintInvoice("", 55, 0);
@@ -144,7 +144,7 @@ TEST_F(SampleLetterTest, InvoiceOfAHouseInEuro) {
             0);
   ExpectLines(withoutCleaning, {Amounts("Gesamtbetrag", 770, 1506), Amounts("abz\x81glich Ihrer Anzahlung", 231),
                                 Amounts("noch zu zahlen", 539)});
-  EXPECT_EQ(withoutCleaning.size(), 64u);
+  EXPECT_EQ(withoutCleaning.size(), 67u);
 }
 
 TEST_F(SampleLetterTest, InvoiceOfAHouseInDM) {
