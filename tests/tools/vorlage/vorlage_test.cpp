@@ -255,7 +255,7 @@ TEST_F(SenderTest, ValuesFromAFileAndWhatIsRefused) {
     EXPECT_EQ(Read("Rechnung.apt"), rechnung);
   }
   // A damaged template: nothing is written to any.
-  Write("KAPUTT.APT", "\x05ab");
+  Write("KAPUTT.APT", "\x05" "ab");
   Write("werte.txt", "Straße: Am Deich 1\n");
   EXPECT_EQ(Ask("", {dir_.string(), Path("werte.txt")}), kExitRefused);
   EXPECT_NE(error_.str().find("KAPUTT.APT"), std::string::npos) << error_.str();
