@@ -43,8 +43,7 @@ void CheckTerminationCode(Dobrana& d, uint8_t code) {
 
 void SelectConfiguredPrinter(Dobrana& d) {
   settings::Reading<uint8_t> printer = settings::ReadActivePrinter(d.machine.files());
-  const settings::FileFailure& failure = printer.failure;
-  if (!printer && failure.error != 0) pc::RuntimeError(failure.error, failure.operation, failure.path);
+  if (!printer && printer.failure.code != 0) pc::EndWith(printer.failure);
   if (printer) SelectPrinter(d.tk, *printer.value);
 }
 
@@ -275,7 +274,7 @@ void OpenDataFiles(Dobrana& d) {
   d.files = DataFilesOf(d.dataFileSet);
   d.reservationFilePresent = files.Exists(d.files.reservationFile);
   d.yearEndFilePresent = d.dataFileSet == DataFileSet::Protected && files.Exists(d.files.yearEndFile);
-  d.addressFile.emplace(files, d.files.addressFile);
+  d.addressFile.emplace(files, d.files.addressFile, pc::EndWith);  // the run-time error ends the run
   if (!d.addressFile->Init() && !(d.addressFile->LastError() == addresses::kFileInconsistency &&
                                    OfferAddressFileRepair(d))) {
     int code = d.addressFile->LastError() + 100;
