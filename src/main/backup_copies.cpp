@@ -87,10 +87,8 @@ void Backup::NoRoomMessage(const std::string& firstLine) {
 void Backup::ReopenAddressFile() {
   // The copy read the file behind the engine's back: it opens it again, as at the start.
   if (data_.addressFile->Init()) return;
-  const int code = data_.addressFile->LastError() + 100;
-  throw pc::ProgramExit{code, "Addressfile error " + std::to_string(code) + " during \"Init\": " +
-                                  std::string(addresses::ErrorText(data_.addressFile->LastError())) +
-                                  " !\r\nAborting ...\r\n"};
+  throw pc::ProgramExit{data_.addressFile->LastError() + 100,
+                        AddressFileInitErrorText(*data_.addressFile, files_.NameForMessages(data_.files.addressFile))};
 }
 
 bool Backup::Copy(const DataFile& file, char drive) {
