@@ -32,8 +32,11 @@ inline constexpr std::string_view kOldConfigurationFile = "DOBRANA.ALT";
 // code 0); the end after a missing file leaves through pc::ProgramExit.
 void Install(pc::Machine& machine);
 
-// The PC of this host as the installer sees it: the start directory is the source drive (the
-// diskette), A: unless a DOBRANA_DRIVE_x names it; C: is DOBRANA_DRIVE_C or the home directory.
+// The PC of this host as the installer sees it: the diskette folder is the source drive, A:
+// unless a DOBRANA_DRIVE_x names it; C: is DOBRANA_DRIVE_C or the home directory. The diskette
+// folder is the installer's own folder when that holds the diskette, else the diskette installed
+// with it (share/dobrana/diskette beside its bin/), else the start directory.
+pc::HardwareProfile InstallerProfile(pc::Host& host);
 pc::HardwareProfile InstallerProfile(pc::Host& host);
 
 }  // namespace install

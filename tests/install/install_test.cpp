@@ -102,6 +102,39 @@ TEST_F(InstallTest, DriveQuestionRefusesTheSourceAndLettersBeyondTheLastDrive) {
   EXPECT_EQ(Pc().Attr(1, 1), kWhite);
 }
 
+// The source drive is the folder of the diskette the installer belongs to, wherever it starts.
+TEST(InstallerProfileTest, TheDisketteIsTheOwnFolderElseTheInstalledOneElseTheStartDirectory) {
+  struct Case {
+    const char* what;
+    const char* programDirectory;
+    std::vector<const char*> diskettes;  // folders that hold DOBRANA.EXE
+    const char* source;
+  };
+  const std::vector<Case> cases{
+      {"the diskette's INSTALL.EXE", "/media/stick", {"/media/stick", "/usr/share/dobrana/diskette"}, "/media/stick"},
+      {"an installed dobrana-install", "/usr/bin", {"/usr/share/dobrana/diskette"}, "/usr/share/dobrana/diskette"},
+      {"one installed under a prefix", "/home/anna/.local/bin", {"/home/anna/.local/share/dobrana/diskette"},
+       "/home/anna/.local/share/dobrana/diskette"},
+      {"no diskette beside it", "/opt/x/bin", {}, "/home/anna/haus"},
+      {"a program directory unknown", "", {"/usr/share/dobrana/diskette"}, "/home/anna/haus"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryHost host;
+    host.MakeDirectories("/home/anna/haus");
+    host.SetWorkingDirectory("/home/anna/haus");
+    host.SetEnvironment("HOME", "/home/anna");
+    host.SetProgramDirectory(c.programDirectory);
+    for (const char* diskette : c.diskettes) {
+      host.MakeDirectories(diskette);
+      host.PutFile(std::string(diskette) + "/" + (std::string_view(diskette) == "/media/stick" ? "dobrana.exe" : "DOBRANA.EXE"), "");
+    }
+    const pc::HardwareProfile profile = install::InstallerProfile(host);
+    EXPECT_EQ(profile.drives.at(profile.currentDrive), c.source);
+    EXPECT_EQ(profile.drives.at('C'), "/home/anna");
+  }
+}
+
 TEST_F(InstallTest, DirectoryWithOrWithoutBackslashesGivesTheSameTarget) {
   for (const char* typed : {"dobrana", "\\DOBRANA", "DOBRANA\\", "\\dobrana\\"}) {
     ASSERT_TRUE(RunWith("C" + std::string(typed) + "\r")) << typed;
