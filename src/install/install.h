@@ -25,6 +25,11 @@ inline constexpr std::string_view kExportFile = "ADR2W.TXT";
 inline constexpr std::array<std::string_view, 4> kSampleFiles = {"RESERV.APT", "RESBEST.APT", "RECHNUNG.APT",
                                                                  "DRUCKER.KNF"};
 
+inline constexpr std::string_view kSamplePrinterFile = "DRUCKER.KNF";
+// The sample letters of a house that keeps its amounts in DM, in this folder of the diskette; those
+// in its root reckon in euro.
+inline constexpr std::string_view kDMSampleFolder = "DM";
+
 // A DOBRANA.KNF that was there before keeps its codeword and accounting year under this name.
 inline constexpr std::string_view kOldConfigurationFile = "DOBRANA.ALT";
 
