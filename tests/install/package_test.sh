@@ -14,9 +14,21 @@ for tool in dpkg-deb dpkg-shlibdeps lintian gzip; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh)"
 done
 
+# dpkg ARGS...: as dpkg, but waiting (up to a minute) while apt or dpkg of someone else holds the
+# package database's lock.
+dpkg_waiting() {
+  local out i
+  for ((i = 0; i < 60; i++)); do
+    out=$(dpkg "$@" 2>&1) && return 0
+    grep -qi "lock" <<<"$out" || break
+    sleep 1
+  done
+  echo "$out"
+  return 1
+}
 installed_here=0
 finish() {
-  if [ "$installed_here" = 1 ]; then dpkg -r dobrana >/dev/null 2>&1 || true; fi
+  if [ "$installed_here" = 1 ]; then dpkg_waiting -r dobrana >/dev/null 2>&1 || true; fi
   tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
   rm -rf "$E2E_DIR"
 }
@@ -67,7 +79,7 @@ grep -E '^[WE]: ' "$E2E_DIR/lintian" || true
 exec 9>/tmp/dobrana-package-test.lock
 if [ "$(id -u)" = 0 ] && ! dpkg-query -W -f='${Status}' dobrana 2>/dev/null | grep -q "ok installed"; then
   flock -w 600 9 || fail "another package test holds the lock"
-  dpkg -i "$deb" >"$E2E_DIR/dpkg.log" 2>&1 || fail "dpkg -i: $(cat "$E2E_DIR/dpkg.log")"
+  dpkg_waiting -i "$deb" >"$E2E_DIR/dpkg.log" 2>&1 || fail "dpkg -i: $(cat "$E2E_DIR/dpkg.log")"
   installed_here=1
   usr=/usr
   dpkg -L dobrana >"$E2E_DIR/installed"
@@ -135,7 +147,7 @@ keys j
 # --- Removed: every file of the package goes, the house stays as it was.
 if [ "$installed_here" = 1 ]; then
   (cd "$house" && find . -type f -print0 | sort -z | xargs -0 sha256sum) >"$E2E_DIR/house.before"
-  dpkg -r dobrana >"$E2E_DIR/dpkg.log" 2>&1 || fail "dpkg -r: $(cat "$E2E_DIR/dpkg.log")"
+  dpkg_waiting -r dobrana >"$E2E_DIR/dpkg.log" 2>&1 || fail "dpkg -r: $(cat "$E2E_DIR/dpkg.log")"
   installed_here=0
   left=""
   while read -r path; do
