@@ -126,12 +126,13 @@ house="$home/FERIEN"
 cmp -s "$usr/bin/dobrana" "$house/DOBRANA.EXE" || fail "DOBRANA.EXE is not the installed program"
 cmp -s "$usr/bin/drucken" "$house/DRUCKEN.EXE" || fail "DRUCKEN.EXE is not the installed program"
 [ -x "$house/DOBRANA.EXE" ] && [ ! -L "$house/DOBRANA.EXE" ] || fail "DOBRANA.EXE is no program of the house's own"
-for f in VERWALTU.TXT SETUP.TXT APP2WORD.STR HP.DRV HP.OVL; do
+for f in VERWALTU.TXT SETUP.TXT APP2WORD.STR DRUCKER.KNF HP.DRV HP.OVL; do
   cmp -s "$usr/share/dobrana/diskette/$f" "$house/$f" || fail "$f was not copied from the installed diskette"
 done
-for f in RESERV.APT RESBEST.APT RECHNUNG.APT DRUCKER.KNF; do
-  [ -s "$house/$f" ] || fail "the sample $f was not copied"
-done
+# The sample invoice with the house name typed in its sender lines.
+diff <("$usr/bin/dobrana-vorlage" zeigen "$usr/share/dobrana/diskette/RECHNUNG.APT" |
+       sed 's/{Absender Haus: \[Haus\]}/{Absender Haus: Haus Möwe}/g') \
+     <("$usr/bin/dobrana-vorlage" zeigen "$house/RECHNUNG.APT") || fail "RECHNUNG.APT was not copied from the installed diskette"
 [ "$(stat -c %s "$house/DOBRANA.KNF")" = 107 ] || fail "no DOBRANA.KNF"
 
 # DOBRANA in the new house.
