@@ -164,6 +164,46 @@ TEST_F(ImportTest, EntersTheNewBookingsByteForByteAndASecondImportEntersNothing)
             std::string::npos) << out_;
 }
 
+TEST_F(ImportTest, WhatTheOwnerChangedSinceIsNotEnteredAgainAndAMovedBookingIsForTheOwner) {
+  ASSERT_EQ(Import(1, "all_day.ics", {"--eintragen"}), kalender::kExitConflict) << err_;
+  // The owner moves the guests of a1 to flat 2 and deletes the stay of a3.
+  std::vector<formats::ReservationRecord> stays = kalender_testing::StaysIn(house_.Read("LISTEN.DAT"));
+  ASSERT_EQ(stays.size(), 7u);
+  stays[0].flat = '2';
+  stays.erase(stays.begin() + 3);
+  house_.WriteStays(stays);
+  const std::string owners = house_.Read("LISTEN.DAT");
+  EXPECT_EQ(Import(1, "all_day.ics", {"--eintragen"}), kalender::kExitConflict) << err_;
+  EXPECT_EQ(house_.Read("LISTEN.DAT"), owners);
+  EXPECT_NE(out_.find("Früher eingetragen: 10.07.2027 – 12.07.2027"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("Früher eingetragen: 26.07.2027 – 02.08.2027"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("eingetragen 0,"), std::string::npos) << out_;
+
+  // The portal moves a5 by two days: for the owner; once the owner has moved the stay too, it is
+  // the booking's again.
+  std::string calendar =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Ferienportal Inc//Hosting Calendar 0.8.8//EN\r\n"
+      "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20270822\r\nDTEND;VALUE=DATE:20270829\r\n"
+      "UID:a5-1418fb94e984@ferienportal.example\r\nSUMMARY:Reserved\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  house_.Write("moved.ics", calendar);
+  std::vector<std::string> arguments = {"import", house_.path(), "--wohnung", "1", house_.File("moved.ics"), "--eintragen"};
+  EXPECT_EQ(Run(arguments), kalender::kExitConflict) << err_;
+  EXPECT_NE(out_.find("Geändert: 22.08.2027 – 29.08.2027"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("eingetragen ist Kunde 5 Ferienportal, 20.08.2027 – 27.08.2027: bitte selbst anpassen"),
+            std::string::npos) << out_;
+  EXPECT_EQ(house_.Read("LISTEN.DAT"), owners);
+  for (formats::ReservationRecord& stay : stays)
+    if (stay.arrival.day == 20 && stay.arrival.month == 8) {
+      stay.arrival = Date(22, 8, 2027);
+      stay.departure = Date(29, 8, 2027);
+    }
+  house_.WriteStays(stays);
+  EXPECT_EQ(Run(arguments), kalender::kExitOk) << err_;
+  EXPECT_NE(out_.find("Bereits eingetragen: 22.08.2027 – 29.08.2027"), std::string::npos) << out_;
+  EXPECT_NE(house_.Read("KALENDER.IMP").find("1\t2027-08-22\t2027-08-29\t5\ta5-"), std::string::npos)
+      << house_.Read("KALENDER.IMP");
+}
+
 TEST_F(ImportTest, TimedBookingsCountByTheirDatesInTheHouse) {
   EXPECT_EQ(Import(2, "timed.ics", {"--eintragen", "--kunde", "4"}), kalender::kExitOk) << err_;
   // 15:00 to 10:00 in Europe/Berlin; 13:00Z to 09:00Z; 23:00Z is already the next day in the
