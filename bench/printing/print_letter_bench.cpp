@@ -159,7 +159,7 @@ void ResetPort(benchmark::State& state, LetterRun& run, bool filePort, size_t& p
   if (filePort)
     std::filesystem::resize_file("LPT1.PRN", 0);
   else
-    printed = run.pc.machine.TakePrinterCapture(0).size();
+    printed = run.pc.machine.printerJobs().TakeCapture(0).size();
   state.ResumeTiming();
 }
 
@@ -193,7 +193,7 @@ void WriteLetterheadBytes(benchmark::State& state, uint8_t type) {
   {
     LetterRun run(type, false);
     printing::PrintGraphic(run.g, "RECHNUNG", 0, 0, type, 99);
-    bytes = run.pc.machine.TakePrinterCapture(0);
+    bytes = run.pc.machine.printerJobs().TakeCapture(0);
   }
   constexpr size_t kPiece = 64 * 1024;
   for (auto _ : state) {
