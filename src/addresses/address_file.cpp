@@ -30,6 +30,9 @@ constexpr std::array<std::string_view, kLastErrorCode> kErrorTexts = {
 
 using formats::address::InScope;
 
+// Thrown by Fail, caught by Guard: the operation under way is given up.
+struct Abandoned {};
+
 // 1 when two neighbouring lines stand out of byte order; a missing neighbour never does.
 int32_t Break(std::optional<std::string_view> a, std::optional<std::string_view> b) {
   return a && b && a->compare(*b) > 0 ? 1 : 0;
@@ -46,39 +49,41 @@ std::string_view ErrorText(int code) {
 // Opening
 
 bool AddressFile::Init() {
-  file_.Close();
-  image_.clear();
-  before_.clear();
-  static_.fill(0);
-  dynamic_.assign(1, 0);
-  writtenDynamic_.clear();
-  lineStarts_.clear();
-  orderBreaks_ = 0;
-  cursor_ = -1;
+  return Guard([&]() -> bool {
+    file_.Close();
+    image_.clear();
+    before_.clear();
+    static_.fill(0);
+    dynamic_.assign(1, 0);
+    writtenDynamic_.clear();
+    lineStarts_.clear();
+    orderBreaks_ = 0;
+    cursor_ = -1;
 
-  file_ = files_.Open(fileName_, pc::File::Mode::ReadWrite);
-  path_ = file_.path();
-  if (!file_.IsOpen()) {
-    // Only a missing file is made anew; one that exists but cannot be opened is never touched.
-    if (file_.error() != pc::kFileNotFound) pc::RuntimeError(file_.error(), "open", path_);
-    if (int error = files_.TryReplace(fileName_, NewAddressFileBytes()); error != 0)
-      pc::RuntimeError(error, "create", path_);
     file_ = files_.Open(fileName_, pc::File::Mode::ReadWrite);
-    if (!file_.IsOpen()) pc::RuntimeError(file_.error(), "open", path_);
-  }
-  auto size = file_.Size();
-  if (!size) pc::RuntimeError(file_.error(), "read", path_);
-  if (*size > uint64_t(std::numeric_limits<int32_t>::max())) {
-    lastError_ = kStaticInconsistent;
-    return false;
-  }
-  image_.resize(size_t(*size));
-  if (!file_.ReadExactAt(0, image_.data(), image_.size())) pc::RuntimeError(file_.error(), "read", path_);
-  fileSize_ = int64_t(*size);
+    path_ = file_.path();
+    if (!file_.IsOpen()) {
+      // Only a missing file is made anew; one that exists but cannot be opened is never touched.
+      if (file_.error() != pc::kFileNotFound) FailFile(file_.error(), "open", path_);
+      if (int error = files_.TryReplace(fileName_, NewAddressFileBytes()); error != 0)
+        FailFile(error, "create", path_);
+      file_ = files_.Open(fileName_, pc::File::Mode::ReadWrite);
+      if (!file_.IsOpen()) FailFile(file_.error(), "open", path_);
+    }
+    auto size = file_.Size();
+    if (!size) FailFile(file_.error(), "read", path_);
+    if (*size > uint64_t(std::numeric_limits<int32_t>::max())) {
+      lastError_ = kStaticInconsistent;
+      return false;
+    }
+    image_.resize(size_t(*size));
+    if (!file_.ReadExactAt(0, image_.data(), image_.size())) FailFile(file_.error(), "read", path_);
+    fileSize_ = int64_t(*size);
 
-  if (!ReadIndexes()) return false;
-  Rewind();
-  return true;
+    if (!ReadIndexes()) return false;
+    Rewind();
+    return true;
+  });
 }
 
 bool AddressFile::ReadIndexes() {
@@ -128,10 +133,30 @@ void AddressFile::EndAtLineWithoutEnd(int32_t position) const {
   const size_t available = std::min(formats::address::kLineRead, image_.size() - size_t(position));
   std::string message = "s=" + image_.substr(size_t(position), available) + " i=" + std::to_string(available) +
                         " fp=" + std::to_string(position) + "\r\n";
-  throw pc::ProgramExit{1, message};
+  Fail(pc::Failure::InternalError(1, message));
 }
 
-void AddressFile::EndAtOverlongNumber() { throw pc::ProgramExit{1, "Internal fatal error in CutNumber !\r\n"}; }
+void AddressFile::EndAtOverlongNumber() const {
+  Fail(pc::Failure::InternalError(1, "Internal fatal error in CutNumber !\r\n"));
+}
+
+void AddressFile::Fail(pc::Failure failure) const {
+  failure_ = failure;
+  if (onFailure_) onFailure_(failure);
+  throw Abandoned{};
+}
+
+template <typename Body>
+bool AddressFile::Guard(Body body) {
+  if (!failure_) {
+    try {
+      return body();
+    } catch (const Abandoned&) {
+    }
+  }
+  lastError_ = kEngineFailed;
+  return false;
+}
 
 bool AddressFile::CutNumber(std::string_view line, FileEntry& entry) {
   formats::address::SplitLine split = formats::address::SplitIdentifier(line);
@@ -162,51 +187,59 @@ void AddressFile::Rewind() {
 }
 
 bool AddressFile::NextEntry(FileEntry& entry) {
-  if (cursor_ == -1) {
-    entry.text.clear();
-    return Refuse(kNoNextEntry);
-  }
-  Line line = ReadEntryLine(cursor_);
-  if (!CutNumber(line.text, entry)) return false;
-  cursor_ = After(line);
-  return true;
+  return Guard([&]() -> bool {
+    if (cursor_ == -1) {
+      entry.text.clear();
+      return Refuse(kNoNextEntry);
+    }
+    Line line = ReadEntryLine(cursor_);
+    if (!CutNumber(line.text, entry)) return false;
+    cursor_ = After(line);
+    return true;
+  });
 }
 
 bool AddressFile::StepBack() {
-  lastError_ = kNoPreviousEntry;
-  int32_t limit = cursor_ == -1 ? std::numeric_limits<int32_t>::max() : cursor_;
-  // The slot values are the line starts; the largest one below the cursor.
-  auto below = std::lower_bound(lineStarts_.begin(), lineStarts_.end(), limit);
-  if (below == lineStarts_.begin() || *(below - 1) <= 0) return false;
-  cursor_ = *(below - 1);
-  return true;
+  return Guard([&]() -> bool {
+    lastError_ = kNoPreviousEntry;
+    int32_t limit = cursor_ == -1 ? std::numeric_limits<int32_t>::max() : cursor_;
+    // The slot values are the line starts; the largest one below the cursor.
+    auto below = std::lower_bound(lineStarts_.begin(), lineStarts_.end(), limit);
+    if (below == lineStarts_.begin() || *(below - 1) <= 0) return false;
+    cursor_ = *(below - 1);
+    return true;
+  });
 }
 
 bool AddressFile::PreviousEntry(FileEntry& entry) {
-  entry.text.clear();
-  const int32_t remembered = cursor_;
-  if (!StepBack()) return false;
-  if (!StepBack()) {
-    cursor_ = remembered;
-    return false;
-  }
-  Line line = ReadEntryLine(cursor_);
-  lastError_ = kEntryWithoutIndex;
-  if (!CutNumber(line.text, entry)) return false;
-  cursor_ = After(line);
-  return true;
+  return Guard([&]() -> bool {
+    entry.text.clear();
+    const int32_t remembered = cursor_;
+    if (!StepBack()) return false;
+    if (!StepBack()) {
+      cursor_ = remembered;
+      return false;
+    }
+    Line line = ReadEntryLine(cursor_);
+    lastError_ = kEntryWithoutIndex;
+    if (!CutNumber(line.text, entry)) return false;
+    cursor_ = After(line);
+    return true;
+  });
 }
 
 bool AddressFile::LoadDynamic(FileEntry& entry) {
-  entry.text.clear();
-  cursor_ = -1;
-  if (!ValidIdentifier(entry.identifier)) return Refuse(kNoSuchIdentifier);
-  int32_t offset = dynamic_[size_t(entry.identifier)];
-  if (offset > ImageSize() || offset < static_[0]) return Refuse(kIllegalOffset);
-  Line line = ReadEntryLine(offset);
-  if (!CutNumber(line.text, entry)) return false;
-  cursor_ = After(line);
-  return true;
+  return Guard([&]() -> bool {
+    entry.text.clear();
+    cursor_ = -1;
+    if (!ValidIdentifier(entry.identifier)) return Refuse(kNoSuchIdentifier);
+    int32_t offset = dynamic_[size_t(entry.identifier)];
+    if (offset > ImageSize() || offset < static_[0]) return Refuse(kIllegalOffset);
+    Line line = ReadEntryLine(offset);
+    if (!CutNumber(line.text, entry)) return false;
+    cursor_ = After(line);
+    return true;
+  });
 }
 
 size_t AddressFile::FirstLineAtOrAfter(int32_t offset) const {
@@ -247,33 +280,35 @@ size_t AddressFile::FirstLineWhere(uint8_t firstCharacter, Stop stop) const {
 }
 
 bool AddressFile::FindFirst(std::string_view key, FileEntry& entry) {
-  cursor_ = -1;
-  if (key.empty()) {
-    // Every entry begins with the empty key: the first one of the file.
-    if (lineStarts_.empty()) {
+  return Guard([&]() -> bool {
+    cursor_ = -1;
+    if (key.empty()) {
+      // Every entry begins with the empty key: the first one of the file.
+      if (lineStarts_.empty()) {
+        entry.text.clear();
+        return Refuse(kNoMatchingEntry);
+      }
+      Line line = ReadEntryLine(lineStarts_.front());
+      if (!CutNumber(line.text, entry)) return false;
+      cursor_ = After(line);
+      return true;
+    }
+    if (!InScope(key)) {
+      entry.text.clear();
+      return Refuse(kStaticOutOfScope);
+    }
+    size_t found = FirstLineWhere(uint8_t(key[0]), [&](std::string_view text) {
+      return text.substr(0, key.size()).compare(key) >= 0;
+    });
+    if (found == lineStarts_.size() || ReadEntryLine(lineStarts_[found]).text.substr(0, key.size()) != key) {
       entry.text.clear();
       return Refuse(kNoMatchingEntry);
     }
-    Line line = ReadEntryLine(lineStarts_.front());
+    Line line = ReadEntryLine(lineStarts_[found]);
     if (!CutNumber(line.text, entry)) return false;
     cursor_ = After(line);
     return true;
-  }
-  if (!InScope(key)) {
-    entry.text.clear();
-    return Refuse(kStaticOutOfScope);
-  }
-  size_t found = FirstLineWhere(uint8_t(key[0]), [&](std::string_view text) {
-    return text.substr(0, key.size()).compare(key) >= 0;
   });
-  if (found == lineStarts_.size() || ReadEntryLine(lineStarts_[found]).text.substr(0, key.size()) != key) {
-    entry.text.clear();
-    return Refuse(kNoMatchingEntry);
-  }
-  Line line = ReadEntryLine(lineStarts_[found]);
-  if (!CutNumber(line.text, entry)) return false;
-  cursor_ = After(line);
-  return true;
 }
 
 int32_t AddressFile::FindInsertPosition(std::string_view text) const {
@@ -300,13 +335,15 @@ int32_t AddressFile::EntryOrdinal(CustomerNumber identifier) const {
 }
 
 bool AddressFile::EntryAtOrdinal(int32_t ordinal, FileEntry& entry) {
-  entry.text.clear();
-  if (ordinal < 1) return Refuse(kNoPreviousEntry);
-  if (size_t(ordinal) > lineStarts_.size()) return Refuse(kNoNextEntry);
-  Line line = ReadEntryLine(lineStarts_[size_t(ordinal) - 1]);
-  if (!CutNumber(line.text, entry)) return false;
-  cursor_ = After(line);
-  return true;
+  return Guard([&]() -> bool {
+    entry.text.clear();
+    if (ordinal < 1) return Refuse(kNoPreviousEntry);
+    if (size_t(ordinal) > lineStarts_.size()) return Refuse(kNoNextEntry);
+    Line line = ReadEntryLine(lineStarts_[size_t(ordinal) - 1]);
+    if (!CutNumber(line.text, entry)) return false;
+    cursor_ = After(line);
+    return true;
+  });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -330,133 +367,139 @@ CustomerNumber AddressFile::NewIdentifier() {
 // Every change keeps the invariants of the format: the checks come before anything is changed
 // (5: the first character, 11: a text the file can take back, 10: offsets of six digits).
 bool AddressFile::AddEntry(FileEntry& entry) {
-  if (!InScope(entry.text)) return Refuse(kStaticOutOfScope);
-  if (!formats::address::StorableText(entry.text)) return Refuse(kEntryNotStorable);
-  const CustomerNumber identifier = FreeIdentifier();
-  const std::string line = entry.text + std::to_string(identifier);
-  const int32_t length = int32_t(line.size()) + 2;
-  const int32_t grown = identifier > SlotCount() ? kFieldWidth : 0;
-  if (int64_t(ImageSize()) + length + grown > kMaxFieldValue) return Refuse(kFileFull);
+  return Guard([&]() -> bool {
+    if (!InScope(entry.text)) return Refuse(kStaticOutOfScope);
+    if (!formats::address::StorableText(entry.text)) return Refuse(kEntryNotStorable);
+    const CustomerNumber identifier = FreeIdentifier();
+    const std::string line = entry.text + std::to_string(identifier);
+    const int32_t length = int32_t(line.size()) + 2;
+    const int32_t grown = identifier > SlotCount() ? kFieldWidth : 0;
+    if (int64_t(ImageSize()) + length + grown > kMaxFieldValue) return Refuse(kFileFull);
 
-  entry.identifier = NewIdentifier();
-  const uint8_t first = uint8_t(line[0]);
-  const int32_t position = FindAddPosition(line);
-  const size_t index = FirstLineAtOrAfter(position);
-  auto before = index > 0 ? LineText(index - 1) : std::nullopt;
-  orderBreaks_ += Break(before, line) + Break(line, LineText(index)) - Break(before, LineText(index));
+    entry.identifier = NewIdentifier();
+    const uint8_t first = uint8_t(line[0]);
+    const int32_t position = FindAddPosition(line);
+    const size_t index = FirstLineAtOrAfter(position);
+    auto before = index > 0 ? LineText(index - 1) : std::nullopt;
+    orderBreaks_ += Break(before, line) + Break(line, LineText(index)) - Break(before, LineText(index));
 
-  for (int32_t i = 1; i <= SlotCount(); ++i)
-    if (dynamic_[size_t(i)] >= position) dynamic_[size_t(i)] += length;
-  dynamic_[size_t(entry.identifier)] = position;
-  for (int c = first + 1; c <= kLastCharacter; ++c) Static(uint8_t(c)) += length;
-  for (size_t i = index; i < lineStarts_.size(); ++i) lineStarts_[i] += length;
-  lineStarts_.insert(lineStarts_.begin() + std::ptrdiff_t(index), position);
+    for (int32_t i = 1; i <= SlotCount(); ++i)
+      if (dynamic_[size_t(i)] >= position) dynamic_[size_t(i)] += length;
+    dynamic_[size_t(entry.identifier)] = position;
+    for (int c = first + 1; c <= kLastCharacter; ++c) Static(uint8_t(c)) += length;
+    for (size_t i = index; i < lineStarts_.size(); ++i) lineStarts_[i] += length;
+    lineStarts_.insert(lineStarts_.begin() + std::ptrdiff_t(index), position);
 
-  BeginChange();
-  const int32_t size = ImageSize();
-  MoveFileBlock(position, position + length, size - position);
-  WriteRaw(position, line + "\r\n");
-  cursor_ = position + length == ImageSize() ? -1 : position + length;
-  const bool resized = WriteIdxDynamic();
-  WriteStatic();
-  EndChange(position, resized);
-  return true;
+    BeginChange();
+    const int32_t size = ImageSize();
+    MoveFileBlock(position, position + length, size - position);
+    WriteRaw(position, line + "\r\n");
+    cursor_ = position + length == ImageSize() ? -1 : position + length;
+    const bool resized = WriteIdxDynamic();
+    WriteStatic();
+    EndChange(position, resized);
+    return true;
+  });
 }
 
 bool AddressFile::DeleteEntry(CustomerNumber identifier) {
-  if (!ValidIdentifier(identifier)) return Refuse(kNoSuchIdentifier);
-  const int32_t position = dynamic_[size_t(identifier)];
-  const Line line = ReadEntryLine(position);
-  const int32_t length = int32_t(line.text.size()) + 2;
-  const uint8_t first = uint8_t(line.text[0]);
-  const size_t index = FirstLineAtOrAfter(position);
-  auto before = index > 0 ? LineText(index - 1) : std::nullopt;
-  orderBreaks_ += Break(before, LineText(index + 1)) - Break(before, line.text) - Break(line.text, LineText(index + 1));
+  return Guard([&]() -> bool {
+    if (!ValidIdentifier(identifier)) return Refuse(kNoSuchIdentifier);
+    const int32_t position = dynamic_[size_t(identifier)];
+    const Line line = ReadEntryLine(position);
+    const int32_t length = int32_t(line.text.size()) + 2;
+    const uint8_t first = uint8_t(line.text[0]);
+    const size_t index = FirstLineAtOrAfter(position);
+    auto before = index > 0 ? LineText(index - 1) : std::nullopt;
+    orderBreaks_ += Break(before, LineText(index + 1)) - Break(before, line.text) - Break(line.text, LineText(index + 1));
 
-  for (int32_t i = 1; i <= SlotCount(); ++i)
-    if (dynamic_[size_t(i)] > position) dynamic_[size_t(i)] -= length;
-  if (identifier == SlotCount()) {
-    // Invariant 4: N shrinks past every free slot on top.
-    int32_t count = SlotCount() - 1;
-    while (count > 0 && dynamic_[size_t(count)] == 0) --count;
-    dynamic_.resize(size_t(count) + 1);
-    dynamic_[0] = count;
-  } else {
-    dynamic_[size_t(identifier)] = 0;
-  }
-  for (int c = first + 1; c <= kLastCharacter; ++c) Static(uint8_t(c)) -= length;
-  lineStarts_.erase(lineStarts_.begin() + std::ptrdiff_t(index));
-  for (size_t i = index; i < lineStarts_.size(); ++i) lineStarts_[i] -= length;
+    for (int32_t i = 1; i <= SlotCount(); ++i)
+      if (dynamic_[size_t(i)] > position) dynamic_[size_t(i)] -= length;
+    if (identifier == SlotCount()) {
+      // Invariant 4: N shrinks past every free slot on top.
+      int32_t count = SlotCount() - 1;
+      while (count > 0 && dynamic_[size_t(count)] == 0) --count;
+      dynamic_.resize(size_t(count) + 1);
+      dynamic_[0] = count;
+    } else {
+      dynamic_[size_t(identifier)] = 0;
+    }
+    for (int c = first + 1; c <= kLastCharacter; ++c) Static(uint8_t(c)) -= length;
+    lineStarts_.erase(lineStarts_.begin() + std::ptrdiff_t(index));
+    for (size_t i = index; i < lineStarts_.size(); ++i) lineStarts_[i] -= length;
 
-  BeginChange();
-  const int32_t size = ImageSize();
-  MoveFileBlock(line.next, position, size - line.next);
-  CutImage(size - length);
-  cursor_ = position == ImageSize() ? -1 : position;
-  const bool resized = WriteIdxDynamic();
-  WriteStatic();
-  EndChange(position, resized);
-  return true;
+    BeginChange();
+    const int32_t size = ImageSize();
+    MoveFileBlock(line.next, position, size - line.next);
+    CutImage(size - length);
+    cursor_ = position == ImageSize() ? -1 : position;
+    const bool resized = WriteIdxDynamic();
+    WriteStatic();
+    EndChange(position, resized);
+    return true;
+  });
 }
 
 bool AddressFile::ModifyEntry(const FileEntry& entry) {
-  if (!InScope(entry.text)) return Refuse(kStaticOutOfScope);
-  if (!ValidIdentifier(entry.identifier)) return Refuse(kNoSuchIdentifier);
-  if (!formats::address::StorableText(entry.text)) return Refuse(kEntryNotStorable);
-  const CustomerNumber identifier = entry.identifier;
-  const int32_t oldPosition = dynamic_[size_t(identifier)];
-  const Line oldLine = ReadEntryLine(oldPosition);
-  const int32_t oldLength = int32_t(oldLine.text.size()) + 2;
-  const std::string line = entry.text + std::to_string(identifier);
-  const int32_t length = int32_t(line.size()) + 2;
-  if (int64_t(ImageSize()) - oldLength + length > kMaxFieldValue) return Refuse(kFileFull);
+  return Guard([&]() -> bool {
+    if (!InScope(entry.text)) return Refuse(kStaticOutOfScope);
+    if (!ValidIdentifier(entry.identifier)) return Refuse(kNoSuchIdentifier);
+    if (!formats::address::StorableText(entry.text)) return Refuse(kEntryNotStorable);
+    const CustomerNumber identifier = entry.identifier;
+    const int32_t oldPosition = dynamic_[size_t(identifier)];
+    const Line oldLine = ReadEntryLine(oldPosition);
+    const int32_t oldLength = int32_t(oldLine.text.size()) + 2;
+    const std::string line = entry.text + std::to_string(identifier);
+    const int32_t length = int32_t(line.size()) + 2;
+    if (int64_t(ImageSize()) - oldLength + length > kMaxFieldValue) return Refuse(kFileFull);
 
-  const int32_t position = FindInsertPosition(entry.text);
-  const uint8_t oldFirst = uint8_t(oldLine.text[0]);
-  const uint8_t first = uint8_t(line[0]);
+    const int32_t position = FindInsertPosition(entry.text);
+    const uint8_t oldFirst = uint8_t(oldLine.text[0]);
+    const uint8_t first = uint8_t(line[0]);
 
-  // The order of neighbours: take the old line out, then put the new one in at its place.
-  const size_t oldIndex = FirstLineAtOrAfter(oldPosition);
-  const size_t newIndex = FirstLineAtOrAfter(position);
-  auto oldBefore = oldIndex > 0 ? LineText(oldIndex - 1) : std::nullopt;
-  auto oldAfter = LineText(oldIndex + 1);
-  orderBreaks_ += Break(oldBefore, oldAfter) - Break(oldBefore, oldLine.text) - Break(oldLine.text, oldAfter);
-  size_t beforeIndex = newIndex == oldIndex + 1 ? oldIndex : newIndex;  // skips the old line
-  auto newBefore = beforeIndex > 0 ? LineText(beforeIndex - 1) : std::nullopt;
-  auto newAfter = LineText(newIndex == oldIndex ? oldIndex + 1 : newIndex);
-  orderBreaks_ += Break(newBefore, line) + Break(line, newAfter) - Break(newBefore, newAfter);
+    // The order of neighbours: take the old line out, then put the new one in at its place.
+    const size_t oldIndex = FirstLineAtOrAfter(oldPosition);
+    const size_t newIndex = FirstLineAtOrAfter(position);
+    auto oldBefore = oldIndex > 0 ? LineText(oldIndex - 1) : std::nullopt;
+    auto oldAfter = LineText(oldIndex + 1);
+    orderBreaks_ += Break(oldBefore, oldAfter) - Break(oldBefore, oldLine.text) - Break(oldLine.text, oldAfter);
+    size_t beforeIndex = newIndex == oldIndex + 1 ? oldIndex : newIndex;  // skips the old line
+    auto newBefore = beforeIndex > 0 ? LineText(beforeIndex - 1) : std::nullopt;
+    auto newAfter = LineText(newIndex == oldIndex ? oldIndex + 1 : newIndex);
+    orderBreaks_ += Break(newBefore, line) + Break(line, newAfter) - Break(newBefore, newAfter);
 
-  auto moved = [&](int32_t v) {
-    return v - (v > oldPosition ? oldLength : 0) + (v >= position ? length : 0);
-  };
-  for (int32_t i = 1; i <= SlotCount(); ++i)
-    if (dynamic_[size_t(i)] != 0) dynamic_[size_t(i)] = moved(dynamic_[size_t(i)]);
-  const int32_t newPosition = position - (oldPosition < position ? oldLength : 0);
-  dynamic_[size_t(identifier)] = newPosition;
-  for (int c = oldFirst + 1; c <= kLastCharacter; ++c) Static(uint8_t(c)) -= oldLength;
-  for (int c = first + 1; c <= kLastCharacter; ++c) Static(uint8_t(c)) += length;
-  lineStarts_.erase(lineStarts_.begin() + std::ptrdiff_t(oldIndex));
-  for (int32_t& v : lineStarts_) v = moved(v);
-  lineStarts_.insert(lineStarts_.begin() + std::ptrdiff_t(newIndex > oldIndex ? newIndex - 1 : newIndex),
-                     newPosition);
+    auto moved = [&](int32_t v) {
+      return v - (v > oldPosition ? oldLength : 0) + (v >= position ? length : 0);
+    };
+    for (int32_t i = 1; i <= SlotCount(); ++i)
+      if (dynamic_[size_t(i)] != 0) dynamic_[size_t(i)] = moved(dynamic_[size_t(i)]);
+    const int32_t newPosition = position - (oldPosition < position ? oldLength : 0);
+    dynamic_[size_t(identifier)] = newPosition;
+    for (int c = oldFirst + 1; c <= kLastCharacter; ++c) Static(uint8_t(c)) -= oldLength;
+    for (int c = first + 1; c <= kLastCharacter; ++c) Static(uint8_t(c)) += length;
+    lineStarts_.erase(lineStarts_.begin() + std::ptrdiff_t(oldIndex));
+    for (int32_t& v : lineStarts_) v = moved(v);
+    lineStarts_.insert(lineStarts_.begin() + std::ptrdiff_t(newIndex > oldIndex ? newIndex - 1 : newIndex),
+                       newPosition);
 
-  BeginChange();
-  const int32_t size = ImageSize();
-  if (position > oldPosition) {
-    MoveFileBlock(oldPosition + oldLength, oldPosition, position - (oldPosition + oldLength));
-    MoveFileBlock(position, position - oldLength + length, size - position);
-    CutImage(size - oldLength + length);
-  } else {
-    MoveFileBlock(oldPosition + oldLength, oldPosition + length, size - (oldPosition + oldLength));
-    CutImage(size - oldLength + length);
-    MoveFileBlock(position, position + length, oldPosition - position);
-  }
-  WriteRaw(newPosition, line + "\r\n");
-  cursor_ = newPosition + length == ImageSize() ? -1 : newPosition + length;
-  const bool resized = WriteIdxDynamic();
-  WriteStatic();
-  EndChange(std::min(position, oldPosition), resized);
-  return true;
+    BeginChange();
+    const int32_t size = ImageSize();
+    if (position > oldPosition) {
+      MoveFileBlock(oldPosition + oldLength, oldPosition, position - (oldPosition + oldLength));
+      MoveFileBlock(position, position - oldLength + length, size - position);
+      CutImage(size - oldLength + length);
+    } else {
+      MoveFileBlock(oldPosition + oldLength, oldPosition + length, size - (oldPosition + oldLength));
+      CutImage(size - oldLength + length);
+      MoveFileBlock(position, position + length, oldPosition - position);
+    }
+    WriteRaw(newPosition, line + "\r\n");
+    cursor_ = newPosition + length == ImageSize() ? -1 : newPosition + length;
+    const bool resized = WriteIdxDynamic();
+    WriteStatic();
+    EndChange(std::min(position, oldPosition), resized);
+    return true;
+  });
 }
 
 // The image as the disk holds it is kept, so that a change the disk refuses can be taken back.
@@ -479,7 +522,7 @@ void AddressFile::CutImage(int32_t size) {
 
 bool AddressFile::WriteIdxDynamic() {
   auto stored = formats::address::DecodeField(std::string_view(image_).substr(kCountOffset, kFieldWidth));
-  if (!stored) throw pc::ProgramExit{1, "Fatal error in WriteIdxDynamic !\r\n"};
+  if (!stored) Fail(pc::Failure::InternalError(1, "Fatal error in WriteIdxDynamic !\r\n"));
   const int32_t difference = SlotCount() - *stored;
   if (difference != 0) {
     const int32_t oldEntries = kEmptyFileSize + kFieldWidth * *stored;
@@ -552,19 +595,21 @@ void AddressFile::FailChange(std::string_view operation) {
   if (!restored) (void)file_.WriteAt(0, kInconsistencyMarker.data(), kInconsistencyMarker.size());
   else (void)file_.WriteAt(0, before_.data(), kFieldWidth);
   (void)file_.Flush();
-  pc::RuntimeError(code, operation, path_);
+  FailFile(code, operation, path_);
 }
 
 bool AddressFile::RepairInterruptedChange(std::string_view copyName) {
-  file_.Close();
-  std::string bytes;
-  if (int code = files_.TryRead(fileName_, bytes); code != 0) pc::RuntimeError(code, "read", path_);
-  std::optional<std::string> repaired = formats::RepairMarkedAddressFile(bytes);
-  if (!repaired) return Refuse(kFileInconsistency);
-  if (int code = files_.TryReplace(copyName, bytes); code != 0)
-    pc::RuntimeError(code, "write", files_.NameForMessages(copyName));
-  if (int code = files_.TryReplace(fileName_, *repaired); code != 0) pc::RuntimeError(code, "write", path_);
-  return Init();
+  return Guard([&]() -> bool {
+    file_.Close();
+    std::string bytes;
+    if (int code = files_.TryRead(fileName_, bytes); code != 0) FailFile(code, "read", path_);
+    std::optional<std::string> repaired = formats::RepairMarkedAddressFile(bytes);
+    if (!repaired) return Refuse(kFileInconsistency);
+    if (int code = files_.TryReplace(copyName, bytes); code != 0)
+      FailFile(code, "write", files_.NameForMessages(copyName));
+    if (int code = files_.TryReplace(fileName_, *repaired); code != 0) FailFile(code, "write", path_);
+    return Init();
+  });
 }
 
 }  // namespace addresses

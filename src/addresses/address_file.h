@@ -15,6 +15,7 @@
 
 #include "formats/address_format.h"
 #include "pc/dos_files.h"
+#include "pc/failure.h"
 
 namespace addresses {
 
@@ -46,6 +47,8 @@ enum AddressFileError : uint16_t {
   kEntryNotStorable = 15,  // longer than 250 characters, a CR, or a trailing digit
 };
 inline constexpr int kLastErrorCode = kEntryNotStorable;
+// A file operation failed or a line broke the engine's rules; no text: Failure() tells what.
+inline constexpr int kEngineFailed = 16;
 
 // The text of an error code; empty for a code without one.
 std::string_view ErrorText(int code);
@@ -64,11 +67,16 @@ using formats::NewAddressFileBytes;
 
 // The open address file and what the engine remembers of it, from Init to the end of the run. A
 // failure returns false and keeps its code for LastError; a refused operation changes nothing. A
-// file operation that fails ends the program with its run-time error (pc::ProgramExit).
+// file operation that fails, or a line the engine cannot read, is a failure of the engine
+// (kEngineFailed): it is handed to the handler the program gave (which ends the program with its
+// run-time error), and when that returns the operation returns false with the failure kept in
+// Failure(). The engine then refuses every further operation the same way: it no longer knows
+// what the disk holds.
 class AddressFile {
  public:
   // The file of that DOS name on the machine's drives.
-  AddressFile(pc::DosFiles& files, std::string fileName) : files_(files), fileName_(std::move(fileName)) {}
+  AddressFile(pc::DosFiles& files, std::string fileName, pc::FailureHandler onFailure = {})
+      : files_(files), fileName_(std::move(fileName)), onFailure_(std::move(onFailure)) {}
 
   // Opens the file (making a new one when there is none) and reads both indexes; false with 3, 7
   // or 13 for a file that cannot be trusted.
@@ -93,6 +101,8 @@ class AddressFile {
   // last entry and 9 before the first.
   bool EntryAtOrdinal(int32_t ordinal, FileEntry& entry);
   uint16_t LastError() const { return lastError_; }
+  // What made the engine fail (kEngineFailed); none before.
+  const std::optional<pc::Failure>& Failure() const { return failure_; }
 
   int32_t Cursor() const { return cursor_; }
   void SetCursor(int32_t cursor) { cursor_ = cursor; }  // the address screen puts it back
@@ -111,9 +121,18 @@ class AddressFile {
   // Reading, from the image of the file kept in memory.
   Line ReadEntryLine(int32_t position) const;
   bool CutNumber(std::string_view line, FileEntry& entry);
-  // A line without CR within reach and trailing digits beyond 32 bits end the program.
+  // A line without CR within reach and trailing digits beyond 32 bits fail the engine.
   [[noreturn]] void EndAtLineWithoutEnd(int32_t position) const;
-  [[noreturn]] static void EndAtOverlongNumber();
+  [[noreturn]] void EndAtOverlongNumber() const;
+
+  // The failure handed on and kept; the operation under way is given up (Guard returns false).
+  [[noreturn]] void Fail(pc::Failure failure) const;
+  [[noreturn]] void FailFile(int code, std::string_view operation, std::string path) const {
+    Fail(pc::Failure::FileOperation(code, operation, std::move(path)));
+  }
+  // Runs a public operation: false, with kEngineFailed, when it failed or the engine had failed.
+  template <typename Body>
+  bool Guard(Body body);
   bool ReadIndexes();  // both indexes, and every line checked against them
 
   // Searching within the block of a first character.
@@ -139,6 +158,8 @@ class AddressFile {
 
   pc::DosFiles& files_;
   std::string fileName_;
+  pc::FailureHandler onFailure_;
+  mutable std::optional<pc::Failure> failure_;
   std::string path_;  // the host's name, for messages
   pc::File file_;
   std::string image_;                  // the file's bytes; the file is ours alone for the run

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "addresses/customer_search.h"
 #include "formats/printer_configuration_format.h"
@@ -43,8 +44,7 @@ void CheckTerminationCode(Dobrana& d, uint8_t code) {
 
 void SelectConfiguredPrinter(Dobrana& d) {
   settings::Reading<uint8_t> printer = settings::ReadActivePrinter(d.machine.files());
-  const settings::FileFailure& failure = printer.failure;
-  if (!printer && failure.error != 0) pc::RuntimeError(failure.error, failure.operation, failure.path);
+  if (!printer && printer.failure.code != 0) pc::EndWith(printer.failure);
   if (printer) SelectPrinter(d.tk, *printer.value);
 }
 
@@ -255,6 +255,99 @@ void KeepDamagedReservationFile(Dobrana& d, const std::string& bytes) {
                         {"Reservierungsdatei", "Reservierung", "beim n\x84" "chsten Speichern"});
 }
 
+// A reservation file that cannot be read (a directory of that name, no permission) is no empty
+// list: the start stops with what is wrong, before anything is written.
+[[noreturn]] void ReservationFileUnreadable(Dobrana& d, int code, std::string_view operation) {
+  pc::DosFiles& files = d.machine.files();
+  const std::string& name = d.files.reservationFile;
+  const std::optional<pc::HostEntry> entry =
+      files.HostPath(name) ? files.host().Stat(*files.HostPath(name)) : std::nullopt;
+  const std::string lines[] = {
+      "Die Reservierungsdatei " + name + (entry && entry->directory ? " ist ein Verzeichnis" : " kann nicht gelesen"),
+      entry && entry->directory ? std::string("und keine Datei. Ohne sie kann die Dobrana nicht arbeiten;")
+                                : "werden (Fehler " + std::to_string(code) + "). Ohne sie kann die Dobrana nicht arbeiten;",
+      "das Programm wird beendet, es wurde nichts ge\x84ndert.",
+      "Stellen Sie die Datei wieder her, z.B. aus der Sicherungskopie.",
+      "",
+      "Weiter mit beliebiger Taste !",
+  };
+  Beep(d.tk);
+  ShowMessage(d.tk, WhiteOnRed(8, 15, 8, uint8_t(10 + LongestLine(lines) + 1), 9, lines));
+  pc::RuntimeError(code, operation, files.NameForMessages(name));
+}
+
+// A stay needs an arrival and a departure; a letter date is none (not printed) or a date.
+bool DatesAreDates(const formats::ReservationRecord& r) {
+  const auto letter = [](const formats::DateRecord& date) { return date.day == 0 || IsValidDate(date); };
+  return IsValidDate(r.arrival) && IsValidDate(r.departure) && letter(r.reservationLetterDate) &&
+         letter(r.confirmationLetterDate) && letter(r.invoiceDate);
+}
+
+// Records whose dates are no dates (zeros, bytes of something else) are named before anything of
+// them is shown or written: the user goes on without them, which a copy of the file keeps, or ends
+// the program with the file untouched.
+void OfferToDropRecordsWithoutDates(Dobrana& d, const std::string& bytes) {
+  std::vector<size_t> bad;
+  size_t count = 0;
+  for (const reservations::ReservationRecord& r : d.reservations) {
+    if (!DatesAreDates(r)) bad.push_back(count);
+    ++count;
+  }
+  if (bad.empty()) return;
+  Toolkit& tk = d.tk;
+  pc::DosFiles& files = d.machine.files();
+  const std::string& name = d.files.reservationFile;
+  const std::string copy = CopyNameFor(files, name, bytes);
+  constexpr size_t kNamed = 5;
+  std::vector<std::string> lines = {
+      "In der Reservierungsdatei " + name + " haben " + std::to_string(bad.size()) + " von " +
+          std::to_string(count) + " Reservierungen",
+      "kein g\x81ltiges Datum:",
+  };
+  size_t index = 0, named = 0;
+  for (const reservations::ReservationRecord& r : d.reservations) {
+    if (named < kNamed && std::binary_search(bad.begin(), bad.end(), index)) {
+      std::string who = r.customerNumber.substr(0, 6) + " " + r.surname.substr(0, 12);
+      for (char& c : who)
+        if (uint8_t(c) < 0x20) c = '?';
+      std::string number = std::to_string(index + 1);
+      number.resize(5, ' ');
+      who.resize(19, ' ');
+      lines.push_back("  Nr. " + number + "Kunde " + who + " " + FormatDate(r.arrival, 4) + " - " +
+                      FormatDate(r.departure, 4));
+      ++named;
+    }
+    ++index;
+  }
+  if (bad.size() > kNamed) lines.push_back("  ... und " + std::to_string(bad.size() - kNamed) + " weitere");
+  lines.insert(lines.end(), {"",
+                             "Wird ohne sie weitergearbeitet, fallen sie beim n\x84" "chsten Speichern",
+                             "weg; die unver\x84nderte Datei bleibt dann als " + copy + " erhalten.",
+                             "",
+                             "<< RETURN >>  ohne diese Reservierungen weiterarbeiten",
+                             "<< ESC >>     beenden, die Datei bleibt unver\x84ndert"});
+  Dialog dialog;
+  size_t longest = 0;
+  for (const std::string& line : lines) longest = std::max(longest, line.size());
+  const uint8_t top = uint8_t(std::max<int>(1, 12 - int(lines.size() + 1) / 2));
+  dialog.place = {top, uint8_t(top + lines.size() + 1), 0, 4, uint8_t(std::min<size_t>(4 + 3 + longest, 79))};
+  dialog.frame = {2, ColourTable[kWhite], ColourTable[kRed]};
+  dialog.colour = kWhite;
+  dialog.background = kRed;
+  for (size_t i = 0; i < lines.size(); ++i) dialog.lines.push_back(DialogLine::Inside(uint8_t(top + 1 + i), lines[i], -1, 1));
+  Beep(tk);
+  if (AskChoice(tk, dialog, kCursorStays, 0, "\r\x1B") != key::kEnter)
+    throw pc::ProgramExit{1, "Die Reservierungsdatei " + pc::Utf8ToCp437(files.NameForMessages(name)) + " ist unver\x84ndert: " +
+                                 std::to_string(bad.size()) + " Reservierungen ohne g\x81ltiges Datum.\r\n"};
+  if (int code = files.TryReplace(copy, bytes); code != 0) pc::RuntimeError(code, "write", files.NameForMessages(copy));
+  std::string kept;
+  kept.reserve(bytes.size());
+  for (size_t i = 0; i < count; ++i)
+    if (!std::binary_search(bad.begin(), bad.end(), i))
+      kept.append(bytes, i * formats::kReservationRecordSize, formats::kReservationRecordSize);
+  d.reservations = reservations::ReservationsFromBytes(kept);
+}
+
 // The year-end file gets its records appended: a piece at its end would make every later record
 // of the file a misread one, so it is cut off at once, once the user has been told.
 void CutDamagedYearEndFile(Dobrana& d) {
@@ -275,7 +368,7 @@ void OpenDataFiles(Dobrana& d) {
   d.files = DataFilesOf(d.dataFileSet);
   d.reservationFilePresent = files.Exists(d.files.reservationFile);
   d.yearEndFilePresent = d.dataFileSet == DataFileSet::Protected && files.Exists(d.files.yearEndFile);
-  d.addressFile.emplace(files, d.files.addressFile);
+  d.addressFile.emplace(files, d.files.addressFile, pc::EndWith);  // the run-time error ends the run
   if (!d.addressFile->Init() && !(d.addressFile->LastError() == addresses::kFileInconsistency &&
                                    OfferAddressFileRepair(d))) {
     int code = d.addressFile->LastError() + 100;
@@ -287,10 +380,15 @@ void OpenDataFiles(Dobrana& d) {
   // From now on every prompt that reads with search can look customers up.
   d.tk.customerSearch = [&d](Toolkit& tk) { addresses::SearchCustomer(tk, *d.addressFile); };
   PlugInLetters(d);
-  if (d.reservationFilePresent) {
-    const std::string bytes = files.ReadIfPresent(d.files.reservationFile).value_or(std::string());
+  std::string bytes;
+  std::string_view operation;
+  if (int code = files.TryRead(d.files.reservationFile, bytes, &operation);
+      code != 0 && code != pc::kFileNotFound && code != pc::kPathNotFound)
+    ReservationFileUnreadable(d, code, operation);
+  if (!bytes.empty()) {
     if (bytes.size() % formats::kReservationRecordSize != 0) KeepDamagedReservationFile(d, bytes);
     d.reservations = reservations::ReservationsFromBytes(bytes);
+    OfferToDropRecordsWithoutDates(d, bytes);
   }
   if (d.yearEndFilePresent) CutDamagedYearEndFile(d);
   d.reservationsLoaded = true;

@@ -8,6 +8,7 @@
 
 #include "formats/temporary_name_format.h"
 #include "pc/cp437.h"
+#include "pc/failure.h"
 #include "pc/pc.h"
 
 namespace pc {
@@ -34,6 +35,11 @@ void RuntimeError(int code, std::string_view operation, std::string_view file) {
   std::string line = "Runtime error " + std::to_string(code) + " during " + std::string(operation) +
                      " of " + Utf8ToCp437(file) + "\r\n";
   throw ProgramExit{code, line};
+}
+
+void EndWith(const Failure& failure) {
+  if (failure.Internal()) throw ProgramExit{failure.code, failure.message};
+  RuntimeError(failure.code, failure.operation, failure.file);
 }
 
 // ---- File

@@ -9,18 +9,14 @@ void EnsurePrinterSettings(pc::DosFiles& files) {
 
 Reading<formats::PrinterConfiguration> ReadPrinterSettings(pc::DosFiles& files) {
   Reading<formats::PrinterConfiguration> reading;
-  reading.failure.path = files.NameForMessages(kPrinterSettingsFile);
+  const std::string path = files.NameForMessages(kPrinterSettingsFile);
   std::optional<std::string> bytes = files.ReadIfPresent(kPrinterSettingsFile);
   if (!bytes) {
-    reading.failure.error = pc::kFileNotFound;
-    reading.failure.operation = "open";
+    reading.failure = pc::Failure::FileOperation(pc::kFileNotFound, "open", path);
     return reading;
   }
   reading.value = formats::DecodePrinterConfiguration(*bytes);
-  if (!reading.value) {
-    reading.failure.error = pc::kDiskReadError;
-    reading.failure.operation = "read";
-  }
+  if (!reading.value) reading.failure = pc::Failure::FileOperation(pc::kDiskReadError, "read", path);
   return reading;
 }
 
@@ -30,9 +26,9 @@ Reading<uint8_t> ReadActivePrinter(pc::DosFiles& files) {
   pc::File file = files.Open(kPrinterSettingsFile, pc::File::Mode::Read);
   uint8_t printer = 0;
   if (!file.IsOpen()) {
-    reading.failure = {file.error(), "open", file.path()};
+    reading.failure = pc::Failure::FileOperation(file.error(), "open", file.path());
   } else if (!file.ReadExactAt(formats::kActivePrinterOffset, &printer, 1)) {
-    reading.failure = {file.error(), "read", file.path()};
+    reading.failure = pc::Failure::FileOperation(file.error(), "read", file.path());
   } else {
     reading.value = printer;
   }

@@ -10,24 +10,18 @@
 
 #include "formats/printer_configuration_format.h"
 #include "pc/dos_files.h"
+#include "pc/failure.h"
 
 namespace settings {
 
 inline constexpr std::string_view kPrinterSettingsFile = "DRUCKER.KNF";
 
-// A file operation that failed: the DOS error, "open" or "read", and the file's name as the
-// messages show it.
-struct FileFailure {
-  int error = 0;
-  std::string_view operation;
-  std::string path;
-};
-
-// What reading gave: the value, or why there is none.
+// What reading gave: the value, or the file operation that failed ("open" or "read", the file's
+// name as the messages show it).
 template <typename T>
 struct Reading {
   std::optional<T> value;
-  FileFailure failure;
+  pc::Failure failure;
   explicit operator bool() const { return value.has_value(); }
 };
 
@@ -54,7 +48,7 @@ std::string FlatTelephone(const formats::PrinterConfiguration& settings, int fla
 // The reading's value, or the end of the program with the failure's run-time error.
 template <typename T>
 T ValueOrRuntimeError(Reading<T> reading) {
-  if (!reading) pc::RuntimeError(reading.failure.error, reading.failure.operation, reading.failure.path);
+  if (!reading) pc::EndWith(reading.failure);
   return std::move(*reading.value);
 }
 

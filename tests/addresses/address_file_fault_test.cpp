@@ -120,7 +120,7 @@ TEST_P(AddressFileFaultTest, AFailingWriteAFullDiskOrAKillAtEveryWriteOfEveryCha
                                  (fault == EIO ? "EIO" : fault == ENOSPC ? "ENOSPC" : "kill") + " at write " +
                                  std::to_string(n) + " of " + std::to_string(writes);
         disk.Write(name, fixture);
-        AddressFile f(disk.Files(), name);
+        AddressFile f(disk.Files(), name, pc::EndWith);  // as the program ends on a failure
         ASSERT_TRUE(f.Init());
         if (fault == kKill) disk.faults().KillAtWrite(n);
         else disk.faults().FailWrite(n, fault);
@@ -147,7 +147,7 @@ TEST_P(AddressFileFaultTest, AFailingWriteAFullDiskOrAKillAtEveryWriteOfEveryCha
 TEST_P(AddressFileFaultTest, AReadErrorInInitEndsWithRuntimeError100NamingTheFile) {
   testing_support::TestDisk disk(GetParam());
   disk.Write("ADRESSE.DAT", BuildAddressFile(Fixture()));
-  AddressFile f(disk.Files(), "ADRESSE.DAT");
+  AddressFile f(disk.Files(), "ADRESSE.DAT", pc::EndWith);
   disk.faults().FailRead(1, EIO);
   try {
     f.Init();
@@ -159,6 +159,39 @@ TEST_P(AddressFileFaultTest, AReadErrorInInitEndsWithRuntimeError100NamingTheFil
   }
   disk.faults().NoFault();
   EXPECT_EQ(disk.Read("ADRESSE.DAT"), BuildAddressFile(Fixture())) << "nothing written";
+}
+
+// Without a handler the engine hands its failure back: the operation returns false, Failure()
+// tells what, and the engine refuses everything after it, the file left recoverable.
+TEST_P(AddressFileFaultTest, WithoutAHandlerTheFailureIsAValueAndTheEngineStops) {
+  testing_support::TestDisk disk(GetParam());
+  const std::string fixture = BuildAddressFile(Fixture());
+  disk.Write("ADRESSE.DAT", fixture);
+  {
+    AddressFile f(disk.Files(), "ADRESSE.DAT");
+    disk.faults().FailRead(1, EIO);
+    EXPECT_FALSE(f.Init());
+    EXPECT_EQ(f.LastError(), kEngineFailed);
+    ASSERT_TRUE(f.Failure());
+    EXPECT_EQ(f.Failure()->code, pc::kDiskReadError);
+    EXPECT_EQ(f.Failure()->operation, "read");
+    EXPECT_NE(f.Failure()->file.find("ADRESSE.DAT"), std::string::npos) << f.Failure()->file;
+    disk.faults().NoFault();
+    EXPECT_FALSE(f.Init()) << "refused after the failure";
+  }
+  AddressFile f(disk.Files(), "ADRESSE.DAT");
+  ASSERT_TRUE(f.Init());
+  disk.faults().FailWrite(1, ENOSPC);
+  FileEntry entry{"Neumann, Nora, ", 0};
+  EXPECT_FALSE(f.AddEntry(entry));
+  EXPECT_EQ(f.LastError(), kEngineFailed);
+  ASSERT_TRUE(f.Failure());
+  EXPECT_EQ(*f.Failure(), pc::Failure::FileOperation(pc::kDiskWriteError, "write", f.path()));
+  disk.faults().NoFault();
+  FileEntry first;
+  EXPECT_FALSE(f.LoadDynamic(first));
+  EXPECT_EQ(f.LastError(), kEngineFailed);
+  EXPECT_EQ(disk.Read("ADRESSE.DAT"), fixture) << "the change taken back";
 }
 
 // The child makes changes and reports on the pipe each one it is about to make ("P") and each one

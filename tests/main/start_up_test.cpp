@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "addresses/address_file.h"
+#include "formats/fields.h"
 #include "formats/printer_configuration_format.h"
 #include "formats/reservation_format.h"
 #include "house/house_lock.h"
@@ -313,6 +314,108 @@ TEST_F(StartUpTest, DamagedReservationFileIsKeptBesideItBeforeItIsTrimmed) {
     for (size_t i = 0; i < expected.size(); ++i)
       EXPECT_EQ(window[i].substr(12, expected[i].size()), expected[i]) << window[i];
     EXPECT_EQ(textAttribute, kWhiteOnRed);
+  }
+}
+
+// A reservation file that is a directory is no empty list: the start says so and ends, with the
+// run-time error of the read, before the list could be saved over it.
+TEST_F(StartUpTest, AReservationFileThatIsADirectoryEndsTheStart) {
+  WriteConfigurationFile();
+  std::filesystem::create_directory(Path("LISTE.DAT"));
+  std::vector<std::string> window;
+  Pc().Type("\r");
+  Pc().LaterDo([&] {
+    for (int y = 9; y <= 14; ++y) window.push_back(Row(y).substr(10, 63));
+  });
+  Pc().Key(' ');
+  Outcome outcome = Run();
+  ASSERT_TRUE(outcome.exit);
+  EXPECT_EQ(outcome.exit->code, pc::kDiskReadError);
+  EXPECT_EQ(outcome.exit->message, "Runtime error 100 during read of " + Path("LISTE.DAT") + "\r\n");
+  const std::vector<std::string> expected = {
+      "Die Reservierungsdatei LISTE.DAT ist ein Verzeichnis",
+      "und keine Datei. Ohne sie kann die Dobrana nicht arbeiten;",
+      "das Programm wird beendet, es wurde nichts ge\x84ndert.",
+      "Stellen Sie die Datei wieder her, z.B. aus der Sicherungskopie.",
+  };
+  ASSERT_EQ(window.size(), 6u);
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(window[i].substr(0, expected[i].size()), expected[i]) << i;
+  EXPECT_TRUE(std::filesystem::is_directory(Path("LISTE.DAT")));
+  EXPECT_EQ(uint8_t(ReadFile("DOBRANA.KNF")[66]), kEndedNormally);
+}
+
+// Records whose dates are no dates (zeros, the bytes of something else) are named at the start,
+// and nothing is written until the user decides: Esc ends with the file as it was, Return goes on
+// without them, the file kept beside it first.
+TEST_F(StartUpTest, RecordsWithoutDatesAreNamedAndTheUserDecides) {
+  std::string random(78, '\0');
+  for (size_t i = 0; i < random.size(); ++i) random[i] = char((i * 151 + 7) % 251);
+  const std::string good = Stay("1", "Meier") + Stay("2", "Albrecht");
+  const std::string file = Stay("1", "Meier") + std::string(78, '\0') + random + Stay("2", "Albrecht");
+  std::string many = good;
+  for (int i = 0; i < 7; ++i) many += std::string(78, '\0');
+  struct Case {
+    std::string contents;
+    uint8_t key;
+    std::vector<std::pair<size_t, std::string>> named;  // on the lines after the first two
+  } cases[] = {
+      {file, 27, {{0, "Nr. 2 "}, {0, " 0. 0.0000 -  0. 0.0000"}, {1, "Nr. 3 "}, {1, "74.225.45081 - 76.227.45595"}}},
+      {file, 13, {}},
+      {many, 13, {{0, "Nr. 3 "}, {4, "Nr. 7 "}, {4, " 0. 0.0000 -  0. 0.0000"}, {5, "  ... und 2 weitere"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.key));
+    pc_.reset();
+    WriteConfigurationFile();
+    std::filesystem::remove(Path("LISTE.DEF"));
+    WriteFile("LISTE.DAT", c.contents);
+    std::vector<std::string> window;
+    std::optional<std::string> listAtTheWindow;
+    bool copyAtTheWindow = true;
+    uint8_t textAttribute = 0;
+    Pc().Type("\r");
+    Pc().LaterDo([&] {
+      for (int y = 0; y < 25; ++y) window.push_back(Row(y));
+      listAtTheWindow = ReadFile("LISTE.DAT");
+      copyAtTheWindow = std::filesystem::exists(Path("LISTE.DEF"));
+      for (int y = 0; y < 25; ++y)
+        if (Row(y).find("In der Reservierungsdatei") != std::string::npos) textAttribute = Attr(7, y);
+    });
+    Pc().Key(c.key);
+    dobrana::Dobrana d(Pc().machine);
+    std::optional<pc::ProgramExit> exit;
+    try {
+      ASSERT_TRUE(RunToTheMainMenu(d));
+    } catch (const pc::ProgramExit& e) {
+      exit = e;
+    }
+    EXPECT_EQ(listAtTheWindow, c.contents) << "nothing written while the user reads";
+    EXPECT_FALSE(copyAtTheWindow);
+    const size_t bad = c.contents.size() / 78 - 2;
+    size_t first = 0;
+    while (first < window.size() && window[first].find("In der Reservierungsdatei") == std::string::npos) ++first;
+    ASSERT_LT(first + 8, window.size());
+    EXPECT_NE(window[first].find("In der Reservierungsdatei LISTE.DAT haben " + std::to_string(bad) + " von " +
+                                 std::to_string(bad + 2) + " Reservierungen"),
+              std::string::npos);
+    EXPECT_NE(window[first + 1].find("kein g\x81ltiges Datum:"), std::string::npos);
+    for (const auto& [line, text] : c.named)
+      EXPECT_NE(window[first + 2 + line].find(text), std::string::npos) << window[first + 2 + line];
+    EXPECT_EQ(textAttribute, kWhiteOnRed);
+    if (c.key == 27) {
+      ASSERT_TRUE(exit);
+      EXPECT_EQ(exit->code, 1);
+      EXPECT_EQ(exit->message, "Die Reservierungsdatei " + Path("LISTE.DAT") +
+                                   " ist unver\x84ndert: 2 Reservierungen ohne g\x81ltiges Datum.\r\n");
+      EXPECT_EQ(ReadFile("LISTE.DAT"), c.contents);
+      EXPECT_FALSE(std::filesystem::exists(Path("LISTE.DEF")));
+      continue;
+    }
+    ASSERT_FALSE(exit);
+    EXPECT_EQ(ReadFile("LISTE.DEF"), c.contents);
+    EXPECT_EQ(ReadFile("LISTE.DAT"), c.contents) << "the list is written at the next save only";
+    EndProgram(d);
+    EXPECT_EQ(ReadFile("LISTE.DAT"), good);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "house/house_lock.h"
 #include "tools/kalender/export.h"
 #include "tools/kalender/import.h"
+#include "tools/kalender/plan.h"
 
 namespace kalender {
 namespace {
@@ -26,6 +27,11 @@ constexpr std::string_view kUsage =
     "  steht (--kunde NR, sonst beim ersten Mal mit dem Namen des Portals angelegt); stornierte,\n"
     "  die ein Import eingetragen hat und für die nichts gedruckt wurde, werden entfernt.\n"
     "\n"
+    "Aufruf: dobrana-kalender plan VERZEICHNIS [--jahr J] [--out DATEI.pdf] [--intern]\n"
+    "  Die Belegung aller Wohnungen im Jahr J (sonst im laufenden) auf einer A4-Seite quer als\n"
+    "  PDF: Monate untereinander, Tage nebeneinander, je Wohnung eine Zeile; heute ist markiert.\n"
+    "  Namen nur mit --intern. Ohne --out auf die Standardausgabe.\n"
+    "\n"
     "Usage: dobrana-kalender export DIRECTORY [--wohnung N] [--intern] [--out FILE]\n"
     "  Writes the protected data set's stays as an iCalendar file (UTF-8), one all-day event from\n"
     "  the arrival to the departure per stay (the departure day stays free). Without --intern the\n"
@@ -39,6 +45,10 @@ constexpr std::string_view kUsage =
     "  the new bookings become stays of a customer standing for the portal (--kunde NR, else made\n"
     "  on first use with the portal's name); cancelled ones that an import entered and nothing was\n"
     "  printed for are removed.\n"
+    "Usage: dobrana-kalender plan DIRECTORY [--jahr Y] [--out FILE.pdf] [--intern]\n"
+    "  The occupancy of every flat in year Y (else this year) on one A4 landscape page as a PDF:\n"
+    "  months down, days across, a row per flat; today is marked. Names only with --intern.\n"
+    "  Without --out to standard output.\n"
     "\n"
     "Exit-Status / exit codes: 0 erledigt / done; 1 Konflikt oder etwas zu entscheiden / a conflict\n"
     "  or something for the owner to decide (import); 2 falsche Befehlszeile / wrong command line;\n"
@@ -53,6 +63,7 @@ struct Arguments {
   bool enter = false;
   std::optional<int32_t> customer;
   std::optional<std::string> portal;
+  std::optional<int> year;
 };
 
 // Options as "--name value" or "--name=value"; false with a message for anything else.
@@ -83,6 +94,12 @@ bool Parse(const std::vector<std::string>& arguments, Arguments& parsed, std::os
         return false;
       }
       parsed.customer = std::stoi(*k);
+    } else if (auto y = value("--jahr")) {
+      if (y->size() != 4 || y->find_first_not_of("0123456789") != std::string::npos || (*y)[0] == '0') {
+        err << "dobrana-kalender: --jahr erwartet ein Jahr wie 2027, nicht \"" << *y << "\".\n";
+        return false;
+      }
+      parsed.year = std::stoi(*y);
     } else if (auto p = value("--portal")) {
       parsed.portal = *p;
     } else if (a == "--intern") {
@@ -243,6 +260,50 @@ int Import(const Arguments& arguments, std::ostream& out, std::ostream& err, con
   return result.conflict ? kExitConflict : kExitOk;
 }
 
+int Plan(const Arguments& arguments, std::ostream& out, std::ostream& err, const Environment& environment) {
+  if (arguments.positional.size() != 1) {
+    err << "dobrana-kalender: plan braucht genau ein Datenverzeichnis.\n" << kUsage;
+    return kExitUsage;
+  }
+  if (!arguments.out && environment.outputIsTerminal) {
+    err << "dobrana-kalender: Die Standardausgabe ist ein Terminal; bitte mit --out DATEI.pdf in eine Datei\n"
+           "schreiben oder an ein Programm weiterleiten (| lp).\n";
+    return kExitUsage;
+  }
+  House house;
+  std::string error;
+  if (!LoadHouse(arguments.positional[0], house, error)) {
+    err << "dobrana-kalender: " << error << "\n";
+    return kExitFailed;
+  }
+  std::tm local{};
+  localtime_r(&environment.now, &local);
+  Day today = Day(std::chrono::year(local.tm_year + 1900) / std::chrono::month(unsigned(local.tm_mon + 1)) /
+                  std::chrono::day(unsigned(local.tm_mday)));
+  PlanOptions options;
+  options.year = arguments.year.value_or(local.tm_year + 1900);
+  options.intern = arguments.intern;
+  options.today = today;
+  std::string pdf;
+  if (!WritePlan(house, options, pdf)) {
+    err << "dobrana-kalender: Der Belegungsplan kann nicht gezeichnet werden.\n";
+    return kExitFailed;
+  }
+  if (!arguments.out) {
+    out << pdf;
+    out.flush();
+    if (out) return kExitOk;
+    err << "dobrana-kalender: Der Belegungsplan kann nicht ausgegeben werden.\n";
+    return kExitFailed;
+  }
+  FileOps& files = environment.files ? *environment.files : SystemFileOps();
+  if (!ReplaceFile(*arguments.out, pdf, files, error)) {
+    err << "dobrana-kalender: " << error << "\n";
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
 }  // namespace
 
 int RunKalender(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
@@ -265,6 +326,7 @@ int RunKalender(const std::vector<std::string>& arguments, std::ostream& out, st
   const std::string& command = arguments[0];
   if (command == "export") return Export(parsed, out, err, environment);
   if (command == "import") return Import(parsed, out, err, environment);
+  if (command == "plan") return Plan(parsed, out, err, environment);
   err << "dobrana-kalender: Unbekannter Befehl \"" << command << "\".\n" << kUsage;
   return kExitUsage;
 }

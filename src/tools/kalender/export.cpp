@@ -99,6 +99,23 @@ ExportResult ExportCalendar(const House& house, const ExportOptions& options) {
   }
   icaltimetype stamp = icaltime_from_timet_with_zone(options.now, 0, icaltimezone_get_utc_timezone());
 
+  // One event, its properties made once and given each stay's values: libical escapes, folds and
+  // writes it stay by stay between the calendar's own lines, so the house's thousands of stays
+  // never stand in memory as one tree.
+  Component event(icalcomponent_new(ICAL_VEVENT_COMPONENT));
+  icalproperty* uid = icalproperty_new_uid("");
+  icalproperty* dtstart = icalproperty_new_dtstart(icaltime_null_date());
+  icalproperty* dtend = icalproperty_new_dtend(icaltime_null_date());
+  icalproperty* summary = icalproperty_new_summary("belegt");
+  icalproperty* location = icalproperty_new_location("");
+  icalproperty* description = options.intern ? icalproperty_new_description("") : nullptr;
+  for (icalproperty* property : {uid, icalproperty_new_dtstamp(stamp), dtstart, dtend,
+                                 icalproperty_new_transp(ICAL_TRANSP_OPAQUE), summary, description,
+                                 options.intern ? icalproperty_new_class(ICAL_CLASS_PRIVATE) : nullptr, location})
+    if (property) icalcomponent_add_property(event.get(), property);
+
+  std::string events;
+  events.reserve(house.stays.size() * (options.intern ? 480 : 240));
   for (size_t i = 0; i < house.stays.size(); ++i) {
     const formats::ReservationRecord& stay = house.stays[i];
     int flat = stay.flat - '0';
@@ -111,27 +128,28 @@ ExportResult ExportCalendar(const House& house, const ExportOptions& options) {
       continue;
     }
     long nights = long((*departure - *arrival).count());
-    icalcomponent* event = icalcomponent_new(ICAL_VEVENT_COMPONENT);
-    icalcomponent_add_property(event, icalproperty_new_uid(StayUid(house, stay).c_str()));
-    icalcomponent_add_property(event, icalproperty_new_dtstamp(stamp));
-    icalcomponent_add_property(event, icalproperty_new_dtstart(DateValue(*arrival)));
-    icalcomponent_add_property(event, icalproperty_new_dtend(DateValue(*departure)));
-    icalcomponent_add_property(event, icalproperty_new_transp(ICAL_TRANSP_OPAQUE));
+    icalproperty_set_uid(uid, StayUid(house, stay).c_str());
+    icalproperty_set_dtstart(dtstart, DateValue(*arrival));
+    icalproperty_set_dtend(dtend, DateValue(*departure));
     std::string where = "Wohnung " + std::to_string(flat);
+    icalproperty_set_location(location, where.c_str());
     if (options.intern) {
-      icalcomponent_add_property(event, icalproperty_new_summary((where + ": " + FullName(house, stay)).c_str()));
-      icalcomponent_add_property(event,
-                                 icalproperty_new_description(InternDescription(house, stay, nights).c_str()));
-      icalcomponent_add_property(event, icalproperty_new_class(ICAL_CLASS_PRIVATE));
-    } else {
-      icalcomponent_add_property(event, icalproperty_new_summary("belegt"));
+      icalproperty_set_summary(summary, (where + ": " + FullName(house, stay)).c_str());
+      icalproperty_set_description(description, InternDescription(house, stay, nights).c_str());
     }
-    icalcomponent_add_property(event, icalproperty_new_location(where.c_str()));
-    icalcomponent_add_component(calendar.get(), event);
+    char* text = icalcomponent_as_ical_string_r(event.get());
+    events += text;
+    icalmemory_free_buffer(text);
     ++result.events;
   }
   char* text = icalcomponent_as_ical_string_r(calendar.get());
-  result.calendar = text;
+  std::string_view frame = text;
+  constexpr std::string_view kEnd = "END:VCALENDAR\r\n";
+  size_t end = frame.rfind(kEnd);
+  result.calendar.reserve(frame.size() + events.size());
+  result.calendar.append(frame.substr(0, end));
+  result.calendar.append(events);
+  result.calendar.append(frame.substr(end));
   icalmemory_free_buffer(text);
   return result;
 }

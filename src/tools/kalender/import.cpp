@@ -242,6 +242,7 @@ bool ReadPortalCalendar(std::string_view text, PortalCalendar& calendar, std::st
   Component root;
   std::vector<std::string> open;  // the components begun and not yet ended
   std::vector<EventLines> events;
+  std::vector<std::pair<int, std::string>> contentLines;  // the property lines, by their numbers
   int previousEnd = 0;
   while (char* raw = icalparser_get_line(parser.get(), FeedLine)) {
     std::string line = raw;
@@ -271,12 +272,7 @@ bool ReadPortalCalendar(std::string_view text, PortalCalendar& calendar, std::st
       }
       open.pop_back();
     } else {
-      icalproperty* property = icalproperty_new_from_string(line.c_str());
-      if (!property) {
-        error = LineText(number) + " ist keine erlaubte Kalenderzeile: " + Shown(line);
-        return false;
-      }
-      icalproperty_free(property);
+      contentLines.emplace_back(number, line);
       if (open.size() == 2 && open.back() == "VEVENT") {
         std::string name = upper.substr(0, upper.find_first_of(";:"));
         events.back().properties.emplace(name, number);
@@ -290,7 +286,21 @@ bool ReadPortalCalendar(std::string_view text, PortalCalendar& calendar, std::st
     return false;
   }
   if (icalcomponent_count_errors(root.get()) > 0) {
-    error = "libical meldet einen Fehler im Kalender.";
+    // libical marks a line it cannot take in the component; the line itself, read alone, names it.
+    for (const auto& [number, line] : contentLines) {
+      icalproperty* property = icalproperty_new_from_string(line.c_str());
+      if (!property) {
+        error = LineText(number) + " ist keine erlaubte Kalenderzeile: " + Shown(line);
+        return false;
+      }
+      icalproperty_free(property);
+    }
+    icalproperty* marked = icalcomponent_get_first_property(root.get(), ICAL_XLICERROR_PROPERTY);
+    for (icalcomponent* c = icalcomponent_get_first_component(root.get(), ICAL_ANY_COMPONENT); !marked && c;
+         c = icalcomponent_get_next_component(root.get(), ICAL_ANY_COMPONENT))
+      marked = icalcomponent_get_first_property(c, ICAL_XLICERROR_PROPERTY);
+    const char* what = marked ? icalproperty_get_xlicerror(marked) : nullptr;
+    error = std::string("Der Kalender hat einen Fehler: ") + (what ? what : "unbekannt") + ".";
     return false;
   }
   if (icalproperty* prodid = icalcomponent_get_first_property(root.get(), ICAL_PRODID_PROPERTY))
@@ -348,8 +358,9 @@ bool ImportBookings(const House& house, const std::vector<ImportedBooking>& impo
   const char flat = char('0' + options.flat);
   std::vector<formats::ReservationBytes> bytes = house.stayBytes;
   std::vector<formats::ReservationRecord> stays = house.stays;
-  std::vector<ImportedBooking> memory = imported;
-  std::vector<bool> fromThisCalendar(stays.size(), false);
+  // What the imports entered, by flat and UID.
+  std::map<std::pair<int, std::string>, ImportedBooking> memory;
+  for (const ImportedBooking& b : imported) memory[{b.flat, b.uid}] = b;
   bool staysChanged = false, memoryChanged = false;
 
   // The portal's customer: --kunde, or the address that an earlier import made for the portal.
@@ -374,7 +385,8 @@ bool ImportBookings(const House& house, const std::vector<ImportedBooking>& impo
     }
   }
   bool customerMade = false;
-  // Made the first time a booking is entered.
+  // Made the first time a booking is entered (in memory also without --eintragen, so the report
+  // says what entering would do).
   auto portalCustomer = [&]() -> std::optional<int32_t> {
     if (customer) return customer;
     Address address;
@@ -400,20 +412,6 @@ bool ImportBookings(const House& house, const std::vector<ImportedBooking>& impo
     return address ? address->surname.substr(0, formats::kSurnameLength) : std::string();
   };
 
-  auto stayOf = [&](const ImportedBooking& remembered) -> std::optional<size_t> {
-    for (size_t i = 0; i < stays.size(); ++i)
-      if (SameStay(stays[i], remembered)) return i;
-    return std::nullopt;
-  };
-  auto rememberedOf = [&](const std::string& uid) -> std::optional<size_t> {
-    for (size_t i = 0; i < memory.size(); ++i)
-      if (memory[i].flat == options.flat && memory[i].uid == uid) return i;
-    return std::nullopt;
-  };
-  auto forget = [&](size_t index) {
-    memory.erase(memory.begin() + long(index));
-    memoryChanged = true;
-  };
   auto describe = [&](const Booking& b) {
     std::string text = GermanDate(b.arrival) + " – " + GermanDate(b.departure);
     if (!b.summary.empty()) text += " \"" + b.summary + "\"";
@@ -427,106 +425,132 @@ bool ImportBookings(const House& house, const std::vector<ImportedBooking>& impo
   // A UID that stands for more than one booking is for the owner; the same booking twice counts once.
   std::map<std::string, std::vector<const Booking*>> byUid;
   for (const Booking& b : calendar.bookings) byUid[b.uid].push_back(&b);
-  std::vector<const Booking*> bookings;
+  std::vector<const Booking*> cancelled, bookings;
   for (const Booking& b : calendar.bookings) {
     const std::vector<const Booking*>& same = byUid[b.uid];
-    if (same.size() == 1) {
-      bookings.push_back(&b);
-      continue;
-    }
     bool identical = std::all_of(same.begin(), same.end(), [&](const Booking* o) {
       return o->arrival == b.arrival && o->departure == b.departure && o->cancelled == b.cancelled;
     });
-    if (identical) {
-      if (same.front() == &b) bookings.push_back(&b);
-    } else if (same.front() == &b) {
+    if (same.front() != &b) continue;
+    if (!identical) {
       std::string lines;
       for (const Booking* o : same) lines += (lines.empty() ? "" : ", ") + std::to_string(o->line);
       report(b, Verdict::kDecide, "Unklar",
              "; dieselbe UID steht für verschiedene Buchungen (Zeilen " + lines + "), keine wird eingetragen");
-    }
-  }
-  // Cancellations first: they may free the nights of a booking the portal moved.
-  std::stable_sort(bookings.begin(), bookings.end(), [](const Booking* a, const Booking* b) {
-    if (a->cancelled != b->cancelled) return a->cancelled;
-    return a->arrival < b->arrival;
-  });
-
-  for (const Booking* b : bookings) {
-    std::optional<size_t> remembered = rememberedOf(b->uid);
-    std::optional<size_t> own = remembered ? stayOf(memory[*remembered]) : std::nullopt;
-    if (remembered && !own) {
-      forget(*remembered);  // its stay was deleted or changed in the house
-      remembered.reset();
-    }
-    if (b->cancelled) {
-      if (own) {
-        if (!NothingPrinted(stays[*own])) {
-          report(*b, Verdict::kDecide, "Storniert",
-                 "; für den Aufenthalt (" + StayText(stays[*own]) +
-                     ") wurden schon Briefe gedruckt oder die Gäste sind angereist: bitte selbst entscheiden");
-        } else {
-          std::string stayText = StayText(stays[*own]);
-          stays.erase(stays.begin() + long(*own));
-          bytes.erase(bytes.begin() + long(*own));
-          fromThisCalendar.erase(fromThisCalendar.begin() + long(*own));
-          staysChanged = true;
-          forget(*remembered);
-          report(*b, Verdict::kCancelled, "Storniert",
-                 options.enter ? "; der Aufenthalt (" + stayText + ") ist entfernt"
-                               : "; mit --eintragen wird der Aufenthalt (" + stayText + ") entfernt");
-        }
-        continue;
-      }
-      std::optional<size_t> same;
-      for (size_t i = 0; i < stays.size(); ++i)
-        if (stays[i].flat == flat && DayOf(stays[i].arrival) == b->arrival && DayOf(stays[i].departure) == b->departure)
-          same = i;
-      if (same)
-        report(*b, Verdict::kDecide, "Storniert",
-               "; der Aufenthalt " + StayText(stays[*same]) +
-                   " wurde nicht durch einen Import eingetragen: bitte selbst entscheiden");
-      else
-        report(*b, Verdict::kCancelled, "Storniert", "; nicht im Haus");
       continue;
     }
+    (b.cancelled ? cancelled : bookings).push_back(&b);
+  }
+  auto byArrival = [](const Booking* a, const Booking* b) { return a->arrival < b->arrival; };
+  std::stable_sort(cancelled.begin(), cancelled.end(), byArrival);
+  std::stable_sort(bookings.begin(), bookings.end(), byArrival);
+
+  // The remembered booking of a UID whose stay is still in the house unchanged; one whose stay was
+  // deleted or changed there is forgotten.
+  auto ownStay = [&](const std::string& uid) -> std::optional<size_t> {
+    auto found = memory.find({options.flat, uid});
+    if (found == memory.end()) return std::nullopt;
+    for (size_t i = 0; i < stays.size(); ++i)
+      if (SameStay(stays[i], found->second)) return i;
+    memory.erase(found);
+    memoryChanged = true;
+    return std::nullopt;
+  };
+
+  // Cancellations first: they may free the nights of a booking the portal moved.
+  for (const Booking* b : cancelled) {
+    if (std::optional<size_t> own = ownStay(b->uid)) {
+      if (!NothingPrinted(stays[*own])) {
+        report(*b, Verdict::kDecide, "Storniert",
+               "; für den Aufenthalt (" + StayText(stays[*own]) +
+                   ") wurden schon Briefe gedruckt oder die Gäste sind angereist: bitte selbst entscheiden");
+        continue;
+      }
+      std::string stayText = StayText(stays[*own]);
+      stays.erase(stays.begin() + long(*own));
+      bytes.erase(bytes.begin() + long(*own));
+      staysChanged = true;
+      memory.erase({options.flat, b->uid});
+      memoryChanged = true;
+      report(*b, Verdict::kCancelled, "Storniert",
+             options.enter ? "; der Aufenthalt (" + stayText + ") ist entfernt"
+                           : "; mit --eintragen wird der Aufenthalt (" + stayText + ") entfernt");
+      continue;
+    }
+    std::optional<size_t> same;
+    for (size_t i = 0; i < stays.size() && !same; ++i)
+      if (stays[i].flat == flat && DayOf(stays[i].arrival) == b->arrival && DayOf(stays[i].departure) == b->departure)
+        same = i;
+    if (same)
+      report(*b, Verdict::kDecide, "Storniert",
+             "; der Aufenthalt " + StayText(stays[*same]) +
+                 " wurde nicht durch einen Import eingetragen: bitte selbst entscheiden");
+    else
+      report(*b, Verdict::kCancelled, "Storniert", "; nicht im Haus");
+  }
+
+  // The nights the flat's stays take, as the table's day keys; the bookings entered now join them.
+  struct Taken {
+    int32_t arrival, departure;
+    size_t stay;      // in `stays`, for a stay of the house
+    const Booking* booking;  // for a booking of this calendar
+  };
+  std::vector<Taken> taken;
+  // Where each remembered booking's stay is, by its dates and customer.
+  std::map<std::tuple<int32_t, int32_t, std::string>, size_t> flatStays;
+  for (size_t i = 0; i < stays.size(); ++i) {
+    if (stays[i].flat != flat) continue;
+    taken.push_back({DayKey(stays[i].arrival), DayKey(stays[i].departure), i, nullptr});
+    flatStays.emplace(std::make_tuple(taken.back().arrival, taken.back().departure, stays[i].customerNumber), i);
+  }
+  std::vector<formats::ReservationRecord> entered;
+
+  for (const Booking* b : bookings) {
     if (b->departure <= b->arrival) {
       report(*b, Verdict::kIgnored, "Übergangen", "; keine Übernachtung");
       continue;
     }
-    if (own) {
-      report(*b, Verdict::kInHouse, "Bereits eingetragen", " als " + StayText(stays[*own]));
-      continue;
-    }
-    // The nights the flat's stays take, and those that overlap the booking (the table's rule).
     formats::DateRecord arrival = RecordOf(b->arrival), departure = RecordOf(b->departure);
     int32_t a = DayKey(arrival), d = DayKey(departure);
-    std::vector<size_t> overlapping;
-    for (size_t i = 0; i < stays.size(); ++i) {
-      if (stays[i].flat != flat) continue;
-      int32_t pa = DayKey(stays[i].arrival), pd = DayKey(stays[i].departure);
-      if (!(pa >= d || a >= pd)) overlapping.push_back(i);
+    if (auto found = memory.find({options.flat, b->uid}); found != memory.end()) {
+      auto stay = flatStays.find({DayKey(RecordOf(found->second.arrival)), DayKey(RecordOf(found->second.departure)),
+                                  found->second.customerNumber});
+      if (stay != flatStays.end()) {
+        if (found->second.arrival == b->arrival && found->second.departure == b->departure)
+          report(*b, Verdict::kInHouse, "Bereits eingetragen", " als " + StayText(stays[stay->second]));
+        else
+          report(*b, Verdict::kDecide, "Geändert",
+                 "; eingetragen ist " + StayText(stays[stay->second]) + ": bitte selbst anpassen");
+        continue;
+      }
+      memory.erase(found);  // its stay was deleted or changed in the house
+      memoryChanged = true;
     }
+    // The stays in the way by the table's rule: those that neither end by the arrival nor begin
+    // on or after the departure.
+    std::vector<const Taken*> overlapping;
+    for (const Taken& t : taken)
+      if (!(t.arrival >= d || a >= t.departure)) overlapping.push_back(&t);
     if (!overlapping.empty()) {
       // The same nights: one stay with these dates, or stays that follow each other over exactly
       // these nights (a portal shows the house's own stays that way, one block).
-      std::vector<size_t> ordered = overlapping;
-      std::sort(ordered.begin(), ordered.end(),
-                [&](size_t x, size_t y) { return DayKey(stays[x].arrival) < DayKey(stays[y].arrival); });
-      bool covers = DayKey(stays[ordered.front()].arrival) == a && DayKey(stays[ordered.back()].departure) == d;
-      for (size_t i = 1; covers && i < ordered.size(); ++i)
-        covers = DayKey(stays[ordered[i]].arrival) == DayKey(stays[ordered[i - 1]].departure);
+      std::stable_sort(overlapping.begin(), overlapping.end(),
+                       [](const Taken* x, const Taken* y) { return x->arrival < y->arrival; });
+      bool covers = overlapping.front()->arrival == a && overlapping.back()->departure == d;
+      for (size_t i = 1; covers && i < overlapping.size(); ++i)
+        covers = overlapping[i]->arrival == overlapping[i - 1]->departure;
       std::string named;
-      for (size_t i : ordered)
+      for (const Taken* t : overlapping)
         named += (named.empty() ? "" : "; ") +
-                 (fromThisCalendar[i] ? "der Buchung " + GermanDate(*DayOf(stays[i].arrival)) + " – " +
-                                            GermanDate(*DayOf(stays[i].departure)) + " dieses Kalenders"
-                                      : StayText(stays[i]));
+                 (t->booking ? "der Buchung " + GermanDate(t->booking->arrival) + " – " +
+                                   GermanDate(t->booking->departure) + " dieses Kalenders"
+                             : StayText(stays[t->stay]));
       if (covers) {
         // An import whose remembering was lost: the portal customer's stay of these nights is its own.
-        if (options.enter && ordered.size() == 1 && customer &&
-            stays[ordered.front()].customerNumber == std::to_string(*customer)) {
-          memory.push_back({options.flat, b->uid, b->arrival, b->departure, stays[ordered.front()].customerNumber});
+        const Taken& only = *overlapping.front();
+        if (options.enter && overlapping.size() == 1 && !only.booking && customer &&
+            stays[only.stay].customerNumber == std::to_string(*customer)) {
+          memory[{options.flat, b->uid}] = {options.flat, b->uid, b->arrival, b->departure, stays[only.stay].customerNumber};
           memoryChanged = true;
         }
         report(*b, Verdict::kInHouse, "Bereits im Haus", " als " + named);
@@ -535,7 +559,6 @@ bool ImportBookings(const House& house, const std::vector<ImportedBooking>& impo
       }
       continue;
     }
-    // Without --eintragen the same happens in memory only, so the report says what entering would do.
     std::optional<int32_t> number = portalCustomer();
     if (!number) {
       error = "Für das Portal \"" + portal + "\" kann kein Kunde angelegt werden; bitte mit --kunde NR einen wählen.";
@@ -547,20 +570,32 @@ bool ImportBookings(const House& house, const std::vector<ImportedBooking>& impo
     stay.arrival = arrival;
     stay.departure = departure;
     stay.flat = flat;
-    // Linked in as the table links a new stay: before the first one that arrives on or after it.
-    size_t at = 0;
-    while (at < stays.size() && DayKey(stays[at].arrival) < a) ++at;
-    stays.insert(stays.begin() + long(at), stay);
-    bytes.insert(bytes.begin() + long(at), formats::EncodeReservation(stay));
-    fromThisCalendar.insert(fromThisCalendar.begin() + long(at), true);
-    staysChanged = true;
-    memory.push_back({options.flat, b->uid, b->arrival, b->departure, stay.customerNumber});
+    entered.push_back(stay);
+    taken.push_back({a, d, 0, b});
+    memory[{options.flat, b->uid}] = {options.flat, b->uid, b->arrival, b->departure, stay.customerNumber};
     memoryChanged = true;
     if (options.enter)
       report(*b, Verdict::kEntered, "Eingetragen",
              " für Kunde " + stay.customerNumber + " " + formats::Cp437ToUtf8(stay.surname));
     else
       report(*b, Verdict::kNew, "Neu");
+  }
+
+  if (!entered.empty()) {
+    // Linked in as the table links a new stay: before the first one that arrives on or after it.
+    // The new ones come by arrival, so one pass puts each in its place.
+    std::vector<formats::ReservationBytes> merged;
+    merged.reserve(bytes.size() + entered.size());
+    size_t next = 0;
+    for (size_t i = 0; i < stays.size(); ++i) {
+      int32_t key = DayKey(stays[i].arrival);
+      for (; next < entered.size() && DayKey(entered[next].arrival) <= key; ++next)
+        merged.push_back(formats::EncodeReservation(entered[next]));
+      merged.push_back(bytes[i]);
+    }
+    for (; next < entered.size(); ++next) merged.push_back(formats::EncodeReservation(entered[next]));
+    bytes = std::move(merged);
+    staysChanged = true;
   }
 
   std::stable_sort(result.reports.begin(), result.reports.end(),
@@ -572,7 +607,11 @@ bool ImportBookings(const House& house, const std::vector<ImportedBooking>& impo
                             "\" steht für das Portal.";
     }
     if (staysChanged) result.reservationFile = ReservationFileBytes(bytes);
-    if (memoryChanged) result.importedFile = EncodeImported(memory);
+    if (memoryChanged) {
+      std::vector<ImportedBooking> kept;
+      for (const auto& [key, booking] : memory) kept.push_back(booking);
+      result.importedFile = EncodeImported(kept);
+    }
   }
   return true;
 }
