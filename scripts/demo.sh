@@ -11,4 +11,6 @@ export LANG=C.UTF-8
 for f in RESERV.APT RESBEST.APT RECHNUNG.APT DRUCKER.KNF; do
   [ -e "demo/$f" ] || cp "build/dist/$f" demo/
 done
+# The demo house's own sender in its letters (an owner does this once with "EDITOR absender").
+build/bin/dobrana-vorlage absender demo scripts/demo-absender.txt >/dev/null
 cd demo && exec ../build/bin/dobrana

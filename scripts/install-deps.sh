@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(cmake g++ clang libclang-rt-14-dev make pkg-config libncurses-dev libgtest-dev libgmock-dev
           libbenchmark-dev tmux faketime libsqlite3-dev libtiff-dev libtiff-tools locales
-          libcairo2-dev fonts-dejavu-core poppler-utils python3 man-db libical-dev python3-icalendar)
+          libcairo2-dev fonts-dejavu-core poppler-utils python3 man-db libical-dev python3-icalendar
+          dpkg-dev fakeroot lintian file gzip)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

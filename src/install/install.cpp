@@ -6,8 +6,11 @@
 #include <cctype>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "formats/configuration_format.h"
+#include "formats/sender_format.h"
+#include "formats/template_format.h"
 #include "house/house_lock.h"
 #include "main/file_copy.h"
 #include "pc/dos_files.h"
@@ -205,7 +208,10 @@ void CopyFromDiskette(Console& console, char sourceDrive, std::string_view name,
   dobrana::CopyFile(files, source, target + "\\" + std::string(targetName));
 }
 
-void CopyFiles(Console& console, char sourceDrive, const std::string& target) {
+// Copies the program files, and the sample files where the directory has none of its own: the
+// letters that reckon in the house's currency (those of a DM house are in the diskette's DM
+// folder). The sample letters copied, for their sender lines.
+std::vector<std::string> CopyFiles(Console& console, char sourceDrive, const std::string& target, uint8_t currency) {
   console.Clear();
   console.WriteAt(20, 2, "Bitte warten ...");
   console.WriteAt(40, 5, "... kopiere Dateien !");
@@ -214,10 +220,36 @@ void CopyFiles(Console& console, char sourceDrive, const std::string& target) {
   CopyFromDiskette(console, sourceDrive, kExportSource, kExportFile, target, int(100 + kProgramFiles.size() - 1));
 
   pc::DosFiles& files = console.tk.machine.files();
+  std::vector<std::string> letters;
   for (std::string_view name : kSampleFiles) {
-    const std::string source = std::string(1, sourceDrive) + ":\\" + std::string(name);
+    const bool letter = name != kSamplePrinterFile;
+    const std::string folder = letter && !(currency & formats::knf::flag::kEuro) ? std::string(kDMSampleFolder) + "\\" : "";
+    const std::string source = std::string(1, sourceDrive) + ":\\" + folder + std::string(name);
     const std::string destination = target + "\\" + std::string(name);
-    if (dobrana::FileExists(files, source) && !files.Size(destination)) dobrana::CopyFile(files, source, destination);
+    if (dobrana::FileExists(files, source) && !files.Size(destination) && dobrana::CopyFile(files, source, destination) &&
+        letter)
+      letters.push_back(destination);
+  }
+  return letters;
+}
+
+// The house name in the sender lines of the sample letters just copied. A letter that is no
+// template (or a byte of the name that a letter would take for a code) is left as it came.
+void WriteHouseNameIntoLetters(pc::Machine& machine, const std::vector<std::string>& letters,
+                               const std::string& houseName) {
+  std::string value = houseName;
+  for (char& c : value)
+    if (!formats::IsPlainValueByte(uint8_t(c))) c = ' ';
+  pc::DosFiles& files = machine.files();
+  for (const std::string& path : letters) {
+    std::string bytes;
+    if (files.TryRead(path, bytes) != 0) continue;
+    formats::TemplateDecoding decoding = formats::DecodeTemplate(bytes);
+    if (decoding.error != formats::TemplateError::kNone) continue;
+    formats::LetterTemplate& letter = decoding.letterTemplate;
+    for (std::string& line : letter.body) line = formats::FillSenderFields(line, {{formats::sender::kHouse, value}});
+    std::string filled = formats::EncodeTemplate(letter);
+    if (filled != bytes) files.TryReplace(path, filled);
   }
 }
 
@@ -347,6 +379,10 @@ void FinalMessage(Console& console, const std::string& target, const std::string
   console.Line("          DOBRANA  <<Return>>");
   console.Line();
   if (!note.empty()) console.Line(note);
+  // The sample letters name no sender until the owner's own is written into them.
+  console.Line("Als Erstes tragen Sie Ihren Absender in die Briefvorlagen ein:");
+  console.Line("          EDITOR absender  <<Return>>");
+  console.Line("(Anschrift, Telefon, E-Mail, Bankverbindung und Steuernummer).");
 }
 
 }  // namespace
@@ -364,11 +400,12 @@ void Install(pc::Machine& machine) {
   // Nothing goes into a house that a DOBRANA run (or another installer) writes at the moment.
   if (std::string refusal = machine.files().LockHouse(target, "INSTALL"); !refusal.empty())
     throw pc::ProgramExit{house::kExitHouseInUse, refusal};
-  CopyFiles(console, sourceDrive, target);
+  const uint8_t currency = CurrencyOfEarlierHouse(machine, target);
+  const std::vector<std::string> letters = CopyFiles(console, sourceDrive, target, currency);
   const std::string houseName = AskHouseName(console);
+  WriteHouseNameIntoLetters(machine, letters, houseName);
   const std::string codeword = AskCodeword(console);
   const uint8_t numberOfFlats = AskNumberOfFlats(console);
-  const uint8_t currency = CurrencyOfEarlierHouse(machine, target);
   const std::string note = WriteFirstConfiguration(
       machine, target,
       FirstConfiguration(houseName, codeword, toolkit::bios::Today(machine).year, numberOfFlats, currency));

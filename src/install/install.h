@@ -25,6 +25,11 @@ inline constexpr std::string_view kExportFile = "ADR2W.TXT";
 inline constexpr std::array<std::string_view, 4> kSampleFiles = {"RESERV.APT", "RESBEST.APT", "RECHNUNG.APT",
                                                                  "DRUCKER.KNF"};
 
+inline constexpr std::string_view kSamplePrinterFile = "DRUCKER.KNF";
+// The sample letters of a house that keeps its amounts in DM, in this folder of the diskette; those
+// in its root reckon in euro.
+inline constexpr std::string_view kDMSampleFolder = "DM";
+
 // A DOBRANA.KNF that was there before keeps its codeword and accounting year under this name.
 inline constexpr std::string_view kOldConfigurationFile = "DOBRANA.ALT";
 
@@ -32,8 +37,11 @@ inline constexpr std::string_view kOldConfigurationFile = "DOBRANA.ALT";
 // code 0); the end after a missing file leaves through pc::ProgramExit.
 void Install(pc::Machine& machine);
 
-// The PC of this host as the installer sees it: the start directory is the source drive (the
-// diskette), A: unless a DOBRANA_DRIVE_x names it; C: is DOBRANA_DRIVE_C or the home directory.
+// The PC of this host as the installer sees it: the diskette folder is the source drive, A:
+// unless a DOBRANA_DRIVE_x names it; C: is DOBRANA_DRIVE_C or the home directory. The diskette
+// folder is the installer's own folder when that holds the diskette, else the diskette installed
+// with it (share/dobrana/diskette beside its bin/), else the start directory.
+pc::HardwareProfile InstallerProfile(pc::Host& host);
 pc::HardwareProfile InstallerProfile(pc::Host& host);
 
 }  // namespace install

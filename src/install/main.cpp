@@ -1,16 +1,19 @@
-// INSTALL: interactive, no arguments; started in the folder of the installation diskette.
+// INSTALL: interactive, no arguments; it installs from the diskette it belongs to.
 #include "formats/program_info.h"
 #include "install/install.h"
 #include "pc/front/runner.h"
 
 constexpr const char* kUsage =
     "Aufruf: dobrana-install   (auf der Diskette: INSTALL.EXE)\n"
-    "  Im Verzeichnis der Installationsdiskette starten (build/dist/ oder <prefix>/share/dobrana/diskette);\n"
-    "  fragt nach Laufwerk und Verzeichnis (C: ist das Home-Verzeichnis), kopiert die Programme\n"
-    "  und schreibt die erste DOBRANA.KNF.\n"
+    "  Installiert von der eigenen Diskette (INSTALL.EXE: deren Ordner; installiert:\n"
+    "  <prefix>/share/dobrana/diskette), aus jedem Verzeichnis; fragt nach Laufwerk und\n"
+    "  Verzeichnis (C: ist das Home-Verzeichnis), kopiert die Programme und schreibt die\n"
+    "  erste DOBRANA.KNF.\n"
     "Usage: dobrana-install   (on the diskette: INSTALL.EXE)\n"
-    "  Start it in the folder of the installation diskette; it asks for the drive and directory\n"
-    "  (C: is the home directory), copies the programs and writes the first DOBRANA.KNF.\n";
+    "  Installs from its own diskette (INSTALL.EXE: its folder; installed:\n"
+    "  <prefix>/share/dobrana/diskette), from any directory; asks for the drive and\n"
+    "  directory (C: is the home directory), copies the programs and writes the first\n"
+    "  DOBRANA.KNF.\n";
 
 int main(int argc, char** argv) {
   if (formats::AnsweredHelpOrVersion(argc, argv, "dobrana-install", kUsage)) return 0;

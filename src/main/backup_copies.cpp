@@ -85,10 +85,8 @@ void Backup::NoRoomMessage(const std::string& firstLine) {
 void Backup::ReopenAddressFile() {
   // The copy read the file behind the engine's back: it opens it again, as at the start.
   if (d_.addressFile->Init()) return;
-  const int code = d_.addressFile->LastError() + 100;
-  throw pc::ProgramExit{code, "Addressfile error " + std::to_string(code) + " during \"Init\": " +
-                                  std::string(addresses::ErrorText(d_.addressFile->LastError())) +
-                                  " !\r\nAborting ...\r\n"};
+  throw pc::ProgramExit{d_.addressFile->LastError() + 100,
+                        AddressFileInitErrorText(*d_.addressFile, d_.machine.files().NameForMessages(d_.files.addressFile))};
 }
 
 bool Backup::Copy(const DataFile& file, char drive) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "desk/external_editor.h"
 #include "formats/configuration_format.h"
 #include "formats/fields.h"
 #include "main/configuration.h"
@@ -293,6 +294,8 @@ void ConfigurationForm::Act(const KeyOrClick& k) {
         if (LastKey(tk_).character != key::kEsc) {
           d_.configuration.externalEditor = editor;
           WriteText(knf::kExternalEditorOffset, knf::kExternalEditorSize, editor);
+          // Kept as typed, but the owner learns now what key 6 would refuse.
+          if (!letters::EditorPathRunsOnlyTheEditor(editor)) letters::ShowRefusedEditorPath(tk_, editor);
         }
       }
       break;

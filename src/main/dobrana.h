@@ -136,6 +136,10 @@ void BackupErrorBox(Dobrana& d, const std::string& name, char drive);
 void WriteHouseName(toolkit::Toolkit& tk, const std::string& name, uint8_t column, uint8_t row);
 
 // The ERROR 1 report for a data directory without a configuration.
-std::string MissingConfigurationText(const std::string& workingDirectory);
+// The ERROR 1 report for a data directory without a configuration, or with an empty one.
+std::string MissingConfigurationText(const std::string& workingDirectory, bool empty = false);
+
+// "Addressfile error N during "Init": ... !" for the address file's last error, the file named.
+std::string AddressFileInitErrorText(const addresses::AddressFile& file, const std::string& fileForMessages);
 
 }  // namespace dobrana

@@ -71,10 +71,11 @@ void ApplyConfiguredFlags(Dobrana& d) {
 
 }  // namespace
 
-std::string MissingConfigurationText(const std::string& workingDirectory) {
-  return "\r\n"
-         "W A R N I N G   !\r\n"
-         "ERROR 1:  The configuration-file \"DOBRANA.KNF\" could not be found !\r\n"
+std::string MissingConfigurationText(const std::string& workingDirectory, bool empty) {
+  return std::string("\r\n"
+                     "W A R N I N G   !\r\n") +
+         (empty ? "ERROR 1:  The configuration-file \"DOBRANA.KNF\" is empty !\r\n"
+                : "ERROR 1:  The configuration-file \"DOBRANA.KNF\" could not be found !\r\n") +
          "The Dobrana cannot be run like this !\r\n"
          "\r\n"
          "Unless you have a backup of this file in some other directory, recovery\r\n"
@@ -82,6 +83,12 @@ std::string MissingConfigurationText(const std::string& workingDirectory) {
          "All information regarding clients and reservation dates will be preserved\r\n"
          "though, if this new installation is done in the old directory:\r\n" +
          workingDirectory + ".\r\n";
+}
+
+std::string AddressFileInitErrorText(const addresses::AddressFile& file, const std::string& fileForMessages) {
+  return "Addressfile error " + std::to_string(file.LastError() + 100) + " during \"Init\": " +
+         std::string(addresses::ErrorText(file.LastError())) + " !\r\nFile: " + pc::Utf8ToCp437(fileForMessages) +
+         "\r\nAborting ...\r\n";
 }
 
 void StartUp(Dobrana& d) {
@@ -99,7 +106,7 @@ void StartUp(Dobrana& d) {
     std::string shown = pc::Utf8ToCp437(d.machine.files().CurrentDirectory());
     shown.pop_back();
     ClearScreen(tk);
-    throw pc::ProgramExit{1, MissingConfigurationText(shown)};
+    throw pc::ProgramExit{1, MissingConfigurationText(shown, d.machine.files().Size(d.configurationPath) == 0u)};
   }
 
   uint8_t currentKind = 0, otherKind = 0;
@@ -371,10 +378,8 @@ void OpenDataFiles(Dobrana& d) {
   d.addressFile.emplace(files, d.files.addressFile, pc::EndWith);  // the run-time error ends the run
   if (!d.addressFile->Init() && !(d.addressFile->LastError() == addresses::kFileInconsistency &&
                                    OfferAddressFileRepair(d))) {
-    int code = d.addressFile->LastError() + 100;
-    throw pc::ProgramExit{code, "Addressfile error " + std::to_string(code) + " during \"Init\": " +
-                                    std::string(addresses::ErrorText(d.addressFile->LastError())) +
-                                    " !\r\nAborting ...\r\n"};
+    throw pc::ProgramExit{d.addressFile->LastError() + 100,
+                          AddressFileInitErrorText(*d.addressFile, files.NameForMessages(d.files.addressFile))};
   }
   d.addressesPresent = d.addressFile->EntryCount() > 0;
   // From now on every prompt that reads with search can look customers up.

@@ -124,6 +124,8 @@ class Host {
 
   // ---- The process: read once at the start, never changed by the PC
   virtual std::string WorkingDirectory() = 0;  // absolute, without "/" at the end (except "/")
+  // The directory of the running program's file, links resolved; empty when it is not known.
+  virtual std::string ProgramDirectory() { return ""; }
   virtual std::optional<std::string> Environment(const std::string& name) = 0;
   // A directory of this run alone, for its screen copies, in a place of this user alone (mode
   // 0700, owned by the user, not a link): made on the first call, removed with the files in it
@@ -182,6 +184,7 @@ class PosixHost final : public Host {
   void SyncDirectory(const std::string& directory) override;
   std::optional<DiskSpace> Space(const std::string& path) override;
   std::string WorkingDirectory() override;
+  std::string ProgramDirectory() override;
   std::optional<std::string> Environment(const std::string& name) override;
   std::string ScratchDirectory() override;
   ChildOutcome RunChild(const std::vector<std::string>& argv) override;

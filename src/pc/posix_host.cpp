@@ -299,13 +299,10 @@ bool Executable(const std::string& path) {
 // The PDF renderer: beside the running program (the build's bin/, /usr/bin), else the first one
 // on the PATH (for a program copied into a data directory). Only absolute PATH entries count, so
 // that the data directory itself is never searched.
-std::string PdfRenderer() {
+std::string PdfRenderer(const std::string& programDirectory) {
   constexpr const char* kName = "dobrana-pdf";
-  std::string self(4096, '\0');
-  ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
-  if (n > 0) {
-    self.resize(size_t(n));
-    std::string beside = JoinHostPath(HostDirectoryOf(self), kName);
+  if (!programDirectory.empty()) {
+    std::string beside = JoinHostPath(programDirectory, kName);
     if (Executable(beside)) return beside;
   }
   const char* path = std::getenv("PATH");
@@ -440,6 +437,14 @@ std::string PosixHost::WorkingDirectory() {
   return buffer;
 }
 
+std::string PosixHost::ProgramDirectory() {
+  std::string self(4096, '\0');
+  ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
+  if (n <= 0 || size_t(n) >= self.size()) return "";
+  self.resize(size_t(n));
+  return HostDirectoryOf(self);
+}
+
 std::optional<std::string> PosixHost::Environment(const std::string& name) {
   const char* value = std::getenv(name.c_str());
   if (value == nullptr) return std::nullopt;
@@ -545,7 +550,7 @@ std::unique_ptr<PrinterSink> PosixHost::OpenPdfPrinter(const std::string& folder
                                                        std::string& created, int& error) {
   error = 0;
   created.clear();
-  const std::string renderer = PdfRenderer();
+  const std::string renderer = PdfRenderer(ProgramDirectory());
   if (renderer.empty()) {
     error = ENOENT;
     return nullptr;

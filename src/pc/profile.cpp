@@ -77,10 +77,10 @@ HardwareProfile HardwareProfile::FromHost(Host& host) {
   // Only digits: strtoul would take "-1" as a huge number and "5abc" as 5 without a word.
   std::string xms = Environment("DOBRANA_XMS_KB");
   if (!xms.empty()) {
-    if (xms.size() > 9 || xms.find_first_not_of("0123456789") != std::string::npos)
+    if (xms.size() > 5 || xms.find_first_not_of("0123456789") != std::string::npos || std::stoul(xms) > 65535)
       throw ProgramExit{1, "The setting DOBRANA_XMS_KB=\"" + Utf8ToCp437(xms) +
                                "\" is not a number of kilobytes (0 to 65535).\r\n"};
-    profile.xmsKilobytes = uint32_t(std::min(std::stoul(xms), 65535ul));
+    profile.xmsKilobytes = uint32_t(std::stoul(xms));
   }
   return profile;
 }

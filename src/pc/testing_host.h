@@ -33,6 +33,7 @@ class MemoryHost final : public Host {
   std::vector<std::string> Paths() const;  // every file and directory, sorted
 
   void SetWorkingDirectory(std::string path) { workingDirectory_ = std::move(path); }
+  void SetProgramDirectory(std::string path) { programDirectory_ = std::move(path); }
   void SetEnvironment(const std::string& name, std::string value) { environment_[name] = std::move(value); }
   // What a child program does; without it every start fails with ENOENT.
   std::function<ChildOutcome(const std::vector<std::string>&)> runChild;
@@ -63,6 +64,7 @@ class MemoryHost final : public Host {
   void SyncDirectory(const std::string& directory) override {}
   std::optional<DiskSpace> Space(const std::string& path) override;
   std::string WorkingDirectory() override { return workingDirectory_; }
+  std::string ProgramDirectory() override { return programDirectory_; }
   std::optional<std::string> Environment(const std::string& name) override;
   std::string ScratchDirectory() override;
   ChildOutcome RunChild(const std::vector<std::string>& argv) override;
@@ -84,6 +86,7 @@ class MemoryHost final : public Host {
   std::map<std::string, Node> nodes_;
   std::optional<uint64_t> capacity_;
   std::string workingDirectory_ = "/";
+  std::string programDirectory_;
   std::map<std::string, std::string> environment_;
 };
 
@@ -118,6 +121,7 @@ class FaultyHost final : public Host {
   void SyncDirectory(const std::string& directory) override { disk_.SyncDirectory(directory); }
   std::optional<DiskSpace> Space(const std::string& path) override { return disk_.Space(path); }
   std::string WorkingDirectory() override { return disk_.WorkingDirectory(); }
+  std::string ProgramDirectory() override { return disk_.ProgramDirectory(); }
   std::optional<std::string> Environment(const std::string& name) override { return disk_.Environment(name); }
   std::string ScratchDirectory() override { return disk_.ScratchDirectory(); }
   ChildOutcome RunChild(const std::vector<std::string>& argv) override { return disk_.RunChild(argv); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "letters/template_letter.h"
+#include "pc/cp437.h"
 #include "pc/dos_files.h"
 #include "printing/printer_rows.h"
 #include "printing/tiff.h"
@@ -178,7 +179,9 @@ bool PrintGraphic(GraphicsPrinter& g, std::string_view stem, uint16_t leftOffset
     EndOnPageZero(tk, 4, "Error: Printer-driver " + std::to_string(graphicsType) + " (\"" + driverStem +
                              ".DRV\") not detected !");
   std::optional<formats::PrinterDriverDescription> driver = formats::DecodeDriverDescription(*description);
-  if (!driver) EndOnPageZero(tk, 11, "Fatal Error:  Printer-driver file is corrupt !");
+  if (!driver)
+    EndOnPageZero(tk, 11, "Fatal Error:  Printer-driver file is corrupt !\r\nFile: " +
+                              pc::Utf8ToCp437(tk.machine.files().NameForMessages(driverStem + ".DRV")));
   if (LoadDriverCode(tk, g.drivers, driverStem + ".OVL", kDriverInterrupt) != kDriverInstalled)
     EndOnPageZero(tk, 5, "Error installing \"" + driverStem + ".OVL\" printer-driver routine !");
 

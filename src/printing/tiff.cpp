@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "pc/cp437.h"
 #include "toolkit/screen.h"
 
 namespace printing {
@@ -79,10 +80,11 @@ void UnsupportedFeature(toolkit::Toolkit& tk, int tag) {
                 Line("this program. Ignoring ..."));
 }
 
-// Strip data that does not decode into the rows the directory announces.
-[[noreturn]] void CorruptImageData(toolkit::Toolkit& tk) {
+// Strip data that does not decode into the rows the directory announces; the file is named, as
+// any of the letterheads may be the one.
+[[noreturn]] void CorruptImageData(toolkit::Toolkit& tk, const TiffImage& image) {
   toolkit::Beep(tk);
-  throw pc::ProgramExit{1, Line("Error: compressed image data corrupt !")};
+  throw pc::ProgramExit{1, Line("Error: compressed image data corrupt !") + Line("File: " + pc::Utf8ToCp437(image.file.name))};
 }
 
 [[noreturn]] void ReadFailure(const TiffImage& image) { pc::RuntimeError(pc::kDiskReadError, "read", image.file.name); }
@@ -231,7 +233,7 @@ void CheckRowsInFile(toolkit::Toolkit& tk, const TiffImage& image, uint32_t y1, 
     }
   }
   if (image.compression != 1 && MostDecodedBytes(image.compression, available) < uint64_t(y2 - y1 + 1) * image.rowBytes)
-    CorruptImageData(tk);
+    CorruptImageData(tk, image);
 }
 
 // Rows y1..y2 of a file without compression, the wanted bytes of each row read straight from its
@@ -301,7 +303,7 @@ void DecodeCompressedRows(toolkit::Toolkit& tk, TiffImage& image, uint32_t y1, u
     }
     const std::span<uint8_t> target = wholeRows && y >= y1 ? out.Next(size_t(image.rowBytes)) : std::span(stored);
     const bool ok = lzw ? lzw->DecodeRow(*strip, target) == LzwDecoder::Result::Row : DecodePackBitsRow(*strip, target);
-    if (!ok) CorruptImageData(tk);
+    if (!ok) CorruptImageData(tk, image);
     if (lzw && (rowInStrip + 1 == image.rowsPerStrip || y + 1 == image.length))
       if (std::string warning = lzw->FinishStrip(*strip); !warning.empty()) Write(tk, warning);
     if (y < y1) continue;

@@ -37,9 +37,15 @@ screen | grep -qF 'CD \FERIEN  <<Return>>' || fail "the final message lost its p
 
 target="$home/FERIEN"
 for f in DOBRANA.EXE EDITOR.EXE DRUCKEN.EXE HANDBUCH.BAT SETUP.TXT VERWALTU.TXT APP2WORD.STR ADR2WORD.STR \
-         EPSON8.DRV EPSON24.DRV EPSONBJ.DRV HP.DRV EPSON8.OVL EPSON24.OVL EPSONBJ.OVL HP.OVL RESERV.APT; do
+         EPSON8.DRV EPSON24.DRV EPSONBJ.DRV HP.DRV EPSON8.OVL EPSON24.OVL EPSONBJ.OVL HP.OVL DRUCKER.KNF; do
   cmp -s "$diskette/$f" "$target/$f" || fail "$f was not copied"
 done
+# The sample letters in euro, with the house name typed in their sender lines and nothing else changed.
+for f in RESERV.APT RESBEST.APT RECHNUNG.APT; do
+  diff <("$diskette/EDITOR.EXE" zeigen "$diskette/$f" | sed 's/{Absender Haus: \[Haus\]}/{Absender Haus: Haus Möwe}/g') \
+       <("$diskette/EDITOR.EXE" zeigen "$target/$f") || fail "$f is not the sample letter with the house name"
+done
+screen | grep -qF 'EDITOR absender  <<Return>>' || fail "the final message does not name the sender block"
 cmp -s "$diskette/ADR2WORD.STR" "$target/ADR2W.TXT" || fail "ADR2W.TXT is not the address header"
 [ "$(stat -c %s "$target/DOBRANA.KNF")" = 107 ] || fail "DOBRANA.KNF is not 107 bytes"
 

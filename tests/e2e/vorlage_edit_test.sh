@@ -28,7 +28,7 @@ cmp -s RECHNUNG.APT before.APT || fail "a refused text changed the template"
 [ "$(ls)" = "$(printf '%s\n' NEU.APT RECHNUNG.APT before.APT error.txt rechnung.txt)" ] || fail "files left behind: $(ls)"
 
 "$tool" drucker zeigen "$dist/DRUCKER.KNF" > drucker.txt || fail "drucker zeigen ended with $?"
-grep -qx 'Appartement 2: 038293 4711-2' drucker.txt || fail "the telephone of flat 2 is not shown"
+grep -qx 'Appartement 2:' drucker.txt || fail "the (empty) telephone of flat 2 is not shown"
 "$tool" drucker schreiben drucker.txt DRUCKER.KNF || fail "drucker schreiben ended with $?"
 cmp -s DRUCKER.KNF "$dist/DRUCKER.KNF" || fail "the printer settings do not write the same bytes"
 

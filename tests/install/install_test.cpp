@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "formats/configuration_format.h"
+#include "formats/sender_format.h"
+#include "formats/template_format.h"
 #include "house/house_lock.h"
 #include "install/install.h"
 #include "main/dobrana.h"
@@ -100,6 +102,39 @@ TEST_F(InstallTest, DriveQuestionRefusesTheSourceAndLettersBeyondTheLastDrive) {
   EXPECT_EQ(Pc().CursorX(), 25);
   EXPECT_EQ(Pc().CursorY(), 8);
   EXPECT_EQ(Pc().Attr(1, 1), kWhite);
+}
+
+// The source drive is the folder of the diskette the installer belongs to, wherever it starts.
+TEST(InstallerProfileTest, TheDisketteIsTheOwnFolderElseTheInstalledOneElseTheStartDirectory) {
+  struct Case {
+    const char* what;
+    const char* programDirectory;
+    std::vector<const char*> diskettes;  // folders that hold DOBRANA.EXE
+    const char* source;
+  };
+  const std::vector<Case> cases{
+      {"the diskette's INSTALL.EXE", "/media/stick", {"/media/stick", "/usr/share/dobrana/diskette"}, "/media/stick"},
+      {"an installed dobrana-install", "/usr/bin", {"/usr/share/dobrana/diskette"}, "/usr/share/dobrana/diskette"},
+      {"one installed under a prefix", "/home/anna/.local/bin", {"/home/anna/.local/share/dobrana/diskette"},
+       "/home/anna/.local/share/dobrana/diskette"},
+      {"no diskette beside it", "/opt/x/bin", {}, "/home/anna/haus"},
+      {"a program directory unknown", "", {"/usr/share/dobrana/diskette"}, "/home/anna/haus"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryHost host;
+    host.MakeDirectories("/home/anna/haus");
+    host.SetWorkingDirectory("/home/anna/haus");
+    host.SetEnvironment("HOME", "/home/anna");
+    host.SetProgramDirectory(c.programDirectory);
+    for (const char* diskette : c.diskettes) {
+      host.MakeDirectories(diskette);
+      host.PutFile(std::string(diskette) + "/" + (std::string_view(diskette) == "/media/stick" ? "dobrana.exe" : "DOBRANA.EXE"), "");
+    }
+    const pc::HardwareProfile profile = install::InstallerProfile(host);
+    EXPECT_EQ(profile.drives.at(profile.currentDrive), c.source);
+    EXPECT_EQ(profile.drives.at('C'), "/home/anna");
+  }
 }
 
 TEST_F(InstallTest, DirectoryWithOrWithoutBackslashesGivesTheSameTarget) {
@@ -308,9 +343,12 @@ TEST_F(InstallTest, InstallationWritesTheFilesAndTheFirstConfiguration) {
       "          CD \\DOBRANA  <<Return>>",
       "          DOBRANA  <<Return>>",
       "",
+      "Als Erstes tragen Sie Ihren Absender in die Briefvorlagen ein:",
+      "          EDITOR absender  <<Return>>",
+      "(Anschrift, Telefon, E-Mail, Bankverbindung und Steuernummer).",
       "",
   };
-  for (int y = 1; y <= 12; ++y) {
+  for (int y = 1; y <= 15; ++y) {
     std::string line = lines[y - 1];
     EXPECT_EQ(Row(y), line + std::string(80 - line.size(), ' '));
   }
@@ -390,6 +428,52 @@ TEST_F(InstallTest, EarlierInstallationKeepsItsConfigurationAndItsOwnFiles) {
   EXPECT_EQ(Installed("ADRESSEN.DAT"), "my customers");
   EXPECT_EQ(Installed("DOBRANA.EXE"), "bytes of DOBRANA.EXE");
   EXPECT_EQ(At(Row(12), 1, 55), "Die bisherige DOBRANA.KNF ist als DOBRANA.ALT erhalten.");
+}
+
+// The sample letters reckon in the house's currency and carry the house name typed; letters of
+// the owner's own stay as they are.
+TEST_F(InstallTest, SampleLettersInTheHousesCurrencyWithItsName) {
+  auto letter = [](std::string_view text) {
+    formats::LetterTemplate t;
+    t.body[0] = "\x9D" + formats::EncodeSenderField(formats::sender::kHouse, "[Haus]") + "\x9C";
+    t.body[1] = formats::EncodeSenderField(formats::sender::kStreet, "[Stra\xE1" "e]");
+    t.body[2] = std::string(text);
+    return formats::EncodeTemplate(t);
+  };
+  struct Case {
+    const char* what;
+    std::optional<uint8_t> oldFlags;
+    const char* reckons;
+  };
+  for (const Case& c : {Case{"new house", std::nullopt, "Euro"}, Case{"DM house", uint8_t(0x09), "DM"},
+                        Case{"euro house", uint8_t(0x49), "Euro"}}) {
+    Reset();
+    for (std::string_view name : {"RESERV.APT", "RECHNUNG.APT"}) {
+      Host().PutFile(std::string(kDiskette) + "/" + std::string(name), letter("Euro"));
+      Host().PutFile(std::string(kDiskette) + "/DM/" + std::string(name), letter("DM"));
+    }
+    Host().Remove(std::string(kDiskette) + "/RESBEST.APT");
+    const std::string dir = std::string(kHome) + "/DOBRANA";
+    Host().MakeDirectories(dir);
+    Host().PutFile(dir + "/RECHNUNG.APT", "the owner's own invoice");
+    if (c.oldFlags) {
+      std::string old(107, '\0');
+      old[63] = char(*c.oldFlags);
+      Host().PutFile(dir + "/DOBRANA.KNF", old);
+    }
+    Type("CDOBRANA\rJ");
+    Type(AnswersAfterTheCopy("Pension M\x94we"));
+    ASSERT_EQ(Run().exitCode, 0) << c.what;
+    formats::TemplateDecoding reserv = formats::DecodeTemplate(Installed("RESERV.APT").value_or(""));
+    ASSERT_EQ(reserv.error, formats::TemplateError::kNone) << c.what;
+    EXPECT_EQ(reserv.letterTemplate.body[0],
+              "\x9D" + formats::EncodeSenderField(formats::sender::kHouse, "Pension M\x94we") + "\x9C")
+        << c.what;
+    EXPECT_EQ(reserv.letterTemplate.body[1], formats::EncodeSenderField(formats::sender::kStreet, "[Stra\xE1" "e]"));
+    EXPECT_EQ(reserv.letterTemplate.body[2], c.reckons) << c.what;
+    EXPECT_EQ(Installed("RECHNUNG.APT"), "the owner's own invoice") << c.what;
+    EXPECT_FALSE(Installed("RESBEST.APT")) << c.what;
+  }
 }
 
 // The amounts in the directory's data files stay in the currency they were stored in: a house

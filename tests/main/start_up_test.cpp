@@ -21,6 +21,7 @@ constexpr uint8_t kWhiteOnRed = 0x4F, kWhiteOnBlue = 0x1F, kLightRedOnBlue = 0x1
 
 class StartUpTest : public DobranaTest {};
 
+// An empty DOBRANA.KNF is there, only of no use: it is said so, with the same way out.
 TEST_F(StartUpTest, WithoutConfigurationEndsWithError1NamingTheDirectory) {
   for (bool empty : {false, true}) {
     if (empty) WriteFile("DOBRANA.KNF", "");
@@ -28,8 +29,9 @@ TEST_F(StartUpTest, WithoutConfigurationEndsWithError1NamingTheDirectory) {
     ASSERT_TRUE(outcome.exit);
     EXPECT_EQ(outcome.exit->code, 1);
     EXPECT_EQ(outcome.exit->message,
-              "\r\nW A R N I N G   !\r\n"
-              "ERROR 1:  The configuration-file \"DOBRANA.KNF\" could not be found !\r\n"
+              std::string("\r\nW A R N I N G   !\r\n") +
+              (empty ? "ERROR 1:  The configuration-file \"DOBRANA.KNF\" is empty !\r\n"
+                     : "ERROR 1:  The configuration-file \"DOBRANA.KNF\" could not be found !\r\n") +
               "The Dobrana cannot be run like this !\r\n\r\n"
               "Unless you have a backup of this file in some other directory, recovery\r\n"
               "from this error is only possible by installing the progr\r\n"
@@ -229,7 +231,8 @@ TEST_F(StartUpTest, AddressFileWithTheInconsistencyMarkerIsRepairedWhenTheUserAg
     ASSERT_TRUE(outcome.exit) << c.answer;
     EXPECT_EQ(outcome.exit->code, 113);
     EXPECT_EQ(outcome.exit->message, "Addressfile error 113 during \"Init\": " +
-                                         std::string(addresses::ErrorText(13)) + " !\r\nAborting ...\r\n");
+                                         std::string(addresses::ErrorText(13)) + " !\r\nFile: " +
+                                         Path("ADRESSE.DAT") + "\r\nAborting ...\r\n");
     EXPECT_EQ(ReadFile("ADRESSE.DAT"), *c.file);
     EXPECT_FALSE(std::filesystem::exists(Path("ADRESSE.DEF")));
   }

@@ -829,10 +829,10 @@ TEST(Profile, FromHostReadsTheEnvironment) {
   EXPECT_EQ(p.printers[1].destination, "|lp -d office -o raw");
   EXPECT_FALSE(p.printers[1].pdf);
   EXPECT_EQ(p.xmsKilobytes, 0u);
-  host.SetEnvironment("DOBRANA_XMS_KB", "99999");
+  host.SetEnvironment("DOBRANA_XMS_KB", "65535");
   EXPECT_EQ(HardwareProfile::FromHost(host).xmsKilobytes, 65535u);
 
-  for (const char* wrong : {"-1", "abc", "5abc", " 5", "1e3", "99999999999999999999"}) {
+  for (const char* wrong : {"-1", "abc", "5abc", " 5", "1e3", "65536", "99999", "99999999999999999999"}) {
     host.SetEnvironment("DOBRANA_XMS_KB", wrong);
     try {
       HardwareProfile::FromHost(host);

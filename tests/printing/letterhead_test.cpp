@@ -112,7 +112,8 @@ TEST_F(LetterheadTest, MissingAndDamagedDriverFilesEndTheProgram) {
       {6, [] {}, 3, "Error: Printer type is set to 6: unknown type !\r\n"},
       {2, [] {}, 4, "Error: Printer-driver 2 (\"EPSON24.DRV\") not detected !\r\n"},
       {1, [&] { WriteDriver("EPSON8"); Write("EPSON8.DRV", "GRAFIKSTART:\x04none" "GRAFIKENDE :\x09none"); },
-       11, "Fatal Error:  Printer-driver file is corrupt !\r\n"},
+       11, "Fatal Error:  Printer-driver file is corrupt !\r\nFile: " + std::filesystem::current_path().string() +
+               "/EPSON8.DRV\r\n"},
       {3, [&] { WriteDriver("HP"); Write("HP.OVL", formats::EncodeDriverCode(formats::EncodeDriverModule(
                                                        *formats::StandardDriverModule("HP"))) + "x"); },
        5, "Error installing \"HP.OVL\" printer-driver routine !\r\n"},
@@ -154,6 +155,29 @@ TEST_F(LetterheadTest, LoadDriverCodeChecks) {
   EXPECT_FALSE(drivers.loaded);
   EXPECT_FALSE(UnloadDriverCode(tk, drivers, kDriverInterrupt));
   EXPECT_EQ(LoadDriverCode(tk, drivers, "X.OVL", kDriverInterrupt), kDriverInstalled);  // again, same routine
+}
+
+// A driver routine cut short anywhere, before or after a letter printed with it whole, does not
+// load: its length does not match the length it names (result 3), too short for that (2).
+TEST_F(LetterheadTest, ADriverRoutineCutShortIsRefused) {
+  WriteSmallImage();
+  WriteDriver("EPSON24");
+  const std::string whole = formats::EncodeDriverCode(formats::EncodeDriverModule(*formats::StandardDriverModule("EPSON24")));
+  for (bool printedBefore : {false, true}) {
+    if (printedBefore) {
+      Write("EPSON24.OVL", whole);
+      ASSERT_FALSE(Run([&] { Graphic(2); })) << "whole, it prints";
+    }
+    for (size_t length = 0; length < whole.size(); ++length) {
+      SCOPED_TRACE(length);
+      Write("EPSON24.OVL", whole.substr(0, length));
+      EXPECT_EQ(LoadDriverCode(tk, drivers, "EPSON24.OVL", kDriverInterrupt), length < 2 ? kDriverFileTooShort : kDriverLengthMismatch);
+      std::optional<pc::ProgramExit> exit = Run([&] { Graphic(2); });
+      ASSERT_TRUE(exit);
+      EXPECT_EQ(exit->code, 5);
+      EXPECT_EQ(exit->message, "Error installing \"EPSON24.OVL\" printer-driver routine !\r\n");
+    }
+  }
 }
 
 TEST_F(LetterheadTest, ReverseFeedBringsThePaperBackAndTheInkJetFeedsTheSheetOut) {

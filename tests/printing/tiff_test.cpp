@@ -361,7 +361,7 @@ TEST(TiffData, DamagedDataEndsTheProgram) {
     TiffImage image = run.Parse(tiff.Build());
     const pc::ProgramExit exit = ExitOf([&] { run.Read(image); });
     EXPECT_EQ(exit.code, 1) << compression;
-    EXPECT_EQ(exit.message, "Error: compressed image data corrupt !\r\n");
+    EXPECT_EQ(exit.message, "Error: compressed image data corrupt !\r\nFile: MEMORY.TIF\r\n");
     EXPECT_EQ(run.Beeps(), 1u);
   }
 }

@@ -523,8 +523,20 @@ bool ImportBookings(const House& house, const std::vector<ImportedBooking>& impo
                  "; eingetragen ist " + StayText(stays[stay->second]) + ": bitte selbst anpassen");
         continue;
       }
-      memory.erase(found);  // its stay was deleted or changed in the house
-      memoryChanged = true;
+      // The owner changed the stay since: to the booking's nights (it is still the booking's), or
+      // otherwise, moved or deleted it; that was the owner's choice, so nothing is entered again.
+      std::optional<size_t> adapted;
+      for (const auto& [key, index] : flatStays)
+        if (std::get<0>(key) == a && std::get<1>(key) == d) adapted = index;
+      if (adapted) {
+        found->second = {options.flat, b->uid, b->arrival, b->departure, stays[*adapted].customerNumber};
+        memoryChanged = true;
+        report(*b, Verdict::kInHouse, "Bereits eingetragen", " als " + StayText(stays[*adapted]));
+      } else {
+        report(*b, Verdict::kInHouse, "Früher eingetragen",
+               "; der Aufenthalt wurde im Haus seither geändert oder gelöscht, es wird nichts eingetragen");
+      }
+      continue;
     }
     // The stays in the way by the table's rule: those that neither end by the arrival nor begin
     // on or after the departure.

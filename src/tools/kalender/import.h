@@ -22,7 +22,8 @@ struct Booking {
 };
 
 struct PortalCalendar {
-  std::string portalName;  // from PRODID ("-//Airbnb Inc//..." gives "Airbnb"), "Portal" without one
+  // From PRODID ("-//Ferienportal Inc//..." gives "Ferienportal"), "Portal" without one.
+  std::string portalName;
   std::vector<Booking> bookings;
 };
 

@@ -3,8 +3,10 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <vector>
 
 #include "formats/cp437.h"
+#include "formats/sender_format.h"
 
 namespace vorlage {
 namespace {
@@ -45,6 +47,27 @@ std::optional<int> NumberAfter(std::string_view mark, std::string_view word) {
   return value;
 }
 
+constexpr std::string_view kSenderMark = "Absender ";
+
+// {Absender Straße: Strandweg 1}: the field with its value.
+std::optional<std::string> ReadSenderField(std::string_view mark, std::string& error) {
+  std::string_view rest = mark.substr(kSenderMark.size());
+  size_t colon = rest.find(':');
+  const formats::SenderField* field = formats::FindSenderField(rest.substr(0, colon));
+  if (colon == std::string_view::npos || !field) {
+    error = "{" + std::string(mark) + "}: ein Absenderfeld heißt";
+    for (const formats::SenderField& f : formats::kSenderFields) error += std::string(" ") + f.name + ",";
+    error.back() = ';';
+    error += " es wird {Absender Straße: Wert} geschrieben.";
+    return std::nullopt;
+  }
+  std::string_view value = rest.substr(colon + 1);
+  if (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+  std::optional<std::string> bytes = SenderValueBytes(*field, value, error);
+  if (!bytes) return std::nullopt;
+  return formats::EncodeSenderField(field->number, *bytes);
+}
+
 // The bytes of the mark text between the braces.
 std::optional<std::string> ReadMark(std::string_view mark, MarkSet set, std::string& error) {
   std::string shown = "{" + std::string(mark) + "}";
@@ -61,6 +84,7 @@ std::optional<std::string> ReadMark(std::string_view mark, MarkSet set, std::str
     }
   }
   if (set == MarkSet::kBody) {
+    if (mark.substr(0, kSenderMark.size()) == kSenderMark) return ReadSenderField(mark, error);
     if (auto n = NumberAfter(mark, "Schrift")) {
       if (*n < 1 || size_t(*n) > kFontCount) {
         error = shown + ": es gibt die Schriften 1 bis 20.";
@@ -94,10 +118,50 @@ std::optional<std::string> ReadMark(std::string_view mark, MarkSet set, std::str
 
 }  // namespace
 
+std::optional<std::string> SenderValueBytes(const formats::SenderField& field, std::string_view value,
+                                            std::string& error) {
+  std::string bytes;
+  size_t characters = 0;
+  for (size_t pos = 0; pos < value.size();) {
+    size_t start = pos;
+    std::optional<char32_t> c = formats::DecodeUtf8(value, pos);
+    if (!c) {
+      error = std::string("Der Wert für ") + field.name + " ist kein gültiges UTF-8.";
+      return std::nullopt;
+    }
+    std::optional<uint8_t> byte = formats::UnicodeToCp437(*c);
+    if (!byte || !formats::IsPlainValueByte(*byte) || *byte == '{' || *byte == '}') {
+      error = std::string("Das Zeichen „") + std::string(value.substr(start, pos - start)) + "“ kann im Wert für " +
+              field.name + " nicht stehen" +
+              (byte ? ": in einem Brief steht es für einen Platzhalter, eine Schrift oder eine Formel."
+                    : ": Codeseite 437 hat es nicht.");
+      return std::nullopt;
+    }
+    bytes += char(*byte);
+    ++characters;
+  }
+  if (characters > field.length) {
+    error = std::string("Der Wert für ") + field.name + " ist " + std::to_string(characters) +
+            " Zeichen lang; das Feld hat " + std::to_string(field.length) + ".";
+    return std::nullopt;
+  }
+  return bytes;
+}
+
 std::string ShowMarked(std::string_view bytes, MarkSet set) {
   std::string out;
+  std::vector<formats::SenderFieldAt> fields;
+  if (set == MarkSet::kBody) fields = formats::FindSenderFields(bytes);
+  auto field = fields.begin();
   for (size_t i = 0; i < bytes.size();) {
     uint8_t byte = uint8_t(bytes[i]);
+    if (field != fields.end() && field->begin == i) {
+      out += "{" + std::string(kSenderMark) + formats::FindSenderField(field->number)->name + ": " +
+             formats::Cp437ToUtf8(formats::SenderFieldValue(bytes, *field)) + "}";
+      i = field->end;
+      ++field;
+      continue;
+    }
     if (set == MarkSet::kBody && (byte == kFill || byte == kInvisible)) {
       size_t run = 1;
       while (i + run < bytes.size() && uint8_t(bytes[i + run]) == byte) ++run;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/sender_format.h"
 #include "formats/template_format.h"
 
 namespace vorlage {
@@ -32,6 +33,11 @@ using formats::Placeholder;
 // The readable form of `bytes`. A text that ends in a blank gets the empty mark "{}" after it, so an
 // editor that drops blanks at the end of lines cannot change it.
 std::string ShowMarked(std::string_view bytes, MarkSet set);
+
+// The code page 437 bytes of a sender field's value given as UTF-8; none, with a German message in
+// `error`, for a character a value cannot hold or a value longer than the field.
+std::optional<std::string> SenderValueBytes(const formats::SenderField& field, std::string_view value,
+                                            std::string& error);
 
 // The bytes of a readable text; none, with a German message in `error`, for a character that code
 // page 437 lacks, a glyph that stands for a code in this place, an unknown mark or invalid UTF-8.

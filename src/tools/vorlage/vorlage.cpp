@@ -4,20 +4,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <variant>
 
+#include "formats/cp437.h"
 #include "formats/printer_configuration_format.h"
+#include "formats/sender_format.h"
 #include "formats/template_format.h"
 #include "formats/temporary_name_format.h"
+#include "tools/vorlage/marks.h"
 #include "tools/vorlage/printer_text.h"
 #include "tools/vorlage/template_text.h"
 
@@ -31,6 +38,7 @@ constexpr const char* kHelp =
     "        dobrana-vorlage schreiben TEXTDATEI VORLAGE.APT\n"
     "        dobrana-vorlage drucker zeigen DRUCKER.KNF\n"
     "        dobrana-vorlage drucker schreiben TEXTDATEI DRUCKER.KNF\n"
+    "        dobrana-vorlage absender [VERZEICHNIS [WERTEDATEI]]\n"
     "        dobrana-vorlage --help\n"
     "\n"
     "Zeigt eine Briefvorlage von DOBRANA (RESERV.APT, RESBEST.APT, RECHNUNG.APT) oder die\n"
@@ -51,6 +59,12 @@ constexpr const char* kHelp =
     "  {}                             nichts; hält Leerzeichen am Zeilenende fest\n"
     "Nach der Zeile {Formeln} folgt je Formel eine Zeile wie\n"
     "  {Formel 1} Breite 5, Höchstlänge 0: {Preis}*{Nächte}+{Zusatzbetrag}\n"
+    "\n"
+    "Absender: setzt die Absenderfelder ({Absender Straße: ...}) aller Briefvorlagen (*.APT) im\n"
+    "VERZEICHNIS (ohne Angabe: hier) auf Ihre Werte. Ohne WERTEDATEI fragt es nach jedem Feld;\n"
+    "eine WERTEDATEI hat Zeilen wie \"Straße: Strandweg 1\" (Felder: Haus, Straße, PLZ Ort,\n"
+    "Telefon, E-Mail, Bankverbindung, Steuernummer). Ein Wert, der nicht in sein Feld passt, wird\n"
+    "mit der Länge des Feldes abgelehnt; sonst bleibt jede Vorlage Byte für Byte, wie sie war.\n"
     "\n"
     "Rückgabewert: 0 erledigt, 1 Eingabe abgelehnt (nichts geschrieben), 2 falscher Aufruf.\n"
     "Mehr in der Handbuchseite dobrana-vorlage(1).\n";
@@ -212,14 +226,192 @@ int WriteFromText(const std::string& textPath, const std::string& target, Read r
   return WriteFileWhole(target, encode(std::get<0>(result)), error) ? kExitDone : kExitRefused;
 }
 
+// ---- absender: the owner's sender block in every template of a directory
+
+struct TemplateFile {
+  std::string name;  // in the directory
+  std::string path;
+  std::string bytes;
+  formats::LetterTemplate letterTemplate;
+};
+
+bool IsTemplateName(const std::string& name) {
+  if (name.size() < 5) return false;
+  std::string ending = name.substr(name.size() - 4);
+  for (char& c : ending) c = char(std::toupper(uint8_t(c)));
+  return ending == ".APT";
+}
+
+// The templates of `directory` in the order of their names; none, with the message written, when
+// one of them cannot be read.
+std::optional<std::vector<TemplateFile>> ReadTemplates(const std::string& directory, std::ostream& error) {
+  std::vector<std::string> names;
+  std::error_code failed;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, failed)) {
+    std::string name = entry.path().filename().string();
+    if (IsTemplateName(name) && entry.is_regular_file()) names.push_back(name);
+  }
+  if (failed) {
+    Refuse(error, directory + " lässt sich nicht lesen: " + failed.message() + ".");
+    return std::nullopt;
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<TemplateFile> files;
+  for (const std::string& name : names) {
+    TemplateFile file{name, (std::filesystem::path(directory) / name).string(), {}, {}};
+    std::optional<std::string> bytes = ReadFile(file.path, error);
+    if (!bytes) return std::nullopt;
+    formats::TemplateDecoding decoding = formats::DecodeTemplate(*bytes);
+    if (decoding.error != formats::TemplateError::kNone) {
+      Refuse(error, file.path + ": " + TemplateDamage(decoding) + " Nichts geschrieben.");
+      return std::nullopt;
+    }
+    file.bytes = std::move(*bytes);
+    file.letterTemplate = std::move(decoding.letterTemplate);
+    files.push_back(std::move(file));
+  }
+  return files;
+}
+
+// The value each field has now: in the first template that has it.
+std::map<uint8_t, std::string> CurrentSenderValues(const std::vector<TemplateFile>& files) {
+  std::map<uint8_t, std::string> values;
+  for (const TemplateFile& file : files) {
+    for (const std::string& line : file.letterTemplate.body) {
+      for (const formats::SenderFieldAt& field : formats::FindSenderFields(line))
+        values.emplace(field.number, formats::SenderFieldValue(line, field));
+    }
+  }
+  return values;
+}
+
+// The values of a text file: "Straße: Strandweg 1", one a line; "#" begins a comment line.
+std::variant<std::map<uint8_t, std::string>, Refusal> ReadSenderText(std::string_view text) {
+  std::map<uint8_t, std::string> values;
+  std::vector<std::string_view> lines = TextLines(text);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string_view line = SkipBlanks(lines[i]);
+    int shown = int(i + 1);
+    if (line.empty() || line.front() == '#') continue;
+    size_t colon = line.find(':');
+    std::string_view name = colon == std::string_view::npos ? line : line.substr(0, colon);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    const formats::SenderField* field = formats::FindSenderField(name);
+    if (colon == std::string_view::npos || !field) {
+      std::string known;
+      for (const formats::SenderField& f : formats::kSenderFields) known += std::string(known.empty() ? "" : ", ") + f.name;
+      return Refusal{shown, "Eine Zeile lautet „Feld: Wert“; die Felder heißen " + known + "."};
+    }
+    std::string_view value = SkipBlanks(line.substr(colon + 1));
+    while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+    std::string message;
+    std::optional<std::string> bytes = SenderValueBytes(*field, value, message);
+    if (!bytes) return Refusal{shown, message};
+    values[field->number] = *bytes;
+  }
+  return values;
+}
+
+// Asks for every field but the house name (INSTALL wrote that, and DOBRANA's configuration has it);
+// an empty answer keeps the value, "-" empties it.
+std::optional<std::map<uint8_t, std::string>> AskSenderValues(const std::map<uint8_t, std::string>& current,
+                                                              std::istream& in, std::ostream& out) {
+  std::map<uint8_t, std::string> values;
+  out << "Absender der Briefe. Eingabe leer: der Wert bleibt; \"-\": das Feld bleibt leer.\n";
+  for (const formats::SenderField& field : formats::kSenderFields) {
+    if (field.number == formats::sender::kHouse) continue;
+    auto now = current.find(field.number);
+    std::string shown = now == current.end() || now->second == formats::UnfilledSenderValue(field)
+                            ? std::string()
+                            : formats::Cp437ToUtf8(now->second);
+    for (;;) {
+      out << field.name << " (höchstens " << field.length << " Zeichen)" << (shown.empty() ? "" : " [" + shown + "]")
+          << ": " << std::flush;
+      std::string answer;
+      if (!std::getline(in, answer)) {
+        out << "\n";
+        return std::nullopt;
+      }
+      while (!answer.empty() && (answer.back() == '\r' || answer.back() == ' ')) answer.pop_back();
+      std::string_view given = SkipBlanks(answer);
+      if (given.empty()) break;
+      std::string message;
+      std::optional<std::string> bytes = SenderValueBytes(field, given == "-" ? std::string_view() : given, message);
+      if (bytes) {
+        values[field.number] = *bytes;
+        break;
+      }
+      out << message << "\n";
+    }
+  }
+  return values;
+}
+
+int FillSenderBlock(const std::string& directory, const std::optional<std::string>& valuesPath, std::istream& in,
+                    std::ostream& out, std::ostream& error) {
+  std::optional<std::vector<TemplateFile>> files = ReadTemplates(directory, error);
+  if (!files) return kExitRefused;
+  std::map<uint8_t, std::string> current = CurrentSenderValues(*files);
+  if (current.empty()) {
+    return Refuse(error, "Keine Briefvorlage in " + directory +
+                             " hat Absenderfelder ({Absender Straße: ...}); nichts geschrieben.");
+  }
+  std::map<uint8_t, std::string> values;
+  if (valuesPath) {
+    std::optional<std::string> text = ReadFile(*valuesPath, error);
+    if (!text) return kExitRefused;
+    auto read = ReadSenderText(*text);
+    if (auto* refusal = std::get_if<Refusal>(&read)) {
+      std::string shown = *valuesPath == "-" ? "Standardeingabe" : *valuesPath;
+      return Refuse(error, shown + ":" + std::to_string(refusal->line) + ": " + refusal->message + " Nichts geschrieben.");
+    }
+    values = std::get<0>(std::move(read));
+  } else {
+    std::optional<std::map<uint8_t, std::string>> asked = AskSenderValues(current, in, out);
+    if (!asked) return Refuse(error, "Die Eingabe endete vor dem letzten Feld; nichts geschrieben.");
+    values = std::move(*asked);
+  }
+
+  // Every line is checked before the first file is written.
+  std::vector<std::pair<const TemplateFile*, std::string>> changed;
+  for (const TemplateFile& file : *files) {
+    formats::LetterTemplate filled = file.letterTemplate;
+    for (size_t i = 0; i < filled.body.size(); ++i) {
+      filled.body[i] = formats::FillSenderFields(filled.body[i], values);
+      if (filled.body[i].size() > formats::kTemplateLineCapacity) {
+        return Refuse(error, file.name + ", Zeile " + std::to_string(i + 1) + ": mit diesen Werten wäre sie " +
+                                 std::to_string(filled.body[i].size()) +
+                                 " Zeichen lang, eine Zeile hat höchstens 80. Nichts geschrieben.");
+      }
+    }
+    std::string bytes = formats::EncodeTemplate(filled);
+    if (bytes != file.bytes) changed.emplace_back(&file, std::move(bytes));
+  }
+  for (auto& [file, bytes] : changed) {
+    if (!WriteFileWhole(file->path, bytes, error)) return kExitRefused;
+    out << file->name << ": Absender eingesetzt.\n";
+  }
+  if (changed.empty()) out << "Die Vorlagen haben diese Werte schon; nichts geändert.\n";
+  return kExitDone;
+}
+
 }  // namespace
 
-int RunVorlage(std::span<const std::string> a, std::ostream& out, std::ostream& error) {
+int RunVorlage(std::span<const std::string> arguments, std::ostream& out, std::ostream& error) {
+  return RunVorlage(arguments, std::cin, out, error);
+}
+
+int RunVorlage(std::span<const std::string> a, std::istream& in, std::ostream& out, std::ostream& error) {
   if (a.size() == 1 && (a[0] == "--help" || a[0] == "-h" || a[0] == "hilfe")) {
     out << kHelp;
     return kExitDone;
   }
-  if (a.empty()) return Usage(error, "Was soll geschehen? zeigen, schreiben oder drucker.");
+  if (a.empty()) return Usage(error, "Was soll geschehen? zeigen, schreiben, drucker oder absender.");
+  if (a[0] == "absender") {
+    if (a.size() > 3) return Usage(error, "absender nimmt höchstens das Verzeichnis und eine Datei mit den Werten.");
+    std::string directory = a.size() >= 2 ? a[1] : ".";
+    return FillSenderBlock(directory, a.size() == 3 ? std::optional<std::string>(a[2]) : std::nullopt, in, out, error);
+  }
   bool printer = a[0] == "drucker";
   std::span<const std::string> rest = printer ? a.subspan(1) : a;
   std::string what = printer ? "drucker " : "";

@@ -161,9 +161,12 @@ TEST_F(ExportTest, OneCalendarPerFlatWithThePattern) {
   EXPECT_EQ(ReadByPython(house_.File("wohnung-3.ics")).size(), 0u);
   EXPECT_NE(house_.Read("wohnung-3.ics").find("BEGIN:VCALENDAR\r\n"), std::string::npos);
 
+  // To standard output: only flat 2.
   ASSERT_EQ(Run({"export", house_.path(), "--wohnung", "2"}), kalender::kExitOk) << err_.str();
-  EXPECT_NE(out_.find("DTSTART;VALUE=DATE:20271230\r\n"), std::string::npos) << out_;
-  EXPECT_EQ(out_.find("20270712"), std::string::npos) << out_;
+  house_.Write("stdout.ics", out_);
+  std::vector<ReadEvent> events = ReadByPython(house_.File("stdout.ics"));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].start, "2027-12-30");
 }
 
 TEST_F(ExportTest, RefusalsNameTheProblem) {

@@ -155,7 +155,7 @@ TEST_F(LetterPdf, TheSampleReservationLetterWithItsLetterhead) {
   std::string info = Shell("pdfinfo " + pdf);
   EXPECT_EQ(std::atoi(info.c_str() + info.find("Pages:") + 6), 1) << info;
   std::string text = Shell("pdftotext -layout " + pdf + " -");
-  for (const char* expected : {"Ferienhaus Seeblick", "Strandweg 1 - 18225 Kühlungsborn", "Anna Berg", "Hauptstr. 1",
+  for (const char* expected : {"[Haus]", "[Straße]", "[PLZ Ort]", "Anna Berg", "Hauptstr. 1",
                                "12345 Dorf", "Ihre Reservierung", "Sehr geehrte Frau Berg !", "12.3.1997",
                                "Mit freundlichen Grüßen"}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected << " in:\n" << text;

@@ -31,6 +31,10 @@ TEST(Marks, BytesAndTheirText) {
       {MarkSet::kBody, "\x08\x0D\x1B", "◘♪←"},  // not placeholders: printed as they are
       {MarkSet::kFormula, "\x12*\x11\xF3\x9C\xB1", "{Preis}*{Nächte}≤£▒"},
       {MarkSet::kPlain, "\x04\xE2\xFE", "♦Γ■"},
+      // Sender fields: their number as a run of invisible bytes, the value, one invisible byte.
+      {MarkSet::kBody, "Tel. \xFE\xFE\xFE\xFE\xFE" "0381 1\xFE, \xFE\xFE" "[Haus]\xFE",
+       "Tel. {Absender Telefon: 0381 1}, {Absender Haus: [Haus]}"},
+      {MarkSet::kBody, "\xFE\xFE\xFE\xFE\xFE\xFE\xB1\xFE\xFEx", "{Absender E-Mail: }{Nichts}x"},
   };
   for (const Shown& c : cases) {
     EXPECT_EQ(ShowMarked(c.bytes, c.set), c.text);
@@ -68,6 +72,11 @@ TEST(Marks, RefusedTexts) {
       {MarkSet::kBody, "a\tb", "Tabulatoren"},
       {MarkSet::kBody, "a\rb", "Das Zeichen „Steuerzeichen U+000D“ gibt es in Codeseite 437 nicht."},
       {MarkSet::kBody, "\xC3(", "kein gültiges UTF-8"},
+      {MarkSet::kBody, "{Absender Ort: x}", "ein Absenderfeld heißt Haus, Straße, PLZ Ort, Telefon, E-Mail"},
+      {MarkSet::kBody, "{Absender Straße}", "es wird {Absender Straße: Wert} geschrieben."},
+      {MarkSet::kBody, "{Absender Telefon: 0381 123456789012345678901}",
+       "Der Wert für Telefon ist 26 Zeichen lang; das Feld hat 25."},
+      {MarkSet::kBody, "{Absender Straße: Am See · 3}", "Das Zeichen „·“ kann im Wert für Straße nicht stehen"},
       {MarkSet::kFormula, "{Schrift 1}", "Unbekannte Marke {Schrift 1}. In Formeln gibt es nur die Platzhalter"},
       {MarkSet::kPlain, "{Nachname}", "Unbekannte Marke {Nachname}. Hier gibt es nur {Zeichen n}."},
   };

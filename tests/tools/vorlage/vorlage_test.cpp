@@ -148,5 +148,129 @@ TEST_F(VorlageTest, HelpAndUsage) {
   }
 }
 
+// The owner's sender block: two sample letters with fields and one of the owner's without.
+class SenderTest : public VorlageTest {
+ protected:
+  void SetUp() override {
+    VorlageTest::SetUp();
+    Write("brief.txt",
+          "{Schrift 2}{Absender Haus: Pension Möwe}{Schrift 1}\n"
+          "{Absender Straße: [Straße]} - {Absender PLZ Ort: [PLZ Ort]}\n"
+          "Tel. {Absender Telefon: [Telefon]}, {Absender E-Mail: [E-Mail]}\n"
+          "{Briefanrede}\n{Formeln}\n{Formel 1} Breite 5, Höchstlänge 0: {Preis}\n");
+    ASSERT_EQ(Run({"schreiben", Path("brief.txt"), Path("RESERV.APT")}), kExitDone) << error_.str();
+    Write("rechnung.txt", "Konto: {Absender Bankverbindung: [Bankverbindung]}\n{Absender Steuernummer: [Steuernummer]}\n");
+    ASSERT_EQ(Run({"schreiben", Path("rechnung.txt"), Path("Rechnung.apt")}), kExitDone) << error_.str();
+    Write("EIGEN.APT", formats::EncodeTemplate({}));
+    fs::remove(Path("brief.txt"));
+    fs::remove(Path("rechnung.txt"));
+  }
+  int Ask(const std::string& answers, std::vector<std::string> arguments) {
+    std::istringstream in(answers);
+    out_.str("");
+    error_.str("");
+    arguments.insert(arguments.begin(), "absender");
+    return RunVorlage(arguments, in, out_, error_);
+  }
+  std::string Shown(const std::string& name) {
+    EXPECT_EQ(Run({"zeigen", Path(name)}), kExitDone);
+    return out_.str();
+  }
+};
+
+TEST_F(SenderTest, AsksForEachFieldAndWritesItIntoEveryTemplate) {
+  const std::string own = Read("EIGEN.APT");
+  const std::string before = Read("RESERV.APT");
+  // Street, postcode and town, telephone, e-mail (too long first), bank account, tax number (kept).
+  ASSERT_EQ(Ask("Am Deich 12\n25938 Wyk auf Föhr\n04681 5555\n" + std::string(41, 'x') +
+                    "\nmoewe@example.org\nIBAN DE12 3456 7890 1234 5678 90\n\n",
+                {dir_.string()}),
+            kExitDone)
+      << error_.str();
+  EXPECT_NE(out_.str().find("Straße (höchstens 30 Zeichen): "), std::string::npos) << out_.str();
+  EXPECT_NE(out_.str().find("Der Wert für E-Mail ist 41 Zeichen lang; das Feld hat 40."), std::string::npos);
+  EXPECT_EQ(out_.str().find("Haus ("), std::string::npos);  // INSTALL's, not asked
+  EXPECT_EQ(Shown("RESERV.APT"),
+            "{Schrift 2}{Absender Haus: Pension Möwe}{Schrift 1}\n"
+            "{Absender Straße: Am Deich 12} - {Absender PLZ Ort: 25938 Wyk auf Föhr}\n"
+            "Tel. {Absender Telefon: 04681 5555}, {Absender E-Mail: moewe@example.org}\n"
+            "{Briefanrede}\n{Formeln}\n{Formel 1} Breite 5, Höchstlänge 0: {Preis}\n");
+  EXPECT_EQ(Shown("Rechnung.apt"),
+            "Konto: {Absender Bankverbindung: IBAN DE12 3456 7890 1234 5678 90}\n"
+            "{Absender Steuernummer: [Steuernummer]}\n{Formeln}\n");
+  EXPECT_EQ(Read("EIGEN.APT"), own);
+  // Every byte but the values' as it was: the same lines with the old values put back.
+  formats::LetterTemplate now = formats::DecodeTemplate(Read("RESERV.APT")).letterTemplate;
+  formats::LetterTemplate old = formats::DecodeTemplate(before).letterTemplate;
+  for (auto [value, unfilled] : {std::pair{"Am Deich 12", "[Stra\xE1" "e]"}, {"25938 Wyk auf F\x94hr", "[PLZ Ort]"},
+                                 {"04681 5555", "[Telefon]"}, {"moewe@example.org", "[E-Mail]"}}) {
+    bool found = false;
+    for (std::string& line : now.body) {
+      size_t at = line.find(value);
+      if (at == std::string::npos) continue;
+      line.replace(at, std::string(value).size(), unfilled);
+      found = true;
+    }
+    EXPECT_TRUE(found) << value;
+  }
+  EXPECT_EQ(now.body, old.body);
+  EXPECT_EQ(now.formulaLines, old.formulaLines);
+  EXPECT_EQ(formats::EncodeTemplate(now), before);
+
+  // Asked again, the values now are offered; empty answers keep them, "-" empties a field.
+  ASSERT_EQ(Ask("\n\n-\n\n\n\n", {dir_.string()}), kExitDone) << error_.str();
+  EXPECT_NE(out_.str().find("Straße (höchstens 30 Zeichen) [Am Deich 12]: "), std::string::npos) << out_.str();
+  EXPECT_NE(Shown("RESERV.APT").find("Tel. {Absender Telefon: }, {Absender E-Mail: moewe@example.org}"),
+            std::string::npos);
+  ASSERT_EQ(Ask("\n\n\n\n\n\n", {dir_.string()}), kExitDone);
+  EXPECT_NE(out_.str().find("nichts geändert"), std::string::npos);
+}
+
+TEST_F(SenderTest, ValuesFromAFileAndWhatIsRefused) {
+  Write("werte.txt", "# mein Absender\nHaus: Haus am Deich\nSteuernummer: USt-IdNr. DE123456789\n");
+  ASSERT_EQ(Ask("", {dir_.string(), Path("werte.txt")}), kExitDone) << error_.str();
+  EXPECT_NE(Shown("RESERV.APT").find("{Absender Haus: Haus am Deich}"), std::string::npos);
+  EXPECT_NE(Shown("Rechnung.apt").find("{Absender Steuernummer: USt-IdNr. DE123456789}"), std::string::npos);
+
+  const std::string reserv = Read("RESERV.APT"), rechnung = Read("Rechnung.apt");
+  struct Case {
+    std::string values;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"Straße: " + std::string(31, 's') + "\n", "werte.txt:1: Der Wert für Straße ist 31 Zeichen lang; das Feld hat 30."},
+      {"Ort: Wyk\n", "werte.txt:1: Eine Zeile lautet „Feld: Wert“; die Felder heißen Haus, Straße"},
+      {"Telefon: 1\nE-Mail: a°b\n", "werte.txt:2: Das Zeichen „°“ kann im Wert für E-Mail nicht stehen"},
+      // Each fits its field, but line 3 of RESERV.APT takes two of them.
+      {"Straße: " + std::string(30, 's') + "\nPLZ Ort: " + std::string(30, 'o') + "\nTelefon: " + std::string(25, 't') +
+           "\nE-Mail: " + std::string(40, 'e'),
+       "RESERV.APT, Zeile 3: mit diesen Werten wäre sie 85 Zeichen lang, eine Zeile hat höchstens 80."},
+  };
+  for (const Case& c : cases) {
+    Write("werte.txt", c.values);
+    EXPECT_EQ(Ask("", {dir_.string(), Path("werte.txt")}), kExitRefused) << c.values;
+    EXPECT_NE(error_.str().find(c.message), std::string::npos) << error_.str();
+    EXPECT_NE(error_.str().find("ichts geschrieben."), std::string::npos) << error_.str();
+    EXPECT_EQ(Read("RESERV.APT"), reserv);
+    EXPECT_EQ(Read("Rechnung.apt"), rechnung);
+  }
+  // A damaged template: nothing is written to any.
+  Write("KAPUTT.APT", "\x05" "ab");
+  Write("werte.txt", "Straße: Am Deich 1\n");
+  EXPECT_EQ(Ask("", {dir_.string(), Path("werte.txt")}), kExitRefused);
+  EXPECT_NE(error_.str().find("KAPUTT.APT"), std::string::npos) << error_.str();
+  EXPECT_EQ(Read("RESERV.APT"), reserv);
+  fs::remove(Path("KAPUTT.APT"));
+  // The input ends before the last question: nothing written.
+  EXPECT_EQ(Ask("Am Deich 1\n", {dir_.string()}), kExitRefused);
+  EXPECT_EQ(Read("RESERV.APT"), reserv);
+  // A directory whose templates have no fields.
+  fs::remove(Path("RESERV.APT"));
+  fs::remove(Path("Rechnung.apt"));
+  EXPECT_EQ(Ask("", {dir_.string(), Path("werte.txt")}), kExitRefused);
+  EXPECT_NE(error_.str().find("hat Absenderfelder"), std::string::npos) << error_.str();
+  EXPECT_EQ(Ask("", {dir_.string(), "a", "b"}), kExitUsage);
+}
+
 }  // namespace
 }  // namespace vorlage
