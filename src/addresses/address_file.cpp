@@ -515,7 +515,8 @@ void AddressFile::BeginChange() {
 }
 
 void AddressFile::Save(int32_t at, int32_t count) {
-  Undo step{image_.size()};
+  Undo step;
+  step.size = image_.size();
   step.savedAt = at;
   if (size_t(at) < image_.size())
     step.saved.assign(image_, size_t(at), std::min(size_t(count), image_.size() - size_t(at)));

@@ -159,7 +159,7 @@ class AddressFile {
   // What a change did to the image, step by step, with the bytes each step wrote over: a change
   // the disk refuses is taken back from it, so no copy of the whole image is made before.
   struct Undo {
-    size_t size;              // the image's size before the step
+    size_t size = 0;          // the image's size before the step
     int32_t from = 0, to = 0, count = 0;  // a block moved from `from` to `to`
     int32_t savedAt = 0;      // where `saved` stood
     std::string saved;        // the bytes the step wrote over
