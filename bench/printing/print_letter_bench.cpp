@@ -160,7 +160,7 @@ void ResetPort(benchmark::State& state, LetterRun& run, bool filePort, size_t& p
   if (filePort)
     std::filesystem::resize_file("LPT1.PRN", 0);
   else
-    printed = run.pc.machine.TakePrinterCapture(0).size();
+    printed = run.pc.machine.printerJobs().TakeCapture(0).size();
   state.ResumeTiming();
 }
 
@@ -194,7 +194,7 @@ void WriteLetterheadBytes(benchmark::State& state, uint8_t type) {
   {
     LetterRun run(type, false);
     printing::PrintGraphic(run.g, "RECHNUNG", 0, 0, type, 99);
-    bytes = run.pc.machine.TakePrinterCapture(0);
+    bytes = run.pc.machine.printerJobs().TakeCapture(0);
   }
   // DOBRANA_LETTERHEAD_DUMP=directory keeps each driver's bytes there, to compare them with cmp
   // before and after a change of the printing.

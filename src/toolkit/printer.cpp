@@ -97,11 +97,11 @@ bool Ready(Toolkit& tk) {
 bool FinishPrintout(Toolkit& tk) {
   const int port = tk.printer.current;
   bool givenUp = false;
-  while (!givenUp && tk.machine.PrinterJobFinishing(port)) {
+  while (!givenUp && tk.machine.printerJobs().Finishing(port)) {
     givenUp = AskNotReady(tk) == kPrinterAborted;
-    if (givenUp) tk.machine.AbandonPrinterJob(port);
+    if (givenUp) tk.machine.printerJobs().Abandon(port);
   }
-  if (tk.machine.EndPrinterJob(port)) {
+  if (tk.machine.printerJobs().End(port)) {
     SetPrinterStatus(tk, kPrinterDone);
     return true;
   }
@@ -192,16 +192,16 @@ void PrintLine(Toolkit& tk, std::string_view text, bool newLine) {
 }
 
 bool EndPrintout(Toolkit& tk) {
-  if (NoPrinter(tk) || tk.machine.EndPrinterJob(tk.printer.current)) return true;
+  if (NoPrinter(tk) || tk.machine.printerJobs().End(tk.printer.current)) return true;
   SetPrinterStatus(tk, kPrinterAborted);
   return false;
 }
 
 void NamePrintout(Toolkit& tk, std::string_view title) {
-  if (!NoPrinter(tk)) tk.machine.SetPrinterJobTitle(tk.printer.current, title);
+  if (!NoPrinter(tk)) tk.machine.printerJobs().SetTitle(tk.printer.current, title);
 }
 
-std::string PrintoutFile(const Toolkit& tk) { return NoPrinter(tk) ? "" : tk.machine.PrinterJobFile(tk.printer.current); }
+std::string PrintoutFile(const Toolkit& tk) { return NoPrinter(tk) ? "" : tk.machine.printerJobs().LastFile(tk.printer.current); }
 
 bool PrintWhole(Toolkit& tk, const std::function<bool()>& print, std::string_view title) {
   if (NoPrinter(tk)) return print();
@@ -209,8 +209,8 @@ bool PrintWhole(Toolkit& tk, const std::function<bool()>& print, std::string_vie
     SetPrinterStatus(tk, kPrinterDone);  // what an earlier printout left is no answer for this one
     NamePrintout(tk, title);  // again for a second attempt: a job's end takes its title along
     if (!print() || PrinterStatus(tk) == kPrinterAborted) {
-      tk.machine.AbandonPrinterJob(tk.printer.current);
-      tk.machine.EndPrinterJob(tk.printer.current);
+      tk.machine.printerJobs().Abandon(tk.printer.current);
+      tk.machine.printerJobs().End(tk.printer.current);
       SetPrinterStatus(tk, kPrinterAborted);
       return false;
     }
