@@ -93,6 +93,8 @@ ExportResult ExportCalendar(const House& house, const ExportOptions& options) {
   std::string title = Utf8(house.configuration.houseName);
   if (options.flat != 0) title += (title.empty() ? "" : " – ") + std::string("Wohnung ") + std::to_string(options.flat);
   if (!title.empty()) {
+    // NAME is the standard's; X-WR-CALNAME the one most calendar programs show for a subscription.
+    icalcomponent_add_property(calendar.get(), icalproperty_new_name(title.c_str()));
     icalproperty* name = icalproperty_new_x(title.c_str());
     icalproperty_set_x_name(name, "X-WR-CALNAME");
     icalcomponent_add_property(calendar.get(), name);

@@ -118,6 +118,7 @@ TEST_F(ExportTest, LongTextsAreFoldedAndEscapedForTheReader) {
   // address), long enough to be folded inside umlauts.
   std::string name = "M\x81ller; Meier,\\ Sohn " + std::string(40, '\x84');
   house_.WriteAddresses({{1, kalender_testing::AddressText(name, "Hans", "089/1234567")}});
+  house_.WriteConfiguration(3, true, "Haus am See, S\x81" "d");
   std::vector<ReadEvent> events = Export({"--intern", "--wohnung", "1"});
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].summary, "Wohnung 1: Hans Müller; Meier,\\\\ Sohn " + [] {
@@ -128,6 +129,7 @@ TEST_F(ExportTest, LongTextsAreFoldedAndEscapedForTheReader) {
   std::string raw = house_.Read("out.ics");
   EXPECT_NE(raw.find("\r\n "), std::string::npos) << "nothing folded";
   EXPECT_NE(raw.find("M\xC3\xBCller\\; Meier\\,\\\\ Sohn"), std::string::npos) << raw;
+  EXPECT_NE(raw.find("\r\nNAME:Haus am See\\, Süd – Wohnung 1\r\n"), std::string::npos) << raw;
 }
 
 TEST_F(ExportTest, UidsStayWhenStaysAreAddedBeforeThem) {
