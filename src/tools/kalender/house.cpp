@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <random>
 
 #include "formats/address_format.h"
+#include "formats/temporary_name_format.h"
 
 namespace kalender {
 namespace {
@@ -17,8 +19,6 @@ namespace {
 std::string Errno(int error) { return std::strerror(error); }
 
 constexpr std::string_view kSeparator = ", ";
-// What a replacement's new file is called until it is renamed: ".LISTEN.DAT.kalender-XXXXXX".
-std::string TemporaryPrefix(std::string_view name) { return "." + std::string(name) + ".kalender-"; }
 
 }  // namespace
 
@@ -214,8 +214,16 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, FileOps& ops, 
   size_t slash = path.rfind('/');
   std::string directory = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temporary = directory + "/" + TemporaryPrefix(name) + "XXXXXX";
-  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  // The system's name for a replacement's new file ("LISTEN.DAT.NEW-k3F9qZ"), so every program of
+  // the house knows what a killed run left.
+  std::random_device random;
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
+    temporary = directory + "/" + formats::TemporaryNameBeside(name, (uint64_t(random()) << 32) | random());
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) {
     error = "Im Verzeichnis \"" + directory + "\" kann keine neue Datei angelegt werden: " + Errno(errno);
     return false;
@@ -261,14 +269,12 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, FileOps& ops, 
 }
 
 void RemoveReplaceLeftovers(const std::string& directory, std::string_view name) {
-  std::string prefix = TemporaryPrefix(name);
   DIR* dir = ::opendir(directory.c_str());
   if (!dir) return;
-  while (dirent* entry = ::readdir(dir)) {
-    std::string_view found = entry->d_name;
-    if (found.size() == prefix.size() + 6 && found.substr(0, prefix.size()) == prefix)
-      ::unlinkat(::dirfd(dir), entry->d_name, 0);
-  }
+  std::vector<std::string> leftovers;
+  while (dirent* entry = ::readdir(dir))
+    if (formats::IsLeftoverTemporary(entry->d_name, name)) leftovers.push_back(entry->d_name);
+  for (const std::string& leftover : leftovers) ::unlinkat(::dirfd(dir), leftover.c_str(), 0);
   ::closedir(dir);
 }
 
