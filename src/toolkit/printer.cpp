@@ -1,6 +1,7 @@
 // Printer port output through the BIOS printer service (interrupt 17h).
 #include "toolkit/printer.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -54,6 +55,26 @@ bool Send(Toolkit& tk, std::string_view characters) {
   }
   for (char c : characters)
     if (!PrintCharacter(tk, uint8_t(c))) return false;
+  return true;
+}
+
+// The same for bytes in the PC's memory from `at` on, in blocks as large as the service takes.
+bool SendFromMemory(Toolkit& tk, pc::FarPtr at, size_t count) {
+  constexpr size_t kLargestBlock = 0xFFF0;
+  const uint32_t linear = at.Linear();
+  for (size_t sent = 0; sent < count;) {
+    const uint32_t from = linear + uint32_t(sent);
+    const uint16_t block = uint16_t(std::min(count - sent, kLargestBlock));
+    std::optional<bios::PrintedBlock> printed =
+        bios::PrintBlock(tk.machine, tk.printer.current, pc::FarPtr{uint16_t(from >> 4), uint16_t(from & 0xF)}, block);
+    if (!printed) {
+      for (size_t i = sent; i < count; ++i)
+        if (!PrintCharacter(tk, *tk.machine.memory().Linear(linear + uint32_t(i)))) return false;
+      return true;
+    }
+    if (printed->taken != block) return false;
+    sent += block;
+  }
   return true;
 }
 
@@ -152,6 +173,14 @@ void PrintBytes(Toolkit& tk, std::string_view bytes) {
     return;
   }
   if (Ready(tk) && !Send(tk, bytes)) SetPrinterStatus(tk, kPrinterAborted);
+}
+
+void PrintBytesInMemory(Toolkit& tk, pc::FarPtr at, size_t count) {
+  if (NoPrinter(tk) || tk.printer.highestIndex < tk.printer.current) {
+    Beep(tk);
+    return;
+  }
+  if (Ready(tk) && !SendFromMemory(tk, at, count)) SetPrinterStatus(tk, kPrinterAborted);
 }
 
 void PrintLine(Toolkit& tk, std::string_view text, bool newLine) {
