@@ -95,7 +95,8 @@ bool Parse(const std::vector<std::string>& arguments, Arguments& parsed, std::os
       }
       parsed.out = *o;
     } else if (auto k = value("--kunde")) {
-      if (k->empty() || k->size() > 6 || k->find_first_not_of("0123456789") != std::string::npos || std::stoi(*k) == 0) {
+      if (k->empty() || k->size() > 6 || k->find_first_not_of("0123456789") != std::string::npos ||
+          std::stoi(*k) == 0) {
         err << "dobrana-kalender: --kunde erwartet eine Kundennummer, nicht \"" << *k << "\".\n";
         return false;
       }
@@ -239,9 +240,9 @@ int Import(const Arguments& arguments, std::ostream& out, std::ostream& err, con
   // what the import remembers; an import stopped in between finds its stays again next time.
   FileOps& files = environment.files ? *environment.files : SystemFileOps();
   for (const char* name : {kAddressFile, kReservationFile, kImportedFile}) RemoveReplaceLeftovers(directory, name);
-  std::pair<const char*, const std::optional<std::string>*> writes[] = {
-      {kAddressFile, &result.addressFile}, {kReservationFile, &result.reservationFile},
-      {kImportedFile, &result.importedFile}};
+  std::pair<const char*, const std::optional<std::string>*> writes[] = {{kAddressFile, &result.addressFile},
+                                                                        {kReservationFile, &result.reservationFile},
+                                                                        {kImportedFile, &result.importedFile}};
   for (const auto& [name, bytes] : writes) {
     if (!*bytes) continue;
     if (!ReplaceFile(house.Path(name), **bytes, files, error)) {

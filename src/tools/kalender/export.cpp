@@ -83,10 +83,9 @@ std::string StayUid(const House& house, const formats::ReservationRecord& stay) 
 ExportResult ExportCalendar(const House& house, const ExportOptions& options) {
   ExportResult result;
   Component calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
-  icalcomponent_add_property(calendar.get(), icalproperty_new_prodid(
-                                                 ("-//Dobrana//dobrana-kalender " + std::string(formats::kSystemVersion) +
-                                                  "//DE")
-                                                     .c_str()));
+  icalcomponent_add_property(
+      calendar.get(), icalproperty_new_prodid(
+                          ("-//Dobrana//dobrana-kalender " + std::string(formats::kSystemVersion) + "//DE").c_str()));
   icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
   icalcomponent_add_property(calendar.get(), icalproperty_new_calscale("GREGORIAN"));
   icalcomponent_add_property(calendar.get(), icalproperty_new_method(ICAL_METHOD_PUBLISH));
@@ -111,9 +110,9 @@ ExportResult ExportCalendar(const House& house, const ExportOptions& options) {
   icalproperty* summary = icalproperty_new_summary("belegt");
   icalproperty* location = icalproperty_new_location("");
   icalproperty* description = options.intern ? icalproperty_new_description("") : nullptr;
-  for (icalproperty* property : {uid, icalproperty_new_dtstamp(stamp), dtstart, dtend,
-                                 icalproperty_new_transp(ICAL_TRANSP_OPAQUE), summary, description,
-                                 options.intern ? icalproperty_new_class(ICAL_CLASS_PRIVATE) : nullptr, location})
+  for (icalproperty* property :
+       {uid, icalproperty_new_dtstamp(stamp), dtstart, dtend, icalproperty_new_transp(ICAL_TRANSP_OPAQUE), summary,
+        description, options.intern ? icalproperty_new_class(ICAL_CLASS_PRIVATE) : nullptr, location})
     if (property) icalcomponent_add_property(event.get(), property);
 
   std::string events;

@@ -56,9 +56,9 @@ int32_t DayKey(const formats::DateRecord& date) {
 
 std::optional<Address> UnpackAddress(std::string_view text) {
   Address a;
-  std::string* fields[] = {&a.surname,       &a.firstName,    &a.street,    &a.postcodeAndTown,
-                           &a.telephonePrivate, &a.telephoneWork, &a.faxPrivate, &a.faxWork,
-                           &a.email,         &a.www,          &a.comments};
+  std::string* fields[] = {&a.surname,       &a.firstName,  &a.street,  &a.postcodeAndTown, &a.telephonePrivate,
+                           &a.telephoneWork, &a.faxPrivate, &a.faxWork, &a.email,           &a.www,
+                           &a.comments};
   size_t position = 0;
   for (std::string* field : fields) {
     size_t end = text.find(kSeparator, position);
@@ -136,9 +136,8 @@ bool LoadHouse(const std::string& directory, House& house, std::string& error) {
             " statt " + std::to_string(formats::knf::kFileSize) + " Bytes).";
     return false;
   }
-  house.configuration = formats::DecodeConfiguration(
-      std::span<const uint8_t, formats::knf::kFileSize>(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                                        formats::knf::kFileSize));
+  house.configuration = formats::DecodeConfiguration(std::span<const uint8_t, formats::knf::kFileSize>(
+      reinterpret_cast<const uint8_t*>(bytes.data()), formats::knf::kFileSize));
   if (house.configuration.numberOfFlats < 1 || house.configuration.numberOfFlats > 9) {
     error = "Die Datei \"" + house.Path(kConfigurationFile) + "\" nennt " +
             std::to_string(house.configuration.numberOfFlats) + " Wohnungen (erlaubt sind 1 bis 9).";
@@ -147,8 +146,8 @@ bool LoadHouse(const std::string& directory, House& house, std::string& error) {
 
   if (!ReadWholeFile(house.Path(kReservationFile), bytes, present, error)) return false;
   if (bytes.size() % formats::kReservationRecordSize != 0) {
-    error = "Die Reservierungsdatei \"" + house.Path(kReservationFile) + "\" ist beschädigt: " +
-            std::to_string(bytes.size()) + " Bytes sind keine ganze Zahl von Sätzen zu " +
+    error = "Die Reservierungsdatei \"" + house.Path(kReservationFile) +
+            "\" ist beschädigt: " + std::to_string(bytes.size()) + " Bytes sind keine ganze Zahl von Sätzen zu " +
             std::to_string(formats::kReservationRecordSize) + " Bytes.";
     return false;
   }
@@ -163,11 +162,11 @@ bool LoadHouse(const std::string& directory, House& house, std::string& error) {
   if (house.addressFilePresent && !bytes.empty()) {
     formats::AddressIndex index = formats::DecodeAddressFile(bytes);
     if (index.defect != formats::AddressIndex::Defect::kNone) {
-      error = "Die Adressdatei \"" + house.Path(kAddressFile) + "\" ist beschädigt" +
-              (index.defect == formats::AddressIndex::Defect::kMarked
-                   ? std::string(" (eine Änderung wurde unterbrochen)")
-                   : std::string()) +
-              "; bitte zuerst DOBRANA starten oder eine Sicherungskopie zurückholen.";
+      error =
+          "Die Adressdatei \"" + house.Path(kAddressFile) + "\" ist beschädigt" +
+          (index.defect == formats::AddressIndex::Defect::kMarked ? std::string(" (eine Änderung wurde unterbrochen)")
+                                                                  : std::string()) +
+          "; bitte zuerst DOBRANA starten oder eine Sicherungskopie zurückholen.";
       return false;
     }
     for (int32_t start : index.lineStarts) {
@@ -241,8 +240,7 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, FileOps& ops, 
   bool done = ::fchmod(fd, mode) == 0;
   // Written in pieces, so a failure (or a kill) can come between any two of them.
   constexpr size_t kPiece = 1 << 16;
-  for (size_t at = 0; done && at < bytes.size(); at += kPiece)
-    done = ops.Write(fd, bytes.substr(at, kPiece));
+  for (size_t at = 0; done && at < bytes.size(); at += kPiece) done = ops.Write(fd, bytes.substr(at, kPiece));
   if (done) done = ops.Sync(fd);
   int failure = errno;
   if (::close(fd) != 0 && done) {
@@ -255,8 +253,7 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, FileOps& ops, 
   }
   if (!done) {
     ::unlink(temporary.c_str());
-    error = "Die Datei \"" + path + "\" kann nicht geschrieben werden: " + Errno(failure) +
-            "; sie ist unverändert.";
+    error = "Die Datei \"" + path + "\" kann nicht geschrieben werden: " + Errno(failure) + "; sie ist unverändert.";
     return false;
   }
   // The rename itself reaches the disk with the directory.

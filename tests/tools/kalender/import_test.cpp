@@ -1,6 +1,8 @@
 // The import of portal calendars shipped in calendars/: the report with the conflicts first, the
 // stays entered byte for byte, a second import entering nothing, cancellations, refused calendars,
 // the house lock, and a kill at every write.
+#include "tools/kalender/import.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -14,7 +16,6 @@
 #include "house_fixture.h"
 #include "tools/kalender/command.h"
 #include "tools/kalender/house.h"
-#include "tools/kalender/import.h"
 
 namespace {
 
@@ -50,12 +51,17 @@ class ImportTest : public ::testing::Test {
     stays_ = {Stay("1", "Albrecht", 1, Date(12, 7, 2027), Date(19, 7, 2027), 55, '2'),
               Stay("2", "Brandt", 1, Date(19, 7, 2027), Date(26, 7, 2027), 60, '1'),
               Stay("3", "Lehmann", 1, Date(2, 8, 2027), Date(9, 8, 2027), 55, '2'),
-              Stay("4", "Sch\x84" "fer", 2, Date(30, 12, 2027), Date(3, 1, 2028), 70, '4')};
+              Stay("4",
+                   "Sch\x84"
+                   "fer",
+                   2, Date(30, 12, 2027), Date(3, 1, 2028), 70, '4')};
     house_.WriteStays(stays_);
     addresses_ = {{1, kalender_testing::AddressText("Albrecht", "Hans", "089/1234567")},
                   {2, kalender_testing::AddressText("Brandt", "Erika", "040/7654321", '2')},
                   {3, kalender_testing::AddressText("Lehmann", "Ute", "0221/998877")},
-                  {4, kalender_testing::AddressText("Sch\x84" "fer", "", "0711/445566", '4')}};
+                  {4, kalender_testing::AddressText("Sch\x84"
+                                                    "fer",
+                                                    "", "0711/445566", '4')}};
     house_.WriteAddresses(addresses_);
   }
   void TearDown() override {
@@ -109,23 +115,27 @@ TEST_F(ImportTest, ReportsConflictsFirstAndNamesTheStaysInTheWay) {
   EXPECT_EQ(Import(1, "all_day.ics"), kalender::kExitConflict) << err_;
   std::vector<std::string> lines = Lines();
   ASSERT_EQ(lines.size(), 7u) << out_;
-  EXPECT_EQ(lines[0],
-            "Konflikt: 08.08.2027 – 11.08.2027 \"Reserved\" (UID a4-1418fb94e984@ferienportal.example, Zeile 27) mit Kunde 3 "
-            "Lehmann, 02.08.2027 – 09.08.2027");
+  EXPECT_EQ(
+      lines[0],
+      "Konflikt: 08.08.2027 – 11.08.2027 \"Reserved\" (UID a4-1418fb94e984@ferienportal.example, Zeile 27) mit Kunde 3 "
+      "Lehmann, 02.08.2027 – 09.08.2027");
   // Two bookings of the calendar itself overlap: the later one conflicts with the first.
-  EXPECT_EQ(lines[1],
-            "Konflikt: 22.08.2027 – 24.08.2027 \"Reserved\" (UID a6-1418fb94e984@ferienportal.example, Zeile 43) mit der "
-            "Buchung 20.08.2027 – 27.08.2027 dieses Kalenders");
+  EXPECT_EQ(
+      lines[1],
+      "Konflikt: 22.08.2027 – 24.08.2027 \"Reserved\" (UID a6-1418fb94e984@ferienportal.example, Zeile 43) mit der "
+      "Buchung 20.08.2027 – 27.08.2027 dieses Kalenders");
   // Ending on an arrival and beginning on a departure are change-over days, no conflict.
   EXPECT_EQ(lines[2].rfind("Neu: 10.07.2027 – 12.07.2027 ", 0), 0u) << lines[2];
   EXPECT_EQ(lines[3].rfind("Neu: 26.07.2027 – 02.08.2027 ", 0), 0u) << lines[3];
   EXPECT_EQ(lines[4].rfind("Neu: 20.08.2027 – 27.08.2027 ", 0), 0u) << lines[4];
   // The portal shows two stays that follow each other as one block of the same nights.
   EXPECT_EQ(lines[5],
-            "Bereits im Haus: 12.07.2027 – 26.07.2027 \"Ferienportal (Not available)\" (UID a2-1418fb94e984@ferienportal.example, "
+            "Bereits im Haus: 12.07.2027 – 26.07.2027 \"Ferienportal (Not available)\" (UID "
+            "a2-1418fb94e984@ferienportal.example, "
             "Zeile 13) als Kunde 1 Albrecht, 12.07.2027 – 19.07.2027; Kunde 2 Brandt, 19.07.2027 – 26.07.2027");
-  EXPECT_EQ(lines[6],
-            "Wohnung 1, Ferienportal: 6 Buchungen - Konflikt 2, zu entscheiden 0, neu 3, bereits im Haus 1, storniert 0.");
+  EXPECT_EQ(
+      lines[6],
+      "Wohnung 1, Ferienportal: 6 Buchungen - Konflikt 2, zu entscheiden 0, neu 3, bereits im Haus 1, storniert 0.");
   // Without --eintragen nothing is written.
   EXPECT_EQ(house_.Read("LISTEN.DAT"), before);
   EXPECT_FALSE(house_.Exists("KALENDER.IMP"));
@@ -160,8 +170,10 @@ TEST_F(ImportTest, EntersTheNewBookingsByteForByteAndASecondImportEntersNothing)
   EXPECT_EQ(Import(2, "year_end.ics", {"--eintragen"}), kalender::kExitConflict) << err_;
   EXPECT_NE(out_.find("Neuer Kunde 6 \"Fewo\""), std::string::npos) << out_;
   EXPECT_EQ(Import(2, "duplicate_uid.ics", {"--eintragen"}), kalender::kExitConflict) << err_;
-  EXPECT_NE(out_.find("Eingetragen: 10.10.2027 – 13.10.2027 \"Reserved\" (UID d1@ferienportal.example, Zeile 4) für Kunde 5 Ferienportal"),
-            std::string::npos) << out_;
+  EXPECT_NE(out_.find("Eingetragen: 10.10.2027 – 13.10.2027 \"Reserved\" (UID d1@ferienportal.example, Zeile 4) für "
+                      "Kunde 5 Ferienportal"),
+            std::string::npos)
+      << out_;
 }
 
 TEST_F(ImportTest, WhatTheOwnerChangedSinceIsNotEnteredAgainAndAMovedBookingIsForTheOwner) {
@@ -186,11 +198,13 @@ TEST_F(ImportTest, WhatTheOwnerChangedSinceIsNotEnteredAgainAndAMovedBookingIsFo
       "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20270822\r\nDTEND;VALUE=DATE:20270829\r\n"
       "UID:a5-1418fb94e984@ferienportal.example\r\nSUMMARY:Reserved\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
   house_.Write("moved.ics", calendar);
-  std::vector<std::string> arguments = {"import", house_.path(), "--wohnung", "1", house_.File("moved.ics"), "--eintragen"};
+  std::vector<std::string> arguments = {"import",     house_.path(), "--wohnung", "1", house_.File("moved.ics"),
+                                        "--eintragen"};
   EXPECT_EQ(Run(arguments), kalender::kExitConflict) << err_;
   EXPECT_NE(out_.find("Geändert: 22.08.2027 – 29.08.2027"), std::string::npos) << out_;
   EXPECT_NE(out_.find("eingetragen ist Kunde 5 Ferienportal, 20.08.2027 – 27.08.2027: bitte selbst anpassen"),
-            std::string::npos) << out_;
+            std::string::npos)
+      << out_;
   EXPECT_EQ(house_.Read("LISTEN.DAT"), owners);
   for (formats::ReservationRecord& stay : stays)
     if (stay.arrival.day == 20 && stay.arrival.month == 8) {
@@ -208,11 +222,24 @@ TEST_F(ImportTest, TimedBookingsCountByTheirDatesInTheHouse) {
   EXPECT_EQ(Import(2, "timed.ics", {"--eintragen", "--kunde", "4"}), kalender::kExitOk) << err_;
   // 15:00 to 10:00 in Europe/Berlin; 13:00Z to 09:00Z; 23:00Z is already the next day in the
   // house, and lasts two days (DURATION); an all-day block.
-  EXPECT_EQ(house_.Read("LISTEN.DAT"),
-            Bytes({stays_[0], stays_[1], stays_[2], PortalStay("4", "Sch\x84" "fer", 2, Date(1, 9, 2027), Date(5, 9, 2027)),
-                   PortalStay("4", "Sch\x84" "fer", 2, Date(9, 9, 2027), Date(12, 9, 2027)),
-                   PortalStay("4", "Sch\x84" "fer", 2, Date(15, 9, 2027), Date(17, 9, 2027)),
-                   PortalStay("4", "Sch\x84" "fer", 2, Date(20, 9, 2027), Date(22, 9, 2027)), stays_[3]}));
+  EXPECT_EQ(house_.Read("LISTEN.DAT"), Bytes({stays_[0], stays_[1], stays_[2],
+                                              PortalStay("4",
+                                                         "Sch\x84"
+                                                         "fer",
+                                                         2, Date(1, 9, 2027), Date(5, 9, 2027)),
+                                              PortalStay("4",
+                                                         "Sch\x84"
+                                                         "fer",
+                                                         2, Date(9, 9, 2027), Date(12, 9, 2027)),
+                                              PortalStay("4",
+                                                         "Sch\x84"
+                                                         "fer",
+                                                         2, Date(15, 9, 2027), Date(17, 9, 2027)),
+                                              PortalStay("4",
+                                                         "Sch\x84"
+                                                         "fer",
+                                                         2, Date(20, 9, 2027), Date(22, 9, 2027)),
+                                              stays_[3]}));
   EXPECT_EQ(house_.Read("ADRESSEN.DAT"), formats::EncodeAddressFile(addresses_)) << "--kunde makes no customer";
 }
 
@@ -240,12 +267,15 @@ TEST_F(ImportTest, ACancelledBookingRemovesOnlyAStayItsImportEnteredWithNothingP
   // For the owner first (a stay the owner made, one with a letter), by arrival.
   EXPECT_NE(lines[0].find("Storniert: 12.07.2027 – 19.07.2027"), std::string::npos) << lines[0];
   EXPECT_NE(lines[0].find("Kunde 1 Albrecht, 12.07.2027 – 19.07.2027 wurde nicht durch einen Import eingetragen"),
-            std::string::npos) << lines[0];
+            std::string::npos)
+      << lines[0];
   EXPECT_NE(lines[1].find("Storniert: 26.07.2027 – 02.08.2027"), std::string::npos) << lines[1];
   EXPECT_NE(lines[1].find("wurden schon Briefe gedruckt oder die Gäste sind angereist: bitte selbst entscheiden"),
-            std::string::npos) << lines[1];
+            std::string::npos)
+      << lines[1];
   EXPECT_NE(lines[2].find("Storniert: 10.07.2027 – 12.07.2027"), std::string::npos) << lines[2];
-  EXPECT_NE(lines[2].find("der Aufenthalt (Kunde 5 Ferienportal, 10.07.2027 – 12.07.2027) ist entfernt"), std::string::npos)
+  EXPECT_NE(lines[2].find("der Aufenthalt (Kunde 5 Ferienportal, 10.07.2027 – 12.07.2027) ist entfernt"),
+            std::string::npos)
       << lines[2];
   EXPECT_NE(lines[3].find("Storniert: 01.10.2027 – 04.10.2027"), std::string::npos) << lines[3];
   EXPECT_NE(lines[3].find("nicht im Haus"), std::string::npos) << lines[3];
@@ -378,7 +408,9 @@ TEST_F(ImportTest, AKillAtEveryWriteLeavesOldOrNewFilesAndTheNextImportFinishesT
     }
     std::string stays = house_.Read("LISTEN.DAT"), addresses = house_.Read("ADRESSEN.DAT");
     EXPECT_TRUE(stays == oldStays || stays == AfterFerienportal()) << "killed at write " << at;
-    EXPECT_TRUE(addresses == oldAddresses || formats::DecodeAddressFile(addresses).defect == formats::AddressIndex::Defect::kNone) << at;
+    EXPECT_TRUE(addresses == oldAddresses ||
+                formats::DecodeAddressFile(addresses).defect == formats::AddressIndex::Defect::kNone)
+        << at;
     if (!killed) break;
     // The next run, undisturbed, ends where one run without a kill ends.
     EXPECT_EQ(Import(1, "all_day.ics", {"--eintragen"}), kalender::kExitConflict) << "after a kill at " << at << err_;
