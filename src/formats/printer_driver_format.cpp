@@ -276,12 +276,6 @@ class DeltaRows {
   std::vector<uint64_t>& changed_;
 };
 
-// Appends the dot columns of the first `used` band bytes: `Stride` bytes from the table for each.
-template <size_t Stride>
-void AppendColumns(const uint8_t* table, std::string_view band, size_t used, char* at) {
-  for (size_t i = 0; i < used; ++i, at += Stride) std::memcpy(at, table + uint8_t(band[i]) * Stride, Stride);
-}
-
 #if defined(__x86_64__)
 // The column bytes of one-byte columns sixteen band bytes at a time: a column byte is the OR of
 // what the table gives for the band byte's high and for its low four bits, each looked up in a
@@ -348,6 +342,13 @@ BandEncoder::BandEncoder(const DriverModule& m) : module_(m), masks_(m.RowsPerBa
       for (size_t d = 1; d < dots; ++d) std::memcpy(column + d * columnBytes, column, columnBytes);
       pass.blank[value] = std::all_of(column, column + columnBytes, [](uint8_t b) { return b == 0; });
     }
+    // Strides shorter than sixteen also as sixteen bytes per value: one store for each band byte.
+    const size_t stride = columnBytes * dots;
+    if (stride > 1 && stride < kWideStride) {
+      pass.wide.assign(256 * kWideStride, 0);
+      for (unsigned value = 0; value < 256; ++value)
+        std::memcpy(&pass.wide[value * kWideStride], &pass.columns[value * stride], stride);
+    }
     passes_.push_back(std::move(pass));
   }
 }
@@ -361,7 +362,7 @@ void BandEncoder::Encode(std::string_view band, std::string& out) const {
 size_t BandEncoder::EncodedSizeLimit(size_t bandBytes) const {
   if (module_.language == GraphicsLanguage::kEscP) {
     const size_t stride = module_.passRows / 8 * module_.DotsPerColumn();
-    return passes_.size() * (5 + bandBytes * stride + 4);
+    return passes_.size() * (5 + bandBytes * stride + 4) + kWideStride;
   }
   const size_t rowBytes = (bandBytes * module_.DotsPerColumn() + 7) / 8;
   return 14 + masks_.size() * (5 + kLongestNumber + DeltaRowRoom(rowBytes));
@@ -382,12 +383,15 @@ char* BandEncoder::EscP(std::string_view band, char* to) const {
       const size_t n = used * dots;
       to = Put(to, {kEsc, '*', char(m.density), char(n & 0xFF), char(n >> 8)});
       const uint8_t* table = pass.columns.data();
-      switch (stride) {  // the strides of the usual printers, copied in one move each
-        case 1: ByteColumns(table, band.substr(0, used), reinterpret_cast<uint8_t*>(to)); break;
-        case 3: AppendColumns<3>(table, band, used, to); break;
-        case 9: AppendColumns<9>(table, band, used, to); break;
-        default:
-          for (size_t i = 0; i < used; ++i) std::memcpy(to + i * stride, table + uint8_t(band[i]) * stride, stride);
+      if (stride == 1) {
+        ByteColumns(table, band.substr(0, used), reinterpret_cast<uint8_t*>(to));
+      } else if (!pass.wide.empty()) {
+        // Sixteen bytes stored for each band byte, the next one's bytes over the blank rest: the
+        // room behind the band's bytes takes the last one's (see EncodedSizeLimit).
+        const uint8_t* wide = pass.wide.data();
+        for (size_t i = 0; i < used; ++i) std::memcpy(to + i * stride, wide + uint8_t(band[i]) * kWideStride, kWideStride);
+      } else {
+        for (size_t i = 0; i < used; ++i) std::memcpy(to + i * stride, table + uint8_t(band[i]) * stride, stride);
       }
       to += used * stride;
     }

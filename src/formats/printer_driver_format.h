@@ -138,9 +138,11 @@ class BandEncoder {
   std::vector<uint8_t> masks_;  // per dot row of the band: the bit of the band byte it shows
   // ESC/P, per head pass: its rows, and for each band byte value the pass's bytes of all dot
   // columns of one band column, and whether they are blank.
+  static constexpr size_t kWideStride = 16;
   struct Pass {
     size_t rows = 0;
     std::vector<uint8_t> columns;
+    std::vector<uint8_t> wide;  // the same, kWideStride bytes per value, for strides of 2..15
     std::array<bool, 256> blank{};
   };
   std::vector<Pass> passes_;
