@@ -115,8 +115,14 @@ ExportResult ExportCalendar(const House& house, const ExportOptions& options) {
         description, options.intern ? icalproperty_new_class(ICAL_CLASS_PRIVATE) : nullptr, location})
     if (property) icalcomponent_add_property(event.get(), property);
 
-  std::string events;
-  events.reserve(house.stays.size() * (options.intern ? 480 : 240));
+  // The calendar's own lines around the events.
+  char* frame = icalcomponent_as_ical_string_r(calendar.get());
+  std::string_view lines = frame;
+  size_t end = lines.rfind("END:VCALENDAR\r\n");
+  const std::string tail(lines.substr(end));
+  result.calendar.reserve(lines.size() + house.stays.size() * (options.intern ? 480 : 240));
+  result.calendar.append(lines.substr(0, end));
+  icalmemory_free_buffer(frame);
   for (size_t i = 0; i < house.stays.size(); ++i) {
     const formats::ReservationRecord& stay = house.stays[i];
     int flat = stay.flat - '0';
@@ -139,19 +145,11 @@ ExportResult ExportCalendar(const House& house, const ExportOptions& options) {
       icalproperty_set_description(description, InternDescription(house, stay, nights).c_str());
     }
     char* text = icalcomponent_as_ical_string_r(event.get());
-    events += text;
+    result.calendar += text;
     icalmemory_free_buffer(text);
     ++result.events;
   }
-  char* text = icalcomponent_as_ical_string_r(calendar.get());
-  std::string_view frame = text;
-  constexpr std::string_view kEnd = "END:VCALENDAR\r\n";
-  size_t end = frame.rfind(kEnd);
-  result.calendar.reserve(frame.size() + events.size());
-  result.calendar.append(frame.substr(0, end));
-  result.calendar.append(events);
-  result.calendar.append(frame.substr(end));
-  icalmemory_free_buffer(text);
+  result.calendar.append(tail);
   return result;
 }
 
