@@ -26,7 +26,8 @@ class LetterOutputTest : public testing::LetterTest {
 
   LetterDesk Desk(uint8_t mode) {
     return LetterDesk{tk, *addressFile, kToday, mode, 200, "DM", started,
-                      [this](std::string_view stem, const reservations::ReservationRecord& r, int index) {
+                      [this](std::string_view stem, const reservations::ReservationRecord& r, int index,
+                             const printing::LetterExtras&) {
                         printedLetters.push_back(std::string(stem) + " " + std::to_string(index) + " " + r.customerNumber);
                         return printerWorks;
                       }};
