@@ -40,7 +40,17 @@ std::optional<std::pair<uint16_t, uint32_t>> NumberParts(std::string_view number
   return std::pair{*year, *counter};
 }
 
+bool SameDate(const DateRecord& a, const DateRecord& b) {
+  return a.day == b.day && a.month == b.month && a.year == b.year;
+}
+
 }  // namespace
+
+bool operator==(const InvoiceEntry& a, const InvoiceEntry& b) {
+  return a.number == b.number && SameDate(a.date, b.date) && a.customerNumber == b.customerNumber &&
+         a.name == b.name && a.flat == b.flat && SameDate(a.arrival, b.arrival) && SameDate(a.departure, b.departure) &&
+         a.nights == b.nights && a.amount == b.amount && a.currency == b.currency;
+}
 
 std::string JournalDate(const DateRecord& date) {
   char text[16];
@@ -116,12 +126,9 @@ std::string NextInvoiceNumber(const std::vector<InvoiceEntry>& entries, uint16_t
 
 const InvoiceEntry* FindInvoice(const std::vector<InvoiceEntry>& entries, std::string_view customerNumber, char flat,
                                 const DateRecord& arrival, const DateRecord& departure) {
-  auto same = [](const DateRecord& a, const DateRecord& b) {
-    return a.day == b.day && a.month == b.month && a.year == b.year;
-  };
   for (const InvoiceEntry& e : entries) {
-    if (e.customerNumber == customerNumber && e.flat == flat && same(e.arrival, arrival) &&
-        same(e.departure, departure))
+    if (e.customerNumber == customerNumber && e.flat == flat && SameDate(e.arrival, arrival) &&
+        SameDate(e.departure, departure))
       return &e;
   }
   return nullptr;

@@ -46,8 +46,8 @@ struct InvoiceEntry {
   int32_t nights = 0;
   int64_t amount = 0;
   std::string currency;  // "EUR" or "DM"
-  friend bool operator==(const InvoiceEntry&, const InvoiceEntry&) = default;
 };
+bool operator==(const InvoiceEntry& a, const InvoiceEntry& b);
 
 std::string EncodeInvoiceEntry(const InvoiceEntry& entry);
 
