@@ -16,7 +16,7 @@
 //
 // A formula definition line, by column (1-based):
 //   1-3    width, decimal (leading blanks allowed), 8-bit unsigned
-//   4      not read
+//   4      not read by the letters; the template tool's setting letter (sender_format.h), else blank
 //   5-7    maximum length, decimal, 8-bit unsigned; 0 means no maximum
 //   8-9    not read
 //   10..L-1  the formula text; the last character of the line is not part of it
@@ -159,13 +159,15 @@ struct FormulaDefinition {
   uint8_t width = 0;
   uint8_t maxLength = 0;  // 0: no maximum
   std::string text;
+  char setting = ' ';  // column 4: a setting of the house the template tool writes into the text
 };
 
 // The fields of a formula definition line. Numbers that are not decimal are 0; numbers above 255
 // are 255, the largest an 8-bit field holds.
 FormulaDefinition DecodeFormulaDefinition(std::string_view line);
 // The line the editor writes for a definition: width and maximum right-aligned in three columns,
-// blanks in the columns not read, the text, and a blank as the last character.
+// the setting letter (or a blank) in column 4, blanks in columns 8 and 9, the text, and a blank
+// as the last character.
 std::string EncodeFormulaDefinition(const FormulaDefinition& definition);
 
 }  // namespace formats
