@@ -93,6 +93,12 @@ class SampleLetterTest : public ::testing::Test {
       size_t end = printed.find("\r\n", start);
       if (end == std::string::npos) end = printed.size();
       std::string line = printed.substr(start, end - start);
+      // A line beyond the 80 columns of the sheet, blanks and all, makes the printer wrap it: the
+      // page would run over onto a second sheet.
+      std::string shown = line;
+      for (std::string_view font : {"\x1B\x45", "\x1B\x46"})
+        for (size_t at; (at = shown.find(font)) != std::string::npos;) shown.erase(at, font.size());
+      EXPECT_LE(shown.size(), 80u) << line;
       line.erase(line.find_last_not_of(' ') + 1);
       lines.push_back(line);
       start = end + 2;
@@ -101,6 +107,7 @@ class SampleLetterTest : public ::testing::Test {
   }
 
   static void ExpectLines(const std::vector<std::string>& printed, const std::vector<std::string>& expected) {
+
     for (const std::string& line : expected) {
       EXPECT_NE(std::find(printed.begin(), printed.end(), line), printed.end()) << "missing: " << line;
     }
@@ -137,7 +144,7 @@ TEST_F(SampleLetterTest, InvoiceOfAHouseInEuro) {
                            kMargin + "80331 M\x81nchen",
                            kMargin + "\x1B\x45Rechnung Nr. 2027-0042\x1B\x46",
                            kMargin + "Sehr geehrter Herr Albrecht !",
-                           kMargin + "die Unterkunft im Appartement Nr. 3 f\x81r 2 Personen,",
+                           kMargin + "Ihnen die Unterkunft im Appartement Nr. 3 f\x81r 2 Personen,",
                            kMargin + "Leistungszeitraum 12.7.1997 bis 26.7.1997:",
                            kMargin + std::string(49, ' ') + "EUR" + std::string(10, ' ') + "DM",
                            Amounts("14 N\x84"
