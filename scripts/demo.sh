@@ -3,8 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-# Only the two programs it runs and the sample letters: no tests, no benchmarks.
-cmake --preset default >/dev/null && cmake --build --preset default --target dobrana dobrana-demo sample_templates
+# Only the programs it runs (and the PDF printer they print with) and the sample letters: no tests,
+# no benchmarks.
+cmake --preset default >/dev/null && cmake --build --preset default --target dobrana dobrana-demo dobrana-vorlage dobrana-pdf sample_templates
 export LANG=C.UTF-8
 [ -d demo ] || build/bin/dobrana-demo demo
 # The sample letters and the demo house's printer settings, unless the directory has its own.

@@ -8,7 +8,10 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
@@ -247,7 +250,7 @@ void BM_SqliteTableScan(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// ---- Changes (at 5,000 entries unless the argument says). The identifier in the middle is kept
+// ---- Changes at 1,000, 5,000 and 20,000 entries. The identifier in the middle is kept
 // free, so a change moves the lines behind it but not the whole entry area.
 
 constexpr int kChangeEntries = 5000;
@@ -259,8 +262,43 @@ std::unique_ptr<AddressFile> OpenForChanges(const char* name, int entries = kCha
   return file;
 }
 
+// What one change writes (the bytes handed to write calls, from /proc/self/io) beside what it
+// changes (the bytes of the file that differ after it, and those it gained or lost), taken on one
+// change before the timing.
+int64_t WrittenSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  int64_t value = 0;
+  while (io >> key >> value)
+    if (key == "wchar:") return value;
+  return 0;
+}
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int64_t ChangedBytes(const std::string& before, const std::string& after) {
+  int64_t changed = int64_t(std::max(before.size(), after.size()) - std::min(before.size(), after.size()));
+  for (size_t i = 0; i < std::min(before.size(), after.size()); ++i) changed += before[i] != after[i];
+  return changed;
+}
+
+template <typename Change>
+void CountBytes(benchmark::State& state, const std::string& path, Change change) {
+  const std::string before = Bytes(path);
+  const int64_t written = WrittenSoFar();
+  change();
+  state.counters["written_bytes"] = double(WrittenSoFar() - written);
+  state.counters["changed_bytes"] = double(ChangedBytes(before, Bytes(path)));
+}
+
 void BM_AddEntry(benchmark::State& state) {
-  auto file = OpenForChanges("ADD.DAT");
+  auto file = OpenForChanges("ADD.DAT", int(state.range(0)));
+  FileEntry probe{kNewText, 0};
+  CountBytes(state, file->path(), [&] { file->AddEntry(probe); });
+  file->DeleteEntry(probe.identifier);
   for (auto _ : state) {
     FileEntry entry{kNewText, 0};
     if (!file->AddEntry(entry)) state.SkipWithError("AddEntry failed");
@@ -271,8 +309,11 @@ void BM_AddEntry(benchmark::State& state) {
 }
 
 void BM_DeleteEntry(benchmark::State& state) {
-  auto file = OpenForChanges("DELETE.DAT");
+  auto file = OpenForChanges("DELETE.DAT", int(state.range(0)));
   FileEntry entry{kNewText, 0};
+  file->AddEntry(entry);
+  CountBytes(state, file->path(), [&] { file->DeleteEntry(entry.identifier); });
+  entry.text = kNewText;
   file->AddEntry(entry);
   for (auto _ : state) {
     if (!file->DeleteEntry(entry.identifier)) state.SkipWithError("DeleteEntry failed");
@@ -289,8 +330,12 @@ void BM_ModifyEntry(benchmark::State& state) {
   file->AddEntry(entry);
   const std::string longer = "Meier, Hans, Weg 1, , , , , , , , , 1, ";
   bool toggle = false;
+  CountBytes(state, file->path(), [&] {
+    entry.text = longer;
+    file->ModifyEntry(entry);
+  });
   for (auto _ : state) {
-    entry.text = (toggle = !toggle) ? longer : kNewText;
+    entry.text = (toggle = !toggle) ? kNewText : longer;
     if (!file->ModifyEntry(entry)) state.SkipWithError("ModifyEntry failed");
   }
 }
@@ -321,8 +366,8 @@ struct Floor {
   int32_t slots = 0;
   std::string tail, line, header, marker = "FIEFiI";
 
-  explicit Floor(const char* name) {
-    auto file = OpenForChanges(name);
+  Floor(const char* name, int entries) {
+    auto file = OpenForChanges(name, entries);
     FileEntry entry{kNewText, 0};
     file->AddEntry(entry);
     file->LoadDynamic(entry);
@@ -333,7 +378,7 @@ struct Floor {
     file.reset();
     fd = ::open(path.c_str(), O_RDWR);
     size = int32_t(std::filesystem::file_size(path));
-    slots = kChangeEntries;
+    slots = entries;
     header.assign(540 + 2 + 6 * size_t(slots + 1) + 2, ' ');
     tail.resize(size_t(size - position) + line.size());
   }
@@ -370,7 +415,12 @@ struct Floor {
 };
 
 void BM_AddFloor(benchmark::State& state) {
-  Floor floor("ADDFLOOR.DAT");
+  Floor floor("ADDFLOOR.DAT", int(state.range(0)));
+  const int64_t written = WrittenSoFar();
+  floor.Insert();
+  state.counters["written_bytes"] = double(WrittenSoFar() - written);
+  ::ftruncate(floor.fd, floor.size);
+  floor.Flush();
   for (auto _ : state) {
     floor.Insert();
     state.PauseTiming();
@@ -381,11 +431,20 @@ void BM_AddFloor(benchmark::State& state) {
 }
 
 void BM_DeleteFloor(benchmark::State& state) {
-  Floor floor("DELFLOOR.DAT");
+  Floor floor("DELFLOOR.DAT", int(state.range(0)));
+  bool counted = false;
   for (auto _ : state) {
     state.PauseTiming();
     ::pwrite(floor.fd, floor.line.data(), floor.line.size(), floor.size);
     floor.Flush();  // as the engine's AddEntry does
+    if (!counted) {
+      counted = true;
+      const int64_t written = WrittenSoFar();
+      floor.Remove();
+      state.counters["written_bytes"] = double(WrittenSoFar() - written);
+      ::pwrite(floor.fd, floor.line.data(), floor.line.size(), floor.size);
+      floor.Flush();
+    }
     state.ResumeTiming();
     floor.Remove();
   }
@@ -393,15 +452,15 @@ void BM_DeleteFloor(benchmark::State& state) {
 
 // A rewrite in place by a few bytes more or less: the lines behind it move either way.
 void BM_ModifyFloor(benchmark::State& state) {
-  Floor floor("MODFLOOR.DAT");
+  Floor floor("MODFLOOR.DAT", int(state.range(0)));
   floor.Insert();
-  floor.line = "Meier, Hans, Weg 1, , , , , , , , , 1, 2500\r\n";
-  const size_t shorter = kNewText.size() + 6;
+  floor.line = "Meier, Hans, Weg 1, , , , , , , , , 1, " + std::to_string(state.range(0) / 2) + "\r\n";
+  const size_t shorter = kNewText.size() + std::to_string(state.range(0) / 2).size() + 2;
   const size_t delta = floor.line.size() - shorter;
   bool toggle = false;
   const off_t after = floor.position + off_t(shorter);
   const size_t rest = size_t(floor.size - floor.position);
-  for (auto _ : state) {
+  auto change = [&] {
     floor.Mark();
     if ((toggle = !toggle)) {
       ::pread(floor.fd, floor.tail.data(), rest, after);
@@ -413,7 +472,11 @@ void BM_ModifyFloor(benchmark::State& state) {
     }
     ::pwrite(floor.fd, floor.line.data(), toggle ? floor.line.size() : shorter, floor.position);
     floor.Unmark();
-  }
+  };
+  const int64_t written = WrittenSoFar();
+  change();
+  state.counters["written_bytes"] = double(WrittenSoFar() - written);
+  for (auto _ : state) change();
 }
 
 }  // namespace
@@ -424,10 +487,10 @@ BENCHMARK(BM_FindFirst)->Arg(1000)->Arg(5000)->Arg(20000);
 BENCHMARK(BM_SqlitePrefixRange)->Arg(1000)->Arg(5000)->Arg(20000);
 BENCHMARK(BM_RewindAndScan)->Arg(1000)->Arg(5000)->Arg(20000);
 BENCHMARK(BM_SqliteTableScan)->Arg(1000)->Arg(5000)->Arg(20000);
-BENCHMARK(BM_AddEntry);
-BENCHMARK(BM_AddFloor);
-BENCHMARK(BM_DeleteEntry);
-BENCHMARK(BM_DeleteFloor);
+BENCHMARK(BM_AddEntry)->Arg(1000)->Arg(5000)->Arg(20000);
+BENCHMARK(BM_AddFloor)->Arg(1000)->Arg(5000)->Arg(20000);
+BENCHMARK(BM_DeleteEntry)->Arg(1000)->Arg(5000)->Arg(20000);
+BENCHMARK(BM_DeleteFloor)->Arg(1000)->Arg(5000)->Arg(20000);
 BENCHMARK(BM_ModifyEntry)->Arg(1000)->Arg(5000)->Arg(20000);
 BENCHMARK(BM_SqliteUpdateCommit)->Arg(1000)->Arg(5000)->Arg(20000);
-BENCHMARK(BM_ModifyFloor);
+BENCHMARK(BM_ModifyFloor)->Arg(1000)->Arg(5000)->Arg(20000);

@@ -65,7 +65,8 @@ struct BigHouse {
     }
     Put(dir + "/LISTEN.DAT", stays);
     std::string ics =
-        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Airbnb Inc//Hosting Calendar 0.8.8//EN\r\nCALSCALE:GREGORIAN\r\n";
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Ferienportal Inc//Hosting Calendar "
+        "0.8.8//EN\r\nCALSCALE:GREGORIAN\r\n";
     kalender::Day after = start + std::chrono::days(7 * (kStays / 9 + 1));
     for (int b = 0; b < kBookings; ++b) {
       kalender::Day arrival = after + std::chrono::days(4 * b);
@@ -75,12 +76,15 @@ struct BigHouse {
       };
       ics += "BEGIN:VEVENT\r\nDTEND;VALUE=DATE:" + date(arrival + std::chrono::days(3)) +
              "\r\nDTSTART;VALUE=DATE:" + date(arrival) + "\r\nUID:" + std::to_string(b) +
-             "-1418fb94e984-4a1f@airbnb.com\r\nDESCRIPTION:Reservation URL: https://www.airbnb.com/hosting/reservat\r\n"
-             " ions/details/HM" + std::to_string(b) + "\\nPhone Number (Last 4 Digits): 1234\r\nSUMMARY:Reserved\r\n"
+             "-1418fb94e984-4a1f@ferienportal.example\r\nDESCRIPTION:Reservation URL: "
+             "https://ferienportal.example/hosting/reservat\r\n"
+             " ions/details/HM" +
+             std::to_string(b) +
+             "\\nPhone Number (Last 4 Digits): 1234\r\nSUMMARY:Reserved\r\n"
              "END:VEVENT\r\n";
     }
     ics += "END:VCALENDAR\r\n";
-    calendar = dir + "/airbnb.ics";
+    calendar = dir + "/all_day.ics";
     Put(calendar, ics);
   }
   ~BigHouse() { std::filesystem::remove_all(dir); }
@@ -160,7 +164,7 @@ void BM_ImportFloor(benchmark::State& state) {
     state.ResumeTiming();
     std::string bytes, error;
     bool present = false;
-    for (std::string name : {"DOBRANA.KNF", "LISTEN.DAT", "ADRESSEN.DAT", "KALENDER.IMP", "airbnb.ics"})
+    for (std::string name : {"DOBRANA.KNF", "LISTEN.DAT", "ADRESSEN.DAT", "KALENDER.IMP", "all_day.ics"})
       kalender::ReadWholeFile(house.dir + "/" + name, bytes, present, error);
     kalender::ReplaceFile(house.dir + "/ADRESSEN.DAT", addresses, kalender::SystemFileOps(), error);
     kalender::ReplaceFile(house.dir + "/LISTEN.DAT", stays, kalender::SystemFileOps(), error);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -159,7 +160,7 @@ void ResetPort(benchmark::State& state, LetterRun& run, bool filePort, size_t& p
   if (filePort)
     std::filesystem::resize_file("LPT1.PRN", 0);
   else
-    printed = run.pc.machine.TakePrinterCapture(0).size();
+    printed = run.pc.machine.printerJobs().TakeCapture(0).size();
   state.ResumeTiming();
 }
 
@@ -193,8 +194,12 @@ void WriteLetterheadBytes(benchmark::State& state, uint8_t type) {
   {
     LetterRun run(type, false);
     printing::PrintGraphic(run.g, "RECHNUNG", 0, 0, type, 99);
-    bytes = run.pc.machine.TakePrinterCapture(0);
+    bytes = run.pc.machine.printerJobs().TakeCapture(0);
   }
+  // DOBRANA_LETTERHEAD_DUMP=directory keeps each driver's bytes there, to compare them with cmp
+  // before and after a change of the printing.
+  if (const char* dump = std::getenv("DOBRANA_LETTERHEAD_DUMP"))
+    std::ofstream(std::string(dump) + "/LETTERHEAD-" + std::to_string(type) + ".PRN", std::ios::binary) << bytes;
   constexpr size_t kPiece = 64 * 1024;
   for (auto _ : state) {
     int fd = ::open("LPT1.PRN", O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);

@@ -1,6 +1,7 @@
 #include "addresses/address_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -52,7 +53,8 @@ bool AddressFile::Init() {
   return Guard([&]() -> bool {
     file_.Close();
     image_.clear();
-    before_.clear();
+    changing_ = false;
+    undo_.clear();
     static_.fill(0);
     dynamic_.assign(1, 0);
     writtenDynamic_.clear();
@@ -397,7 +399,7 @@ bool AddressFile::AddEntry(FileEntry& entry) {
     cursor_ = position + length == ImageSize() ? -1 : position + length;
     const bool resized = WriteIdxDynamic();
     WriteStatic();
-    EndChange(position, resized);
+    EndChange(position, -1, resized);
     return true;
   });
 }
@@ -435,7 +437,7 @@ bool AddressFile::DeleteEntry(CustomerNumber identifier) {
     cursor_ = position == ImageSize() ? -1 : position;
     const bool resized = WriteIdxDynamic();
     WriteStatic();
-    EndChange(position, resized);
+    EndChange(position, -1, resized);
     return true;
   });
 }
@@ -497,27 +499,68 @@ bool AddressFile::ModifyEntry(const FileEntry& entry) {
     cursor_ = newPosition + length == ImageSize() ? -1 : newPosition + length;
     const bool resized = WriteIdxDynamic();
     WriteStatic();
-    EndChange(std::min(position, oldPosition), resized);
+    // A line of its old length moves only the lines between its two places; behind them nothing changes.
+    EndChange(std::min(position, oldPosition), length == oldLength ? std::max(position, oldPosition + oldLength) : -1,
+              resized);
     return true;
   });
 }
 
-// The image as the disk holds it is kept, so that a change the disk refuses can be taken back.
-void AddressFile::BeginChange() { before_ = image_; }
+// Each step of the change keeps what it writes over, so that a change the disk refuses can be
+// taken back.
+void AddressFile::BeginChange() {
+  changing_ = true;
+  undo_.clear();
+  indexChangedTo_ = 0;
+}
+
+void AddressFile::Save(int32_t at, int32_t count) {
+  Undo step;
+  step.size = image_.size();
+  step.savedAt = at;
+  if (size_t(at) < image_.size())
+    step.saved.assign(image_, size_t(at), std::min(size_t(count), image_.size() - size_t(at)));
+  undo_.push_back(std::move(step));
+}
 
 void AddressFile::MoveFileBlock(int32_t from, int32_t to, int32_t count) {
   if (count <= 0 || from == to) return;
+  // The block itself stays in the image at its new place; lost are only the bytes of its new
+  // place that it did not cover before.
+  const int32_t lostFrom = to > from ? std::max(to, from + count) : to;
+  const int32_t lostTo = to > from ? to + count : std::min(from, to + count);
+  Save(lostFrom, lostTo - lostFrom);
+  undo_.back().from = from;
+  undo_.back().to = to;
+  undo_.back().count = count;
   if (size_t(to) + size_t(count) > image_.size()) image_.resize(size_t(to) + size_t(count));
   std::memmove(image_.data() + to, image_.data() + from, size_t(count));
 }
 
 void AddressFile::WriteRaw(int32_t position, std::string_view bytes) {
+  Save(position, int32_t(bytes.size()));
   if (size_t(position) + bytes.size() > image_.size()) image_.resize(size_t(position) + bytes.size());
   std::memcpy(image_.data() + position, bytes.data(), bytes.size());
 }
 
 void AddressFile::CutImage(int32_t size) {
-  if (size < ImageSize()) image_.resize(size_t(size));
+  if (size >= ImageSize()) return;
+  Save(size, ImageSize() - size);
+  image_.resize(size_t(size));
+}
+
+void AddressFile::TakeBackChange() {
+  for (auto step = undo_.rbegin(); step != undo_.rend(); ++step) {
+    if (step->count > 0) {
+      const size_t needed = size_t(std::max(step->from, step->to)) + size_t(step->count);
+      if (image_.size() < needed) image_.resize(needed);
+      std::memmove(image_.data() + step->from, image_.data() + step->to, size_t(step->count));
+    }
+    if (image_.size() < size_t(step->savedAt) + step->saved.size()) image_.resize(size_t(step->savedAt) + step->saved.size());
+    std::memcpy(image_.data() + step->savedAt, step->saved.data(), step->saved.size());
+    image_.resize(step->size);
+  }
+  undo_.clear();
 }
 
 bool AddressFile::WriteIdxDynamic() {
@@ -537,13 +580,34 @@ bool AddressFile::WriteIdxDynamic() {
   }
   // Only the fields whose value changed are formatted again; the rest of the image holds them.
   const size_t end = size_t(kCountOffset) + size_t(SlotCount() + 1) * kFieldWidth;
-  if (image_.size() < end + 2) image_.resize(end + 2);
-  for (size_t i = 0; i < dynamic_.size(); ++i)
-    if (i >= writtenDynamic_.size() || writtenDynamic_[i] != dynamic_[i])
-      formats::address::EncodeField(dynamic_[i], image_.data() + kCountOffset + i * kFieldWidth);
-  image_[end] = '\r';
-  image_[end + 1] = '\n';
-  writtenDynamic_ = dynamic_;
+  const size_t count = dynamic_.size();
+  writtenDynamic_.resize(count, -1);
+  const int32_t* values = dynamic_.data();
+  int32_t* written = writtenDynamic_.data();
+  size_t firstChanged = 0;
+  while (firstChanged < count && written[firstChanged] == values[firstChanged]) ++firstChanged;
+  if (firstChanged < count) {
+    size_t lastChanged = count - 1;
+    while (written[lastChanged] == values[lastChanged]) --lastChanged;
+    Save(int32_t(kCountOffset + firstChanged * kFieldWidth), int32_t((lastChanged - firstChanged + 1) * kFieldWidth));
+    if (image_.size() < end) image_.resize(end);
+    char* fields = image_.data() + kCountOffset;
+    // The changed fields lie scattered among the others: eight compared at once, then only the
+    // changed ones of them formatted, so the loop does not guess at every field.
+    for (size_t group = firstChanged; group <= lastChanged; group += 8) {
+      const size_t width = std::min<size_t>(8, lastChanged + 1 - group);
+      unsigned changed = 0;
+      for (size_t k = 0; k < width; ++k) changed |= unsigned(written[group + k] != values[group + k]) << k;
+      while (changed != 0) {
+        const size_t i = group + size_t(std::countr_zero(changed));
+        formats::address::EncodeField(values[i], fields + i * kFieldWidth);
+        written[i] = values[i];
+        changed &= changed - 1;
+      }
+    }
+    indexChangedTo_ = int32_t(kCountOffset + (lastChanged + 1) * kFieldWidth);
+  }
+  if (image_.size() < end + 2 || image_.compare(end, 2, "\r\n") != 0) WriteRaw(int32_t(end), "\r\n");
   return difference != 0;
 }
 
@@ -563,11 +627,15 @@ void AddressFile::WriteStatic() {
 // any order, and a power failure in the middle of it must not leave moved bytes without the marker.
 // The second flush keeps the marker's removal from reaching the disk ahead of the change's bytes;
 // the removal itself needs none, as a marker that stays only asks for the repair.
-void AddressFile::EndChange(int32_t changedFrom, bool indexResized) {
+// Nothing is written that the change left as it was: the indexes up to the last field formatted
+// again, the lines from the first changed byte to the last.
+void AddressFile::EndChange(int32_t changedFrom, int32_t changedTo, bool indexResized) {
   const size_t linesStart = size_t(kEmptyFileSize) + size_t(kFieldWidth) * size_t(SlotCount());
   const size_t size = image_.size();
   const size_t from = std::min(size_t(changedFrom), size);
-  const size_t first = indexResized || from <= linesStart ? size : linesStart;
+  const size_t to = changedTo < 0 ? size : std::min(size_t(changedTo), size);
+  const size_t indexEnd = std::max(size_t(kStaticFields * kFieldWidth), size_t(indexChangedTo_));
+  const size_t first = indexResized || from <= linesStart ? size : std::min(linesStart, indexEnd);
   std::array<char, kFieldWidth> field;
   std::memcpy(field.data(), image_.data(), field.size());
   std::memcpy(image_.data(), kInconsistencyMarker.data(), field.size());
@@ -576,12 +644,14 @@ void AddressFile::EndChange(int32_t changedFrom, bool indexResized) {
   const bool marked = file_.WriteAt(0, image_.data(), first);
   std::memcpy(image_.data(), field.data(), field.size());
   if (!marked) FailChange("write");
-  if (first < from && from < size && !file_.WriteAt(from, image_.data() + from, size - from)) FailChange("write");
+  if (first < size && from < to && !file_.WriteAt(std::max(from, first), image_.data() + std::max(from, first), to - std::max(from, first)))
+    FailChange("write");
   if (ImageSize() < fileSize_ && !file_.Truncate(size)) FailChange("truncate");
   fileSize_ = ImageSize();
   if (!file_.Flush()) FailChange("write");
   if (!file_.WriteAt(0, image_.data(), kFieldWidth)) FailChange("write");
-  before_.clear();
+  changing_ = false;
+  undo_.clear();
 }
 
 // A change the disk refused ends the program. What had reached the disk is taken back to the file
@@ -589,11 +659,14 @@ void AddressFile::EndChange(int32_t changedFrom, bool indexResized) {
 // stays and the next Init refuses the file.
 void AddressFile::FailChange(std::string_view operation) {
   const int code = file_.error();
-  bool restored = before_.size() >= size_t(kFieldWidth) &&
-                  file_.WriteAt(kFieldWidth, before_.data() + kFieldWidth, before_.size() - size_t(kFieldWidth)) &&
-                  file_.Truncate(before_.size()) && file_.Flush();
+  if (changing_) TakeBackChange();
+  const std::string& before = image_;
+  bool restored = changing_ && before.size() >= size_t(kFieldWidth) &&
+                  file_.WriteAt(kFieldWidth, before.data() + kFieldWidth, before.size() - size_t(kFieldWidth)) &&
+                  file_.Truncate(before.size()) && file_.Flush();
+  changing_ = false;
   if (!restored) (void)file_.WriteAt(0, kInconsistencyMarker.data(), kInconsistencyMarker.size());
-  else (void)file_.WriteAt(0, before_.data(), kFieldWidth);
+  else (void)file_.WriteAt(0, before.data(), kFieldWidth);
   (void)file_.Flush();
   FailFile(code, operation, path_);
 }

@@ -153,8 +153,19 @@ class AddressFile {
   void CutImage(int32_t size);
   bool WriteIdxDynamic();  // true when N changed, moving every line
   void WriteStatic();
-  void EndChange(int32_t changedFrom, bool indexResized);  // the first line byte that changed
+  // The line bytes from `changedFrom` up to `changedTo` changed (the file's end: -1).
+  void EndChange(int32_t changedFrom, int32_t changedTo, bool indexResized);
   [[noreturn]] void FailChange(std::string_view operation);
+  // What a change did to the image, step by step, with the bytes each step wrote over: a change
+  // the disk refuses is taken back from it, so no copy of the whole image is made before.
+  struct Undo {
+    size_t size = 0;          // the image's size before the step
+    int32_t from = 0, to = 0, count = 0;  // a block moved from `from` to `to`
+    int32_t savedAt = 0;      // where `saved` stood
+    std::string saved;        // the bytes the step wrote over
+  };
+  void Save(int32_t at, int32_t count);  // a step that writes over these bytes
+  void TakeBackChange();                 // the image as it was before the change
 
   pc::DosFiles& files_;
   std::string fileName_;
@@ -164,7 +175,9 @@ class AddressFile {
   pc::File file_;
   std::string image_;                  // the file's bytes; the file is ours alone for the run
   int64_t fileSize_ = 0;               // what the file on the disk holds
-  std::string before_;                 // the image before the change under way
+  bool changing_ = false;               // a change under way
+  std::vector<Undo> undo_;               // its steps
+  int32_t indexChangedTo_ = 0;           // the end of the last index field it formatted again
   std::array<int32_t, kStaticFields> static_{};
   std::vector<int32_t> dynamic_{0};    // element 0 is N, 1..N the slots
   std::vector<int32_t> writtenDynamic_;  // the values the image's dynamic index holds

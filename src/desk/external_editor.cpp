@@ -105,14 +105,19 @@ bool HarmlessWord(std::string_view word) {
 // The refusal, in the style of the editor's other windows: what is refused, why, and what helps.
 void ShowRefusal(Toolkit& tk, std::vector<std::string> lines) {
   Dialog dialog;
-  dialog.place = {9, uint8_t(10 + lines.size())};
+  size_t longest = 0;
+  for (const std::string& line : lines) longest = std::max(longest, line.size());
+  dialog.place = {9, uint8_t(10 + lines.size()), longest + 2};
   dialog.colour = kWhite;
   dialog.beep = true;
-  for (size_t i = 0; i < lines.size(); ++i) dialog.lines.push_back(DialogLine::Inside(uint8_t(10 + i), std::move(lines[i])));
+  for (size_t i = 0; i < lines.size(); ++i)
+    dialog.lines.push_back(DialogLine::Inside(uint8_t(10 + i), std::move(lines[i]), -1, 1));
   ShowMessage(tk, dialog);
 }
 
-void ShowRefusedPath(Toolkit& tk, std::string_view editorPath) {
+}  // namespace
+
+void ShowRefusedEditorPath(Toolkit& tk, std::string_view editorPath) {
   std::string shown(editorPath);
   for (char& c : shown)
     if (uint8_t(c) < 0x20) c = '?';
@@ -125,6 +130,8 @@ void ShowRefusedPath(Toolkit& tk, std::string_view editorPath) {
                    "Ziffern und _ . / : = , + - @ % ~, ganz in '...' oder \"...\" auch",
                    "mit Leerzeichen. Bitte korrigieren Sie den Pfad (Konfiguration, 4)."});
 }
+
+namespace {
 
 void ShowTooLong(Toolkit& tk, size_t length) {
   ShowRefusal(tk, {"Der externe Editor wird nicht aufgerufen: sein Aufruf mit den",
@@ -179,7 +186,7 @@ std::string ExportedDocumentList(const ExportStartedFlags& exported, std::string
 
 int16_t RunExternalEditor(Toolkit& tk, std::string_view editorPath, std::string_view documentList) {
   if (!EditorPathRunsOnlyTheEditor(editorPath)) {
-    ShowRefusedPath(tk, editorPath);
+    ShowRefusedEditorPath(tk, editorPath);
     return kEditorRefused;
   }
   const std::string tail = " /c " + std::string(editorPath) + " " + std::string(documentList);

@@ -28,6 +28,8 @@ inline constexpr size_t kEditorCommandLimit = 255;
 // empty path is allowed (the interpreter gets the documents alone). Everything else (; | & < > $
 // ` ( ) * ? # \ and the like outside quotes) could make the line do more than start the editor.
 bool EditorPathRunsOnlyTheEditor(std::string_view editorPath);
+// The window that says why such a path is not started (until a key is pressed).
+void ShowRefusedEditorPath(toolkit::Toolkit& tk, std::string_view editorPath);
 
 // The text of a DOS error code of a program start ("Datei nicht gefunden"); its number for codes
 // 1..18 without a text of their own, empty above 18.

@@ -6,6 +6,7 @@
 
 #include "addresses/customer_search.h"
 #include "desk/external_editor.h"
+#include "desk/word_export.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/mouse.h"

@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "addresses/address_file.h"
+#include "addresses/address_record.h"
 #include "desk/letter_output.h"
-#include "desk/word_export.h"
 #include "reservations/reservation_list.h"
-#include "toolkit/toolkit.h"
 
 namespace letters {
 

@@ -40,39 +40,6 @@ std::optional<int32_t> address::DecodeField(std::string_view field) {
   return value;
 }
 
-namespace {
-
-// The three characters of 0..999, once with leading spaces and once with leading zeros.
-struct Triples {
-  char spaced[1000][3];
-  char padded[1000][3];
-  constexpr Triples() : spaced{}, padded{} {
-    for (int v = 0; v < 1000; ++v) {
-      const char digits[3] = {char('0' + v / 100), char('0' + v / 10 % 10), char('0' + v % 10)};
-      for (int k = 0; k < 3; ++k) {
-        padded[v][k] = digits[k];
-        spaced[v][k] = (k == 0 && v < 100) || (k == 1 && v < 10) ? ' ' : digits[k];
-      }
-    }
-  }
-};
-constexpr Triples kTriples;
-
-}  // namespace
-
-// By three digits at a time, since every change writes the fields of all the lines it moved.
-void address::EncodeField(int32_t value, char* out) {
-  const int32_t high = value / 1000;
-  const int32_t low = value % 1000;
-  if (high == 0) {
-    std::memset(out, ' ', 3);
-    std::memcpy(out + 3, kTriples.spaced[low], 3);
-  } else {
-    std::memcpy(out, kTriples.spaced[high], 3);
-    std::memcpy(out + 3, kTriples.padded[low], 3);
-  }
-}
-
 std::optional<EntryLine> address::LineAt(std::string_view bytes, int32_t position) {
   EntryLine line{position, position, {}};
   if (position < 0 || size_t(position) >= bytes.size()) return line;

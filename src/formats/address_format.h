@@ -36,6 +36,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -62,7 +63,7 @@ inline constexpr std::string_view kInconsistencyMarker = "FIEFiI";
 // The value of a six-character field: leading spaces (or zeros), then at least one digit.
 std::optional<int32_t> DecodeField(std::string_view field);
 // Writes the six characters of `value` (0..999999) to `out`.
-void EncodeField(int32_t value, char* out);
+inline void EncodeField(int32_t value, char* out);
 
 // The line at `position`: its text without CR LF and the position behind it.
 struct EntryLine {
@@ -121,5 +122,39 @@ std::string EncodeAddressFile(const std::map<int32_t, std::string>& entries);
 // change cut off anywhere leaves a file that this gets back to the one of before or of after it.
 std::optional<std::string> RepairMarkedAddressFile(std::string_view bytes);
 std::string NewAddressFileBytes();
+
+// ---- EncodeField, inline: every change formats the fields of all the lines it moved, by three
+// digits at a time.
+namespace address::detail {
+
+// The three characters of 0..999, once with leading spaces and once with leading zeros.
+struct Triples {
+  char spaced[1000][3];
+  char padded[1000][3];
+  constexpr Triples() : spaced{}, padded{} {
+    for (int v = 0; v < 1000; ++v) {
+      const char digits[3] = {char('0' + v / 100), char('0' + v / 10 % 10), char('0' + v % 10)};
+      for (int k = 0; k < 3; ++k) {
+        padded[v][k] = digits[k];
+        spaced[v][k] = (k == 0 && v < 100) || (k == 1 && v < 10) ? ' ' : digits[k];
+      }
+    }
+  }
+};
+inline constexpr Triples kTriples;
+
+}  // namespace address::detail
+
+inline void address::EncodeField(int32_t value, char* out) {
+  const int32_t high = value / 1000;
+  const int32_t low = value % 1000;
+  if (high == 0) {
+    std::memset(out, ' ', 3);
+    std::memcpy(out + 3, detail::kTriples.spaced[low], 3);
+  } else {
+    std::memcpy(out, detail::kTriples.spaced[high], 3);
+    std::memcpy(out + 3, detail::kTriples.padded[low], 3);
+  }
+}
 
 }  // namespace formats

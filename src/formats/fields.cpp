@@ -13,10 +13,6 @@ void PutWord(std::span<uint8_t> bytes, size_t at, uint16_t value) {
   bytes[at + 1] = uint8_t(value >> 8);
 }
 
-uint32_t GetLong(std::span<const uint8_t> bytes, size_t at) {
-  return uint32_t(GetWord(bytes, at)) | uint32_t(GetWord(bytes, at + 2)) << 16;
-}
-
 void PutLong(std::span<uint8_t> bytes, size_t at, uint32_t value) {
   PutWord(bytes, at, uint16_t(value));
   PutWord(bytes, at + 2, uint16_t(value >> 16));

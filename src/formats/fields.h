@@ -11,7 +11,6 @@ namespace formats {
 
 uint16_t GetWord(std::span<const uint8_t> bytes, size_t at);
 void PutWord(std::span<uint8_t> bytes, size_t at, uint16_t value);
-uint32_t GetLong(std::span<const uint8_t> bytes, size_t at);
 void PutLong(std::span<uint8_t> bytes, size_t at, uint32_t value);
 
 // A text field, given as its whole span: the length byte, the characters, zeros after them. A text

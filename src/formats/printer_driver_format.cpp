@@ -276,12 +276,6 @@ class DeltaRows {
   std::vector<uint64_t>& changed_;
 };
 
-// Appends the dot columns of the first `used` band bytes: `Stride` bytes from the table for each.
-template <size_t Stride>
-void AppendColumns(const uint8_t* table, std::string_view band, size_t used, char* at) {
-  for (size_t i = 0; i < used; ++i, at += Stride) std::memcpy(at, table + uint8_t(band[i]) * Stride, Stride);
-}
-
 #if defined(__x86_64__)
 // The column bytes of one-byte columns sixteen band bytes at a time: a column byte is the OR of
 // what the table gives for the band byte's high and for its low four bits, each looked up in a
@@ -348,18 +342,38 @@ BandEncoder::BandEncoder(const DriverModule& m) : module_(m), masks_(m.RowsPerBa
       for (size_t d = 1; d < dots; ++d) std::memcpy(column + d * columnBytes, column, columnBytes);
       pass.blank[value] = std::all_of(column, column + columnBytes, [](uint8_t b) { return b == 0; });
     }
+    // Strides shorter than sixteen also as sixteen bytes per value: one store for each band byte.
+    const size_t stride = columnBytes * dots;
+    if (stride > 1 && stride < kWideStride) {
+      pass.wide.assign(256 * kWideStride, 0);
+      for (unsigned value = 0; value < 256; ++value)
+        std::memcpy(&pass.wide[value * kWideStride], &pass.columns[value * stride], stride);
+    }
     passes_.push_back(std::move(pass));
   }
 }
 
 void BandEncoder::Encode(std::string_view band, std::string& out) const {
-  if (module_.language == GraphicsLanguage::kEscP)
-    EscP(band, out);
-  else
-    Pcl(band, out);
+  const size_t at = out.size();
+  out.resize(at + EncodedSizeLimit(band.size()));
+  out.resize(at + EncodeInto(band, out.data() + at));
 }
 
-void BandEncoder::EscP(std::string_view band, std::string& out) const {
+size_t BandEncoder::EncodedSizeLimit(size_t bandBytes) const {
+  if (module_.language == GraphicsLanguage::kEscP) {
+    const size_t stride = module_.passRows / 8 * module_.DotsPerColumn();
+    return passes_.size() * (5 + bandBytes * stride + 4) + kWideStride;
+  }
+  const size_t rowBytes = (bandBytes * module_.DotsPerColumn() + 7) / 8;
+  return 14 + masks_.size() * (5 + kLongestNumber + DeltaRowRoom(rowBytes));
+}
+
+size_t BandEncoder::EncodeInto(std::string_view band, char* out) const {
+  char* end = module_.language == GraphicsLanguage::kEscP ? EscP(band, out) : Pcl(band, out);
+  return size_t(end - out);
+}
+
+char* BandEncoder::EscP(std::string_view band, char* to) const {
   const DriverModule& m = module_;
   const size_t dots = m.DotsPerColumn(), stride = m.passRows / 8 * dots;
   for (const Pass& pass : passes_) {
@@ -367,26 +381,27 @@ void BandEncoder::EscP(std::string_view band, std::string& out) const {
     while (used > 0 && pass.blank[uint8_t(band[used - 1])]) --used;
     if (used > 0) {
       const size_t n = used * dots;
-      out += {kEsc, '*', char(m.density), char(n & 0xFF), char(n >> 8)};
-      const size_t at = out.size();
-      out.resize(at + used * stride);
+      to = Put(to, {kEsc, '*', char(m.density), char(n & 0xFF), char(n >> 8)});
       const uint8_t* table = pass.columns.data();
-      switch (stride) {  // the strides of the usual printers, copied in one move each
-        case 1: ByteColumns(table, band.substr(0, used), reinterpret_cast<uint8_t*>(&out[at])); break;
-        case 3: AppendColumns<3>(table, band, used, &out[at]); break;
-        case 9: AppendColumns<9>(table, band, used, &out[at]); break;
-        default:
-          for (size_t i = 0; i < used; ++i)
-            std::memcpy(&out[at + i * stride], table + uint8_t(band[i]) * stride, stride);
+      if (stride == 1) {
+        ByteColumns(table, band.substr(0, used), reinterpret_cast<uint8_t*>(to));
+      } else if (!pass.wide.empty()) {
+        // Sixteen bytes stored for each band byte, the next one's bytes over the blank rest: the
+        // room behind the band's bytes takes the last one's (see EncodedSizeLimit).
+        const uint8_t* wide = pass.wide.data();
+        for (size_t i = 0; i < used; ++i) std::memcpy(to + i * stride, wide + uint8_t(band[i]) * kWideStride, kWideStride);
+      } else {
+        for (size_t i = 0; i < used; ++i) std::memcpy(to + i * stride, table + uint8_t(band[i]) * stride, stride);
       }
+      to += used * stride;
     }
-    out += {'\r', kEsc, 'J', char(pass.rows * m.feedUnits / m.dotsDown)};
+    to = Put(to, {'\r', kEsc, 'J', char(pass.rows * m.feedUnits / m.dotsDown)});
   }
+  return to;
 }
 
-void BandEncoder::Pcl(std::string_view band, std::string& out) const {
+char* BandEncoder::Pcl(std::string_view band, char* to) const {
   const size_t dots = module_.DotsPerColumn();
-  const size_t rowBytes = (band.size() * dots + 7) / 8;
   // Each bit of the band bytes as a row of groups of eight columns, the first column in bit 7,
   // the missing columns of the last group blank; behind them a blank row, the first seed.
   const size_t groups = (band.size() + 7) / 8;
@@ -407,9 +422,6 @@ void BandEncoder::Pcl(std::string_view band, std::string& out) const {
     for (size_t bit = 0; bit < 8; ++bit) bits[bit * groups + g] = uint8_t(columnBits >> 8 * bit);
   }
 
-  // The band's bytes are put together before they are appended, in room for the most they take.
-  scratch_.bytes.resize(14 + masks_.size() * (5 + kLongestNumber + DeltaRowRoom(rowBytes)));
-  char* to = scratch_.bytes.data();
   to = Put(to, {kEsc, '*', 'r', '1', 'A', kEsc, '*', 'b', '3', 'M'});
   DeltaRows rows(groups, dots, stretched_.data(), scratch_.row, scratch_.changed);
   const uint8_t* before = bits.data() + 8 * groups;  // an empty band has no rows at all
@@ -421,8 +433,7 @@ void BandEncoder::Pcl(std::string_view band, std::string& out) const {
     std::memcpy(to, repeatRows_.data(), repeats);
     to += repeats;
   }
-  to = Put(to, {kEsc, '*', 'r', 'B'});
-  out.append(scratch_.bytes.data(), size_t(to - scratch_.bytes.data()));
+  return Put(to, {kEsc, '*', 'r', 'B'});
 }
 
 std::string EncodeBand(const DriverModule& module, std::string_view band) {

@@ -124,19 +124,25 @@ class BandEncoder {
   explicit BandEncoder(const DriverModule& module);
   // Appends the band's bytes to `out`.
   void Encode(std::string_view band, std::string& out) const;
+  // The most bytes a band of `bandBytes` can give, and the band's bytes written at `out` (room
+  // for that many behind it): the caller's buffer takes them in one go. Returns their count.
+  size_t EncodedSizeLimit(size_t bandBytes) const;
+  size_t EncodeInto(std::string_view band, char* out) const;
   const DriverModule& module() const { return module_; }
 
  private:
-  void EscP(std::string_view band, std::string& out) const;
-  void Pcl(std::string_view band, std::string& out) const;
+  char* EscP(std::string_view band, char* out) const;
+  char* Pcl(std::string_view band, char* out) const;
 
   DriverModule module_;
   std::vector<uint8_t> masks_;  // per dot row of the band: the bit of the band byte it shows
   // ESC/P, per head pass: its rows, and for each band byte value the pass's bytes of all dot
   // columns of one band column, and whether they are blank.
+  static constexpr size_t kWideStride = 16;
   struct Pass {
     size_t rows = 0;
     std::vector<uint8_t> columns;
+    std::vector<uint8_t> wide;  // the same, kWideStride bytes per value, for strides of 2..15
     std::array<bool, 256> blank{};
   };
   std::vector<Pass> passes_;
@@ -150,11 +156,10 @@ class BandEncoder {
   std::vector<PclRow> pclRows_;
   std::string repeatRows_;
   // PCL's working room, kept from band to band so that a band allocates nothing: the band's rows
-  // as bits, the bytes of the row being sent and which of them changed, the band's bytes.
+  // as bits, the bytes of the row being sent and which of them changed.
   struct Scratch {
     std::vector<uint8_t> bits, row;
     std::vector<uint64_t> changed;
-    std::vector<char> bytes;
   };
   mutable Scratch scratch_;
 };

@@ -30,7 +30,8 @@ uint64_t RoundedUp(uint64_t size) { return (size + kAllocationUnit - 1) / kAlloc
 
 class Backup {
  public:
-  explicit Backup(Dobrana& d) : d_(d), tk_(d.tk), files_(d.machine.files()) {}
+  Backup(Toolkit& tk, const Session& session, DataFiles& data)
+      : session_(session), data_(data), tk_(tk), files_(tk.machine.files()) {}
   void Run();
 
  private:
@@ -48,7 +49,8 @@ class Backup {
   void DiskettePart();
   void HardDiskPart();
 
-  Dobrana& d_;
+  const Session& session_;
+  DataFiles& data_;
   Toolkit& tk_;
   pc::DosFiles& files_;
   DataFile addresses_, reservations_, yearEnd_;
@@ -84,16 +86,16 @@ void Backup::NoRoomMessage(const std::string& firstLine) {
 
 void Backup::ReopenAddressFile() {
   // The copy read the file behind the engine's back: it opens it again, as at the start.
-  if (d_.addressFile->Init()) return;
-  throw pc::ProgramExit{d_.addressFile->LastError() + 100,
-                        AddressFileInitErrorText(*d_.addressFile, d_.machine.files().NameForMessages(d_.files.addressFile))};
+  if (data_.addressFile->Init()) return;
+  throw pc::ProgramExit{data_.addressFile->LastError() + 100,
+                        AddressFileInitErrorText(*data_.addressFile, files_.NameForMessages(data_.files.addressFile))};
 }
 
 bool Backup::Copy(const DataFile& file, char drive) {
   const std::string destination =
       drive == '\0' ? file.backupName : std::string(1, drive) + ":\\" + file.name;
   if (CopyFile(files_, file.name, destination)) return true;
-  BackupErrorBox(d_, file.name, drive == '\0' ? ' ' : drive);
+  BackupErrorBox(tk_, file.name, drive == '\0' ? ' ' : drive);
   return false;
 }
 
@@ -185,11 +187,11 @@ void Backup::HardDiskPart() {
 }
 
 void Backup::Run() {
-  const DataFileNames& names = d_.files;
+  const DataFileNames& names = data_.files;
   addresses_ = {names.addressFile, WithExtension(names.addressFile, ".RES"), true};
   reservations_ = {names.reservationFile, WithExtension(names.reservationFile, ".RES"),
                    FileExists(files_, names.reservationFile)};
-  if (d_.codewordAccepted && !names.yearEndFile.empty())
+  if (session_.codewordAccepted && !names.yearEndFile.empty())
     yearEnd_ = {names.yearEndFile, WithExtension(names.yearEndFile, ".RES"), FileExists(files_, names.yearEndFile)};
   extraRow_ = yearEnd_.present ? 1 : 0;
   const uint8_t attribute = GetAttribute(tk_);
@@ -233,7 +235,7 @@ void Backup::Run() {
 
 }  // namespace
 
-void BackupErrorBox(Dobrana& d, const std::string& name, char drive) {
+void BackupErrorBox(Toolkit& tk, const std::string& name, char drive) {
   Dialog dialog;
   dialog.place = {7, 10, std::max<size_t>(name.size() + 24, 25)};
   dialog.frame = {2, ColourTable[kWhite], ColourTable[kRed]};
@@ -243,9 +245,9 @@ void BackupErrorBox(Dobrana& d, const std::string& name, char drive) {
       DialogLine::Inside(8, "Fehler beim Sichern von " + name),
       DialogLine::Inside(9, drive == ' ' ? std::string("im aktuellen Verzeichnis.") : std::string("auf Laufwerk ") + drive + "."),
       DialogLine::Centred(10, " Weiter mit beliebiger Taste ! ")};
-  ShowMessage(d.tk, dialog);
+  ShowMessage(tk, dialog);
 }
 
-void BackupCopies(Dobrana& d) { Backup(d).Run(); }
+void BackupCopies(Toolkit& tk, const Session& session, DataFiles& data) { Backup(tk, session, data).Run(); }
 
 }  // namespace dobrana

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "desk/external_editor.h"
 #include "formats/configuration_format.h"
 #include "formats/fields.h"
 #include "main/configuration.h"
@@ -36,7 +37,8 @@ constexpr std::array<const char*, 9> kLabels = {
 
 class ConfigurationForm {
  public:
-  explicit ConfigurationForm(Dobrana& d) : d_(d), tk_(d.tk), files_(d.machine.files()) {}
+  ConfigurationForm(Toolkit& tk, const Session& session, ProgramSettings& settings)
+      : session_(session), d_(settings), tk_(tk), files_(tk.machine.files()) {}
   void Run();
 
  private:
@@ -68,7 +70,8 @@ class ConfigurationForm {
   void Message(uint8_t x1, uint8_t y1, uint8_t y2, uint8_t style, uint8_t foreground,
                std::initializer_list<const char*> lines, uint8_t textColumn);
 
-  Dobrana& d_;
+  const Session& session_;
+  ProgramSettings& d_;  // the settings the form changes
   Toolkit& tk_;
   pc::DosFiles& files_;
   uint8_t field_ = 0;
@@ -217,7 +220,7 @@ void ConfigurationForm::ChangeDeposit() {
 }
 
 void ConfigurationForm::ChangeCodeword() {
-  if (!d_.codewordAccepted) {
+  if (!session_.codewordAccepted) {
     Message(41, 14, 17, 1, ColourTable[kLightRed],
             {"Der Codewort-Schutz steht z.Zt.", "leider nicht zur Verf\x81gung !"}, 42);
     return;
@@ -293,6 +296,8 @@ void ConfigurationForm::Act(const KeyOrClick& k) {
         if (LastKey(tk_).character != key::kEsc) {
           d_.configuration.externalEditor = editor;
           WriteText(knf::kExternalEditorOffset, knf::kExternalEditorSize, editor);
+          // Kept as typed, but the owner learns now what key 6 would refuse.
+          if (!letters::EditorPathRunsOnlyTheEditor(editor)) letters::ShowRefusedEditorPath(tk_, editor);
         }
       }
       break;
@@ -345,6 +350,8 @@ void ConfigurationForm::Run() {
 
 }  // namespace
 
-void ConfigurationScreen(Dobrana& d) { ConfigurationForm(d).Run(); }
+void ConfigurationScreen(Toolkit& tk, const Session& session, ProgramSettings& settings) {
+  ConfigurationForm(tk, session, settings).Run();
+}
 
 }  // namespace dobrana

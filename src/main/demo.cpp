@@ -9,6 +9,7 @@
 #include <string>
 
 #include "formats/program_info.h"
+#include "house/house_lock.h"
 #include "main/demo_data.h"
 #include "pc/dos_files.h"
 #include "pc/pc.h"
@@ -40,6 +41,10 @@ int main(int argc, char** argv) {
     profile.drives['C'] = directory[0] == '/' ? directory : host.WorkingDirectory() + "/" + directory;
     pc::DosFiles files(host, profile);
     if (files.ChangeDirectory("C:\\") != 0) throw std::runtime_error("the directory cannot be entered");
+    if (std::string refusal = host.LockHouse(profile.drives['C'], "dobrana-demo"); !refusal.empty()) {
+      std::fputs(refusal.c_str(), stderr);
+      return house::kExitHouseInUse;
+    }
     if (!dobrana::WriteDemoData(files, uint16_t(local.tm_year + 1900), uint8_t(local.tm_mon + 1),
                                  uint8_t(local.tm_mday))) {
       std::fprintf(stderr, "dobrana-demo: %s already holds data files; nothing changed\n", directory.c_str());

@@ -11,6 +11,8 @@
 #include "addresses/address_file.h"
 #include "main/configuration.h"
 #include "main/data_files.h"
+#include "main/save_policy.h"
+#include "main/state.h"
 #include "desk/letter_output.h"
 #include "pc/pc.h"
 #include "printing/driver_code.h"
@@ -22,41 +24,21 @@
 
 namespace dobrana {
 
-// Everything the program keeps from the start to the end of a run.
-struct Dobrana {
+// Everything the program keeps from the start to the end of a run: the machine and its toolkit,
+// and the parts of the state by concern (main/state.h).
+struct Dobrana : Session, ProgramSettings, DataFiles, LetterServices {
   explicit Dobrana(pc::Machine& pc) : machine(pc), tk(pc) {}
   Dobrana(const Dobrana&) = delete;
   Dobrana& operator=(const Dobrana&) = delete;
 
+  Session& session() { return *this; }
+  ProgramSettings& programSettings() { return *this; }
+  DataFiles& dataFiles() { return *this; }
+  LetterServices& letterServices() { return *this; }
+
   pc::Machine& machine;
   toolkit::Toolkit tk;
-  printing::XmsAccess xms;
-  printing::PrinterDriverLayer drivers;  // the letterhead's driver code while it is loaded
   bool ownPrinterDialogInstalled = false;  // interrupt 78h is to be put back at the end
-
-  std::string configurationPath;  // DOS name in the current directory
-  Configuration configuration;  // flags: only the print-mode bits after the start
-  bool codewordAccepted = false;
-  DataFileSet dataFileSet = DataFileSet::Public;
-  DataFileNames files;
-  bool addressesPresent = false;
-  bool reservationFilePresent = false;
-  bool yearEndFilePresent = false;
-
-  toolkit::DateRecord today;
-  int32_t todayKey = 0;
-  uint16_t currentYear = 0;
-  std::string currencyText = "DM";
-  bool askPrintAfterChange = false;
-  bool editorStartsAtOnce = false;
-  // Per letter kind (reservation letter, confirmation, invoice): exported for the word processor in
-  // this run, its document not opened yet.
-  std::array<bool, 3> exportedLetters{};
-  std::optional<addresses::AddressFile> addressFile;  // open from the start to the end
-  reservations::ReservationList reservations;
-  bool reservationsLoaded = false;  // the list stands for the file of the set and is saved at the end
-  // What the letters add to the reservation table ("B", the letter question, line printing).
-  reservations::TablePlugs tablePlugs;
 };
 
 // The whole program: start-up, welcome, main menu, end. Ends through pc::ProgramExit on every
@@ -72,27 +54,6 @@ void RunMainMenu(Dobrana& d);  // until the exit is confirmed
 bool ConfirmExit(Dobrana& d);
 void EndProgram(Dobrana& d);  // saves the list once the data files are open, resets the screen
 
-// Writes the reservation list to the file of the data-file set as a critical section: a run that
-// stops inside leaves the crash marker for the next start.
-void SaveReservationList(Dobrana& d);
-// The same without the marker, for a caller whose critical section includes the save. A failed save
-// is offered again until the user gives up; a request to end while asking is handed back.
-std::optional<pc::EndRequested> SaveReservationsAsking(Dobrana& d);
-
-// The window of a failed save: the file (DOS name), what was not saved (its first line) and what
-// giving up with Esc means.
-struct SaveWindowText {
-  std::string_view file;
-  std::string_view what;
-  std::string_view givingUp;
-};
-struct SaveOutcome {
-  bool saved = false;
-  std::optional<pc::EndRequested> request;  // a request to end while the window asked
-};
-// Runs `save` (0 or the DOS code it failed with, the old file left whole) until it succeeds or the
-// user gives up in the window.
-SaveOutcome SaveAsking(Dobrana& d, const SaveWindowText& text, const std::function<int()>& save);
 // After the list is loaded: the arrival and departure reminders, then the year-end accounting at
 // the first start in a later year.
 void RemindersAndYearEnd(Dobrana& d);
@@ -124,13 +85,13 @@ void NoReservationsNotice(Dobrana& d);
 void NoPrintJobsNotice(Dobrana& d);
 
 // Menu entry 4: the settings in a form over the menu, each change written to DOBRANA.KNF at once.
-void ConfigurationScreen(Dobrana& d);
+void ConfigurationScreen(toolkit::Toolkit& tk, const Session& session, ProgramSettings& settings);
 
 // Menu entry 5: the data files of the set copied to ".RES" files beside them and, on request, to
 // a diskette drive; the address file is opened again afterwards.
-void BackupCopies(Dobrana& d);
+void BackupCopies(toolkit::Toolkit& tk, const Session& session, DataFiles& data);
 // One copy that failed; drive ' ' for the hard disk.
-void BackupErrorBox(Dobrana& d, const std::string& name, char drive);
+void BackupErrorBox(toolkit::Toolkit& tk, const std::string& name, char drive);
 
 // The house name centred on `column` of `row`, with a double line two characters longer under it.
 void WriteHouseName(toolkit::Toolkit& tk, const std::string& name, uint8_t column, uint8_t row);

@@ -15,5 +15,7 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
   if (formats::AnsweredHelpOrVersion(argc, argv, "dobrana", kUsage)) return 0;
-  return pc::RunProgram(pc::ProgramOptions{}, [](pc::Machine& machine) { dobrana::RunDobrana(machine); });
+  pc::ProgramOptions options;
+  options.houseProgram = "DOBRANA";
+  return pc::RunProgram(options, [](pc::Machine& machine) { dobrana::RunDobrana(machine); });
 }

@@ -101,7 +101,7 @@ bool LeaveAfterDeparture(Dobrana& d, const ReservationRecord& stay) {
   RunCriticalSection(files, d.configurationPath, [&] {
     // On the disk before the stay leaves, whole or not at all, and only what the file does not hold
     // yet: a run stopped after an earlier append asks again, and the stay is still counted once.
-    booked = SaveAsking(d, text, [&] {
+    booked = SaveAsking(d.tk, text, [&] {
       const std::string held = files.ReadIfPresent(yearEndFile).value_or(std::string());
       const std::string bytes = YearEndBytesToAppend(held, stay);
       if (bytes.empty()) return 0;
@@ -112,7 +112,7 @@ bool LeaveAfterDeparture(Dobrana& d, const ReservationRecord& stay) {
     });
     if (!booked.saved) return;  // the stay stays in the list and is asked about at the next start
     reservations::UnlinkRecord(d.reservations, stay);
-    request = SaveReservationsAsking(d);
+    request = SaveReservationsAsking(d.tk, d);
   });
   if (booked.saved) d.yearEndFilePresent = true;
   if (booked.request) throw *booked.request;

@@ -402,7 +402,7 @@ void OpenDataFiles(Dobrana& d) {
 
 void EndProgram(Dobrana& d) {
   Toolkit& tk = d.tk;
-  if (d.reservationsLoaded) SaveReservationList(d);
+  if (d.reservationsLoaded) SaveReservationList(tk, d, d);
   HideMouse(tk);
   SetPage(tk, 0);
   SetBorderColour(tk, 0);
@@ -414,57 +414,6 @@ void EndProgram(Dobrana& d) {
   d.ownPrinterDialogInstalled = false;
 }
 
-namespace {
-
-// A save that failed (a full disk, a stick pulled out): the old file is still whole, so the user
-// may free space and try again, or leave the data unsaved on purpose. Return retries, Esc gives up.
-bool AskToRetrySave(Dobrana& d, int code, const SaveWindowText& text) {
-  Toolkit& tk = d.tk;
-  const std::string name = pc::Utf8ToCp437(d.machine.files().NameForMessages(text.file));
-  const std::string lines[] = {
-      std::string(text.what),
-      "Fehler " + std::to_string(code) + " beim Schreiben von",
-      name.size() > 60 ? "..." + name.substr(name.size() - 57) : name,
-      "Die Datei ist unver\x84ndert. Schaffen Sie z.B. Platz auf dem",
-      "Datentr\x84ger und versuchen Sie es noch einmal.",
-      "",
-      "<< RETURN >>  noch einmal speichern",
-      "<< ESC >>     " + std::string(text.givingUp),
-  };
-  Beep(tk);
-  const Dialog dialog = WhiteOnRed(7, 17, 7, uint8_t(8 + 1 + LongestLine(lines)), 8, lines);
-  return AskChoice(tk, dialog, kCursorStays, 0, "\r\x1B") == key::kEnter;
-}
-
-}  // namespace
-
-SaveOutcome SaveAsking(Dobrana& d, const SaveWindowText& text, const std::function<int()>& save) {
-  while (int code = save()) {
-    try {
-      if (!AskToRetrySave(d, code, text)) return {};
-    } catch (const pc::EndRequested& end) {
-      // Nobody is there to answer; the old file is whole, and the marker says so.
-      return {false, end};
-    }
-  }
-  return {true, std::nullopt};
-}
-
-std::optional<pc::EndRequested> SaveReservationsAsking(Dobrana& d) {
-  pc::DosFiles& files = d.machine.files();
-  const SaveWindowText text{d.files.reservationFile, "Die Reservierungsdaten konnten nicht gespeichert werden !",
-                            "nicht speichern (\x8Enderungen gehen verloren)"};
-  return SaveAsking(d, text, [&] {
-           return reservations::TrySaveReservations(files, d.reservations, d.files.reservationFile);
-         }).request;
-}
-
-void SaveReservationList(Dobrana& d) {
-  std::optional<pc::EndRequested> request;
-  RunCriticalSection(d.machine.files(), d.configurationPath, [&] { request = SaveReservationsAsking(d); });
-  if (request) throw *request;
-}
-
 void OpenDocumentsOfTheReminders(Dobrana& d) {
   if (d.exportedLetters[letters::kInvoice - 1])
     letters::OpenExportedDocuments(d.tk, d.configuration.externalEditor, d.editorStartsAtOnce, d.exportedLetters);
@@ -474,7 +423,7 @@ void RemindersAndYearEnd(Dobrana& d) {
   ArrivalReminder(d);
   DepartureReminder(d);
   OpenDocumentsOfTheReminders(d);
-  if (d.currentYear > d.configuration.accountingYear) YearEndAccounting(d);
+  if (d.currentYear > d.configuration.accountingYear) YearEndAccounting(d.tk, d, d);
 }
 
 namespace {
@@ -488,7 +437,7 @@ void SaveTheListBeforeTheError(Dobrana& d) {
   try {
     if (ReadConfigurationByte(d.machine.files(), d.configurationPath, knf::kTerminationCodeOffset) != kEndedNormally)
       return;
-    SaveReservationList(d);
+    SaveReservationList(d.tk, d, d);
   } catch (const pc::ProgramExit&) {
     // The save failed as well; the first error is the one to report.
   } catch (const pc::EndRequested&) {

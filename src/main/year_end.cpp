@@ -125,25 +125,24 @@ std::string YearEndLine(const formats::YearEndRecord& record, std::string_view c
          record.flat + kBar + NumberToText(record.amount, 5) + ",- " + std::string(currencyText);
 }
 
-void YearEndAccounting(Dobrana& d) {
-  if (!d.yearEndFilePresent) return;
-  Toolkit& tk = d.tk;
-  pc::DosFiles& files = d.machine.files();
-  const uint16_t year = d.configuration.accountingYear;
+void YearEndAccounting(Toolkit& tk, ProgramSettings& settings, DataFiles& data) {
+  if (!data.yearEndFilePresent) return;
+  pc::DosFiles& files = tk.machine.files();
+  const uint16_t year = settings.configuration.accountingYear;
   NewYearScreen(tk);
-  const Statement statement = ReadYearEndFile(files, d.files.yearEndFile, year);
+  const Statement statement = ReadYearEndFile(files, data.files.yearEndFile, year);
   // Only a statement that reached the printer whole closes the year.
-  if (!PrintWhole(tk, [&] { return PrintStatement(tk, statement, year, d.currencyText); },
+  if (!PrintWhole(tk, [&] { return PrintStatement(tk, statement, year, settings.currencyText); },
                   "Jahresabschluss " + std::to_string(year)))
     return;
   const uint16_t next = uint16_t(year + 1);
   const uint8_t nextBytes[2] = {uint8_t(next & 0xFF), uint8_t(next >> 8)};
-  RunCriticalSection(files, d.configurationPath, [&] {
-    files.Replace(d.files.yearEndFile, statement.kept);
-    WriteConfigurationField(files, d.configurationPath, knf::kAccountingYearOffset, nextBytes);
+  RunCriticalSection(files, settings.configurationPath, [&] {
+    files.Replace(data.files.yearEndFile, statement.kept);
+    WriteConfigurationField(files, settings.configurationPath, knf::kAccountingYearOffset, nextBytes);
   });
-  d.configuration.accountingYear = next;
-  d.yearEndFilePresent = !statement.kept.empty();
+  settings.configuration.accountingYear = next;
+  data.yearEndFilePresent = !statement.kept.empty();
 }
 
 }  // namespace dobrana

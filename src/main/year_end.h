@@ -36,6 +36,6 @@ formats::DateRecord ConvertOlderDate(const formats::DateRecord& stored);
 // At the first start in a later year: the New Year screen, the statement of the accounting year
 // and, once it was printed in full, the file emptied of that year's stays and the year + 1, both in
 // one critical section. An abort at the printer leaves file and year as they were.
-void YearEndAccounting(Dobrana& d);
+void YearEndAccounting(toolkit::Toolkit& tk, ProgramSettings& settings, DataFiles& data);
 
 }  // namespace dobrana

@@ -242,8 +242,6 @@ std::optional<std::string> DosFiles::CurrentDirectoryOf(char drive) const {
   return d->current;
 }
 
-bool DosFiles::HasDrive(char drive) const { return DriveOf(drive) != nullptr; }
-
 char DosFiles::HighestDrive() const { return drives_.empty() ? char(0) : drives_.rbegin()->first; }
 
 bool DosFiles::SelectDrive(char drive) {

@@ -104,7 +104,6 @@ class DosFiles {
   // The current directory of a drive in DOS form, without drive and leading "\"; nothing for an
   // absent drive.
   std::optional<std::string> CurrentDirectoryOf(char drive) const;
-  bool HasDrive(char drive) const;
   char HighestDrive() const;  // 0 without drives
   bool SelectDrive(char drive);
   int ChangeDirectory(std::string_view dosPath);  // 0 or the DOS code

@@ -43,6 +43,7 @@ struct Machine::State {
   KeyboardBios keyboard{memory, [this] { WaitForInput(Front::kWaiting * 10); },
                         [this] { WaitForInput(IdleTimeout()); }, [this] { idlePolls = 0; }};
   PrinterPorts printers{profile.printers, memory, host, clock};
+  PortJobs printerJobs{printers, host};
   DosServices dos{memory, files, host, clock, front,
                   [this](std::string_view text) { machine.WriteStandardOutput(text); },
                   [this](std::string_view text) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "pc/host.h"
+#include "pc/printer_jobs.h"
 
 namespace pc {
 
@@ -138,7 +139,7 @@ struct DisplayAdapter {
 
 // One printer port. A destination that starts with '|' is a shell command the bytes are piped to,
 // any other is a file or device path the bytes are appended to; an empty one captures the bytes in
-// memory (tests read them back through Machine::PrinterCapture). A PDF port files every job as a
+// memory (tests read them back through PrinterJobs::Capture). A PDF port files every job as a
 // PDF of its own in the folder `destination` (Host::OpenPdfPrinter).
 struct PrinterPort {
   std::string destination;
@@ -280,26 +281,10 @@ class Machine {
   void WriteStandardOutput(std::string_view cp437);
   std::string TakeStandardOutput();
 
-  // Bytes a printer port with an empty destination has received.
-  const std::string& PrinterCapture(int port) const;
-  // The same bytes, taken: the port's capture is empty afterwards.
-  std::string TakePrinterCapture(int port);
-  // Ends the print job of a printer port (0-based) at the end of a printout, without waiting for
-  // the program to wait for a key: its last bytes are written and a print command is waited for.
-  // False when the printout did not all reach the printer.
-  bool EndPrinterJob(int port);
-  // The same in steps, so that the program can ask the user while a print command takes long:
-  // the last bytes are written, the command's input is closed and it is given a little while;
-  // true while it has still to end (a wait for a key leaves the job alone then). EndPrinterJob ends it; after AbandonPrinterJob
-  // a command that still runs is stopped at once and the printout counts as lost.
-  bool PrinterJobFinishing(int port);
-  void AbandonPrinterJob(int port);
-  // What the port's next job is (code page 437, "Rechnung Müller"): a PDF port names its file
-  // after it. It holds until that job ends.
-  void SetPrinterJobTitle(int port, std::string_view title);
-  // The file a PDF port's last job became, for a message ("Ausdrucke/2027-01-04_1012_Brief.pdf",
-  // below the working directory), or empty: other ports, or a job that did not reach its file.
-  std::string PrinterJobFile(int port) const;
+  // The print jobs of the printer ports: their ends, titles and files, and the bytes a port in
+  // memory has received.
+  PrinterJobs& printerJobs();
+  const PrinterJobs& printerJobs() const;
 
   // Presents the screen without waiting; waiting services do this themselves.
   void Present();

@@ -19,6 +19,7 @@
 
 #include "pc/host.h"
 #include "pc/pc.h"
+#include "pc/printer_jobs.h"
 
 namespace pc {
 
@@ -82,6 +83,27 @@ class PrinterPorts {
   Clock& clock_;
   std::vector<Job> jobs_;
   std::string block_;  // the bytes of a block being printed
+};
+
+// The jobs of the ports as the machine hands them out; the file names below the working directory.
+class PortJobs final : public PrinterJobs {
+ public:
+  PortJobs(PrinterPorts& ports, Host& host) : ports_(ports), host_(host) {}
+  bool End(int port) override { return port < 0 || ports_.EndJob(size_t(port)); }
+  bool Finishing(int port) override { return port >= 0 && ports_.Finishing(size_t(port)); }
+  void Abandon(int port) override {
+    if (port >= 0) ports_.Abandon(size_t(port));
+  }
+  void SetTitle(int port, std::string_view title) override {
+    if (port >= 0) ports_.SetTitle(size_t(port), title);
+  }
+  std::string LastFile(int port) const override;
+  const std::string& Capture(int port) const override { return ports_.Capture(port < 0 ? size_t(-1) : size_t(port)); }
+  std::string TakeCapture(int port) override { return port < 0 ? std::string() : ports_.TakeCapture(size_t(port)); }
+
+ private:
+  PrinterPorts& ports_;
+  Host& host_;
 };
 
 }  // namespace pc

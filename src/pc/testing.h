@@ -80,7 +80,7 @@ class BasicScriptedPc {
   int CursorX() const { return machine.Screen().cursorX; }
   int CursorY() const { return machine.Screen().cursorY; }
 
-  std::string Printed(int port = 0) const { return machine.PrinterCapture(port); }
+  std::string Printed(int port = 0) const { return machine.printerJobs().Capture(port); }
   Registers Call(uint8_t interrupt, Registers regs) {
     machine.Interrupt(interrupt, regs);
     return regs;

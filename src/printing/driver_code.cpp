@@ -11,16 +11,32 @@ namespace {
 // The interrupt 8Ch routine: DX the port, DS:SI the band buffer, DI the band length.
 void RunDriver(toolkit::Toolkit& tk, PrinterDriverLayer& layer, pc::Registers& r) {
   if (!layer.loaded) return;
-  std::string band(r.di, '\0');
-  tk.machine.memory().Read(pc::FarPtr{r.ds, uint16_t(r.si + 2)}, band.data(), band.size());
-  std::string& bytes = layer.bytes;
-  bytes.clear();
-  layer.encoder->Encode(band, bytes);
+  pc::Memory& memory = tk.machine.memory();
+  const pc::FarPtr at{r.ds, uint16_t(r.si + 2)};
+  const uint32_t output = kDriverOutput.Linear();
+  // The band is read where it lies, unless it wraps in its segment or lies in the routine's buffer.
+  std::string copy;
+  std::string_view band;
+  if (at.offset + r.di <= 0x10000 && at.Linear() + r.di <= pc::Memory::kSize &&
+      (at.Linear() + r.di <= output || at.Linear() >= output + kDriverOutputSize)) {
+    band = {reinterpret_cast<const char*>(memory.Linear(at.Linear())), r.di};
+  } else {
+    copy.resize(r.di);
+    memory.Read(at, copy.data(), copy.size());
+    band = copy;
+  }
 
   // The routine prints on the port it is given; the program's choice is as before afterwards.
   const uint8_t selected = tk.printer.current;
   tk.printer.current = uint8_t(r.dx);
-  toolkit::PrintBytes(tk, bytes);
+  if (layer.encoder->EncodedSizeLimit(band.size()) <= kDriverOutputSize) {
+    const size_t count = layer.encoder->EncodeInto(band, reinterpret_cast<char*>(memory.Linear(output)));
+    toolkit::PrintBytesInMemory(tk, kDriverOutput, count);
+  } else {
+    layer.bytes.clear();
+    layer.encoder->Encode(band, layer.bytes);
+    toolkit::PrintBytes(tk, layer.bytes);
+  }
   tk.printer.current = selected;
 }
 

@@ -16,6 +16,10 @@
 namespace printing {
 
 inline constexpr uint8_t kDriverInterrupt = 0x8C;
+// The routine's own buffer in the PC's memory: a band's printer bytes are made there and sent
+// from there.
+inline constexpr pc::FarPtr kDriverOutput{0x6000, 0x0000};
+inline constexpr size_t kDriverOutputSize = 0x20000;
 
 enum DriverLoadResult : int {
   kDriverInstalled = 0,
@@ -32,7 +36,7 @@ struct PrinterDriverLayer {
   bool loaded = false;
   std::optional<formats::BandEncoder> encoder;
   pc::FarPtr entry;
-  std::string bytes;  // of the band being sent
+  std::string bytes;  // of a band too large for the routine's buffer
 };
 
 // Loads the file (in the current directory) and points the vector at the driver routine.

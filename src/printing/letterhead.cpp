@@ -7,13 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "letters/template_letter.h"
 #include "pc/cp437.h"
 #include "pc/dos_files.h"
 #include "printing/printer_rows.h"
 #include "printing/tiff.h"
 #include "toolkit/dialogs.h"
-#include "toolkit/keyboard.h"
 #include "toolkit/printer.h"
 #include "toolkit/screen.h"
 

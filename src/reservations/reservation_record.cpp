@@ -9,7 +9,7 @@ namespace reservations {
 #if defined(__SANITIZE_ADDRESS__)
 
 void* ReservationRecord::operator new(size_t size) { return ::operator new(size); }
-void ReservationRecord::operator delete(void* record, size_t size) noexcept { ::operator delete(record, size); }
+void ReservationRecord::operator delete(void* record, size_t size) noexcept { ::operator delete(record); }
 
 #else
 
@@ -59,7 +59,7 @@ void* ReservationRecord::operator new(size_t size) {
 
 void ReservationRecord::operator delete(void* record, size_t size) noexcept {
   if (size == sizeof(ReservationRecord)) Pool().Give(record);
-  else ::operator delete(record, size);
+  else ::operator delete(record);
 }
 
 #endif

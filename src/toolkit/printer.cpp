@@ -1,6 +1,7 @@
 // Printer port output through the BIOS printer service (interrupt 17h).
 #include "toolkit/printer.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -57,6 +58,26 @@ bool Send(Toolkit& tk, std::string_view characters) {
   return true;
 }
 
+// The same for bytes in the PC's memory from `at` on, in blocks as large as the service takes.
+bool SendFromMemory(Toolkit& tk, pc::FarPtr at, size_t count) {
+  constexpr size_t kLargestBlock = 0xFFF0;
+  const uint32_t linear = at.Linear();
+  for (size_t sent = 0; sent < count;) {
+    const uint32_t from = linear + uint32_t(sent);
+    const uint16_t block = uint16_t(std::min(count - sent, kLargestBlock));
+    std::optional<bios::PrintedBlock> printed =
+        bios::PrintBlock(tk.machine, tk.printer.current, pc::FarPtr{uint16_t(from >> 4), uint16_t(from & 0xF)}, block);
+    if (!printed) {
+      for (size_t i = sent; i < count; ++i)
+        if (!PrintCharacter(tk, *tk.machine.memory().Linear(linear + uint32_t(i)))) return false;
+      return true;
+    }
+    if (printed->taken != block) return false;
+    sent += block;
+  }
+  return true;
+}
+
 // The readiness wait before a text, with the not-ready handler; false when the output is aborted.
 bool Ready(Toolkit& tk) {
   do {
@@ -76,11 +97,11 @@ bool Ready(Toolkit& tk) {
 bool FinishPrintout(Toolkit& tk) {
   const int port = tk.printer.current;
   bool givenUp = false;
-  while (!givenUp && tk.machine.PrinterJobFinishing(port)) {
+  while (!givenUp && tk.machine.printerJobs().Finishing(port)) {
     givenUp = AskNotReady(tk) == kPrinterAborted;
-    if (givenUp) tk.machine.AbandonPrinterJob(port);
+    if (givenUp) tk.machine.printerJobs().Abandon(port);
   }
-  if (tk.machine.EndPrinterJob(port)) {
+  if (tk.machine.printerJobs().End(port)) {
     SetPrinterStatus(tk, kPrinterDone);
     return true;
   }
@@ -154,6 +175,14 @@ void PrintBytes(Toolkit& tk, std::string_view bytes) {
   if (Ready(tk) && !Send(tk, bytes)) SetPrinterStatus(tk, kPrinterAborted);
 }
 
+void PrintBytesInMemory(Toolkit& tk, pc::FarPtr at, size_t count) {
+  if (NoPrinter(tk) || tk.printer.highestIndex < tk.printer.current) {
+    Beep(tk);
+    return;
+  }
+  if (Ready(tk) && !SendFromMemory(tk, at, count)) SetPrinterStatus(tk, kPrinterAborted);
+}
+
 void PrintLine(Toolkit& tk, std::string_view text, bool newLine) {
   PrintText(tk, text, newLine);
   if (PrinterStatus(tk) == kPrinterDone) return;
@@ -163,16 +192,16 @@ void PrintLine(Toolkit& tk, std::string_view text, bool newLine) {
 }
 
 bool EndPrintout(Toolkit& tk) {
-  if (NoPrinter(tk) || tk.machine.EndPrinterJob(tk.printer.current)) return true;
+  if (NoPrinter(tk) || tk.machine.printerJobs().End(tk.printer.current)) return true;
   SetPrinterStatus(tk, kPrinterAborted);
   return false;
 }
 
 void NamePrintout(Toolkit& tk, std::string_view title) {
-  if (!NoPrinter(tk)) tk.machine.SetPrinterJobTitle(tk.printer.current, title);
+  if (!NoPrinter(tk)) tk.machine.printerJobs().SetTitle(tk.printer.current, title);
 }
 
-std::string PrintoutFile(const Toolkit& tk) { return NoPrinter(tk) ? "" : tk.machine.PrinterJobFile(tk.printer.current); }
+std::string PrintoutFile(const Toolkit& tk) { return NoPrinter(tk) ? "" : tk.machine.printerJobs().LastFile(tk.printer.current); }
 
 bool PrintWhole(Toolkit& tk, const std::function<bool()>& print, std::string_view title) {
   if (NoPrinter(tk)) return print();
@@ -180,8 +209,8 @@ bool PrintWhole(Toolkit& tk, const std::function<bool()>& print, std::string_vie
     SetPrinterStatus(tk, kPrinterDone);  // what an earlier printout left is no answer for this one
     NamePrintout(tk, title);  // again for a second attempt: a job's end takes its title along
     if (!print() || PrinterStatus(tk) == kPrinterAborted) {
-      tk.machine.AbandonPrinterJob(tk.printer.current);
-      tk.machine.EndPrinterJob(tk.printer.current);
+      tk.machine.printerJobs().Abandon(tk.printer.current);
+      tk.machine.printerJobs().End(tk.printer.current);
       SetPrinterStatus(tk, kPrinterAborted);
       return false;
     }

@@ -29,6 +29,9 @@ void PrintText(Toolkit& tk, std::string_view text, bool newLine);
 // A printer driver's bytes: PrintText's readiness wait, then all of them (no limit of 255 and no
 // line end), with the same outcome in PrinterStatus.
 void PrintBytes(Toolkit& tk, std::string_view bytes);
+// The same for bytes that lie in the PC's memory already, `count` of them from `at` on (a driver
+// makes them in a buffer of its own): no copy into the print buffer first.
+void PrintBytesInMemory(Toolkit& tk, pc::FarPtr at, size_t count);
 // PrintText, and the warning beeps (high, low, high) when the output did not go through, which is
 // how the printouts tell the user that lines were lost.
 void PrintLine(Toolkit& tk, std::string_view text, bool newLine);

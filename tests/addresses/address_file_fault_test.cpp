@@ -144,6 +144,55 @@ TEST_P(AddressFileFaultTest, AFailingWriteAFullDiskOrAKillAtEveryWriteOfEveryCha
   }
 }
 
+// A write the disk refuses is taken back to the file of before, byte for byte; a kill leaves a file
+// the repair takes back. Also for the changes that write only a part of the indexes or lines:
+// a line of the same length moved, a change near the end that leaves most offsets as they were.
+TEST_P(AddressFileFaultTest, ARefusedWriteLeavesTheFileOfBeforeByteForByte) {
+  testing_support::TestDisk disk(GetParam());
+  const std::string name = "ADRESSE.DAT";
+  const std::vector<Change> changes = {
+      {"add, growing the index", Fixture(), [](AddressFile& f) { Add(f, "Mitte, "); }},
+      {"same length, towards the end", Fixture(), [](AddressFile& f) { ASSERT_TRUE(f.ModifyEntry({"Xname0, ", 1})); }},
+      {"same length, towards the start", Fixture(), [](AddressFile& f) { ASSERT_TRUE(f.ModifyEntry({"Bname25, ", 26})); }},
+      {"add near the end", Fixture(), [](AddressFile& f) { Add(f, "Zz, "); }},
+      {"delete the top identifier", Fixture(), [](AddressFile& f) { ASSERT_TRUE(f.DeleteEntry(40)); }},
+  };
+  for (const Change& change : changes) {
+    const std::string fixture = BuildAddressFile(change.fixture);
+    disk.Write(name, fixture);
+    int writes = 0;
+    {
+      AddressFile f(disk.Files(), name);
+      ASSERT_TRUE(f.Init());
+      const int start = disk.faults().Writes();
+      change.run(f);
+      writes = disk.faults().Writes() - start;
+    }
+    const std::string after = disk.Read(name);
+    ASSERT_EQ(CheckInvariants(after), "") << change.name;
+    for (int fault : {EIO, kKill}) {
+      for (int n = 1; n <= writes; ++n) {
+        const std::string what = std::string(change.name) + (fault == EIO ? ", EIO" : ", kill") + " at write " +
+                                 std::to_string(n) + " of " + std::to_string(writes);
+        disk.Write(name, fixture);
+        AddressFile f(disk.Files(), name, pc::EndWith);
+        ASSERT_TRUE(f.Init());
+        if (fault == kKill) disk.faults().KillAtWrite(n);
+        else disk.faults().FailWrite(n, fault);
+        try {
+          change.run(f);
+          ADD_FAILURE() << what << ": the change returned";
+        } catch (const pc::ProgramExit&) {
+        } catch (const pc::testing::Killed&) {
+        }
+        disk.faults().NoFault();
+        if (fault == EIO) EXPECT_EQ(disk.Read(name), fixture) << what;
+        else ExpectRecoverable(disk, name, {EntriesOf(fixture), EntriesOf(after)}, what);
+      }
+    }
+  }
+}
+
 TEST_P(AddressFileFaultTest, AReadErrorInInitEndsWithRuntimeError100NamingTheFile) {
   testing_support::TestDisk disk(GetParam());
   disk.Write("ADRESSE.DAT", BuildAddressFile(Fixture()));

@@ -3,7 +3,7 @@
 # ended, and the entered stays shown by DOBRANA's reservation table.
 source "$(dirname "$0")/lib.sh"
 data="$E2E_DIR/data"
-calendar="$DOBRANA_SOURCE/tests/tools/kalender/calendars/airbnb.ics"
+calendar="$DOBRANA_SOURCE/tests/tools/kalender/calendars/all_day.ics"
 "$DOBRANA_BIN/dobrana-demo" "$data" >/dev/null || fail "dobrana-demo failed"
 before=$(stat -c %s "$data/LISTEN.DAT")
 
@@ -40,5 +40,5 @@ keys Enter
 wait_for "V E R W A L T U N G"
 keys 2
 wait_for "Die Übersicht für Appartement Nr. 1:"
-wait_for "Airbnb"
-screen | grep -q "^   6│Airbnb   │10. 7.27│12. 7.27│" || fail "the first portal stay is not the first row"
+wait_for "Ferienpor"
+screen | grep -q "^   6│Ferienpor│10. 7.27│12. 7.27│" || fail "the first portal stay is not the first row"

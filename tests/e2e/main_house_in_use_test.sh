@@ -66,6 +66,12 @@ expect_refused "$(wait_b_exit)"
 [ ! -e "$data/DOBRANA.EXE" ] && [ ! -e "$data/DOBRANA.ALT" ] || fail "INSTALL wrote into the house in use"
 cmp -s "$E2E_DIR/LISTEN.before" "$data/LISTEN.DAT" || fail "LISTEN.DAT changed"
 
+# The demo maker writes no house that is in use either.
+code=0
+"$DOBRANA_BIN/dobrana-demo" "$data" 2>"$E2E_DIR/demo-errors" >/dev/null || code=$?
+[ "$code" = 75 ] || fail "dobrana-demo on the house in use ended with $code"
+grep -qF "wird gerade von DOBRANA benutzt (Prozess $pid, seit " "$E2E_DIR/demo-errors" || fail "dobrana-demo: $(cat "$E2E_DIR/demo-errors")"
+
 # Run A ends with 0 and j: the house is free, and the next run takes it.
 keys 0
 wait_for "Wollen Sie die Dobrana wirklich verlassen (j/n) ?"

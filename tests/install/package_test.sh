@@ -126,7 +126,7 @@ house="$home/FERIEN"
 cmp -s "$usr/bin/dobrana" "$house/DOBRANA.EXE" || fail "DOBRANA.EXE is not the installed program"
 cmp -s "$usr/bin/drucken" "$house/DRUCKEN.EXE" || fail "DRUCKEN.EXE is not the installed program"
 [ -x "$house/DOBRANA.EXE" ] && [ ! -L "$house/DOBRANA.EXE" ] || fail "DOBRANA.EXE is no program of the house's own"
-for f in VERWALTU.TXT DRUCKER.KNF HP.DRV; do
+for f in VERWALTU.TXT SETUP.TXT APP2WORD.STR DRUCKER.KNF HP.DRV HP.OVL; do
   cmp -s "$usr/share/dobrana/diskette/$f" "$house/$f" || fail "$f was not copied from the installed diskette"
 done
 # The sample invoice with the house name typed in its sender lines.

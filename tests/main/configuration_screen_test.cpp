@@ -160,6 +160,19 @@ TEST_F(ConfigurationScreenTest, FlatsDepositAndEditorGoToTheirOffsets) {
   EXPECT_EQ(FileRecord().houseName, "Haus Seeblick");  // nothing else touched
 }
 
+// A path that the editor's start would refuse is kept as typed, and said so at once.
+TEST_F(ConfigurationScreenTest, AnEditorPathThatWouldBeRefusedIsSaidSoAtOnce) {
+  for (const char* typed : {"winword -n", "touch gehackt;true"}) {
+    SCOPED_TRACE(typed);
+    pc_.reset();
+    ASSERT_TRUE(OnField(6, std::string(typed) + "\r").waiting);
+    EXPECT_EQ(FileRecord().externalEditor, typed);
+    bool said = false;
+    for (int y = 0; y < 25; ++y) said = said || Row(y).find("Der externe Editor wird nicht aufgerufen.") != std::string::npos;
+    EXPECT_EQ(said, std::string_view(typed) != "winword -n");
+  }
+}
+
 TEST_F(ConfigurationScreenTest, HouseNameIsRepaintedInTheMenuAndWritten) {
   ASSERT_TRUE(OnField(0, std::string("\0\x4F", 2) + "\x08\x08\x08\x08\x08\x08\x08\x08" + "Meer\r|\x1B").waiting);
   EXPECT_EQ(FileRecord().houseName, "Haus Meer");

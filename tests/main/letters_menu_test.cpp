@@ -118,10 +118,10 @@ TEST_F(LettersMenuTest, TheChosenStaysLettersArePrintedAndDated) {
   // All three answered "n": nothing printed, nothing changed.
   EXPECT_FALSE(RunKeys("3|1\r|j|v\r|n|n|n|0j").waiting);
   EXPECT_EQ(Records(), before);
-  EXPECT_TRUE(Pc().machine.PrinterCapture(0).empty());
+  EXPECT_TRUE(Pc().machine.printerJobs().Capture(0).empty());
   // The reservation letter of the second stay (flat 2), print mode 1: printed, dated today.
   EXPECT_FALSE(RunKeys("3|1\r|j|v\r|j|n|n|0j").waiting);
-  EXPECT_FALSE(Pc().machine.PrinterCapture(0).empty());
+  EXPECT_FALSE(Pc().machine.printerJobs().Capture(0).empty());
   const std::string after = Records();
   ASSERT_EQ(after.size(), 3u * 78);
   EXPECT_EQ(after.substr(58, 5), std::string(5, '\0'));

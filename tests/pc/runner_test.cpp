@@ -11,10 +11,12 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "house/house_lock.h"
 #include "pc/dos_files.h"
 #include "pc/front/runner.h"
 #include "pc/front/stream.h"
 #include "pc/testing.h"
+#include "test_support.h"
 
 namespace pc {
 namespace {
@@ -93,6 +95,38 @@ TEST(RunProgram, WithoutATerminalTheProgramsHaveNoDisplay) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(out, "Abbruch\n");
   EXPECT_EQ(errors, "");  // nothing is missing
+}
+
+// DOBRANA's house: locked before the terminal is taken, for the whole run; a house in use ends the
+// start there, with the refusal on the terminal as it is and nothing of the program run.
+TEST(RunProgram, TheHouseOfTheCurrentDirectoryIsLockedBeforeAnythingElse) {
+  testing_support::TemporaryDirectory directory;
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(directory.path());
+  const std::string here = std::filesystem::current_path().string();
+  ProgramOptions options;
+  options.profile = testing::TestProfile();
+  options.houseProgram = "DOBRANA";
+  bool heldInside = false;
+  auto [code, out] = RunWithFiles(options, [&](Machine&) {
+    heldInside = house::HouseLock::Take(here, "INSTALL").outcome() == house::HouseLock::Outcome::InUse;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(heldInside);
+  {
+    auto other = house::HouseLock::Take(here, "INSTALL");
+    ASSERT_EQ(other.outcome(), house::HouseLock::Outcome::Held);
+    bool ran = false;
+    std::tie(code, out) = RunWithFiles(options, [&](Machine&) { ran = true; });
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(code, house::kExitHouseInUse);
+    EXPECT_EQ(out.rfind("Das Datenverzeichnis " + here + " wird gerade von INSTALL benutzt (Prozess " +
+                            std::to_string(::getpid()) + ", seit ",
+                        0),
+              0u)
+        << out;
+  }
+  std::filesystem::current_path(before);
 }
 
 TEST(RunProgram, AnExceptionIsAnInternalError) {

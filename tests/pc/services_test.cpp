@@ -134,13 +134,13 @@ TEST(PdfPrinter, EveryJobIsAFileOfItsOwnNamedByItsTitleAndNoneIsReplaced) {
   };
   auto contents = [&disk](const std::string& name) { return disk.FileContents("/haus/Ausdrucke/" + name); };
 
-  pc.machine.SetPrinterJobTitle(0, "Rechnung M\x81ller");
+  pc.machine.printerJobs().SetTitle(0, "Rechnung M\x81ller");
   print("Seite 1\r\n");
   waitForKey();  // a question in the middle of a printout: the job stays one file
   print("Seite 2\r\n");
-  EXPECT_EQ(pc.machine.PrinterJobFile(0), "") << "not before the job has ended";
-  ASSERT_TRUE(pc.machine.EndPrinterJob(0));
-  EXPECT_EQ(pc.machine.PrinterJobFile(0), "Ausdrucke/2027-01-04_1012_Rechnung_Mueller.pdf");
+  EXPECT_EQ(pc.machine.printerJobs().LastFile(0), "") << "not before the job has ended";
+  ASSERT_TRUE(pc.machine.printerJobs().End(0));
+  EXPECT_EQ(pc.machine.printerJobs().LastFile(0), "Ausdrucke/2027-01-04_1012_Rechnung_Mueller.pdf");
   EXPECT_EQ(contents("2027-01-04_1012_Rechnung_Mueller.pdf"), "Seite 1\r\nSeite 2\r\n");
 
   struct Job {
@@ -151,10 +151,10 @@ TEST(PdfPrinter, EveryJobIsAFileOfItsOwnNamedByItsTitleAndNoneIsReplaced) {
                          Job{"Adressliste", "2027-01-04_1012_Adressliste-2.pdf"},
                          Job{"", "2027-01-04_1012_Ausdruck.pdf"}}) {
     SCOPED_TRACE(job.file);
-    pc.machine.SetPrinterJobTitle(0, job.title);
+    pc.machine.printerJobs().SetTitle(0, job.title);
     print(job.file);
-    ASSERT_TRUE(pc.machine.EndPrinterJob(0));
-    EXPECT_EQ(pc.machine.PrinterJobFile(0), "Ausdrucke/" + job.file);
+    ASSERT_TRUE(pc.machine.printerJobs().End(0));
+    EXPECT_EQ(pc.machine.printerJobs().LastFile(0), "Ausdrucke/" + job.file);
     EXPECT_EQ(contents(job.file), job.file);
   }
   EXPECT_EQ(contents("2027-01-04_1012_Adressliste.pdf"), "alt");
@@ -281,11 +281,11 @@ TEST(Printer, TakingTheCaptureOfAPortInMemoryEmptiesIt) {
   const std::string text = "Hallo";
   for (size_t i = 0; i < text.size(); ++i) pc.machine.memory().Byte(0x2000, uint16_t(i)) = uint8_t(text[i]);
   PrintBlock(pc, 0x2000, 0, 5);
-  EXPECT_EQ(pc.machine.TakePrinterCapture(0), "Hallo");
+  EXPECT_EQ(pc.machine.printerJobs().TakeCapture(0), "Hallo");
   EXPECT_EQ(pc.Printed(), "");
   PrintBlock(pc, 0x2000, 0, 2);
-  EXPECT_EQ(pc.machine.TakePrinterCapture(0), "Ha");
-  EXPECT_EQ(pc.machine.TakePrinterCapture(3), "");  // no such port
+  EXPECT_EQ(pc.machine.printerJobs().TakeCapture(0), "Ha");
+  EXPECT_EQ(pc.machine.printerJobs().TakeCapture(3), "");  // no such port
 }
 
 // Limits short enough for a test; what they measure is the same as with the real ones.
@@ -379,8 +379,8 @@ TEST(Printer, EndingAJobTellsWhetherItReachedThePrinter) {
     ScriptedPc pc(WithPrinter(destination));
     ASSERT_TRUE(Ready(PrinterCall(pc, 0x02)));
     for (char c : std::string("Hallo")) ASSERT_TRUE(Printed(PrinterCall(pc, 0x00, uint8_t(c))));
-    EXPECT_EQ(pc.machine.EndPrinterJob(0), reached);
-    EXPECT_TRUE(pc.machine.EndPrinterJob(0)) << "nothing left to end";
+    EXPECT_EQ(pc.machine.printerJobs().End(0), reached);
+    EXPECT_TRUE(pc.machine.printerJobs().End(0)) << "nothing left to end";
   }
   EXPECT_EQ(Slurp(dir / "out"), "Hallo");
 }

@@ -318,6 +318,36 @@ TEST(BandEncoder, OtherGeometriesPrintABandDotForDot) {
   }
 }
 
+// The driver routine sends what the encoder makes of the band in the band buffer: from its own
+// buffer in the PC's memory, or, for a band whose bytes could exceed that buffer, from the host.
+TEST_F(LetterheadTest, TheDriverRoutineSendsTheEncodersBytesOfTheBand) {
+  using formats::GraphicsLanguage;
+  const DriverModule modules[] = {
+      *formats::StandardDriverModule("EPSON24"),
+      *formats::StandardDriverModule("HP"),
+      {GraphicsLanguage::kPcl, 0, 1, 960, 1200, 0, 60, 4},  // 16 dots, 300 rows: beyond the buffer
+  };
+  std::string band(kBandBufferSize - kBandStart, '\0');
+  for (size_t i = 0; i < band.size(); ++i) band[i] = char(uint8_t(i * 73 + 11) ^ uint8_t(i >> 2));
+  pc.machine.memory().Write(pc::FarPtr{kBandBuffer.segment, uint16_t(kBandBuffer.offset + kBandStart)}, band.data(),
+                            band.size());
+  for (const DriverModule& m : modules) {
+    SCOPED_TRACE(std::to_string(m.dotsAcross) + " x " + std::to_string(m.dotsDown));
+    Write("BAND.OVL", formats::EncodeDriverCode(formats::EncodeDriverModule(m)));
+    ASSERT_EQ(LoadDriverCode(tk, drivers, "BAND.OVL", kDriverInterrupt), kDriverInstalled);
+    EXPECT_EQ(drivers.encoder->EncodedSizeLimit(band.size()) > kDriverOutputSize, m.dotsDown == 1200);
+    const size_t before = Printed().size();
+    pc::Registers r;
+    r.ds = kBandBuffer.segment;
+    r.si = kBandBuffer.offset;
+    r.di = uint16_t(band.size());
+    r.dx = 0;
+    pc.machine.Interrupt(kDriverInterrupt, r);
+    EXPECT_EQ(Printed().substr(before), formats::EncodeBand(m, band));
+    UnloadDriverCode(tk, drivers, kDriverInterrupt);
+  }
+}
+
 TEST_F(LetterheadTest, ImageWithTooManyRowsIsCutAtTheRightEdgeAfterAMessage) {
   const uint32_t width = 24, length = 520, offset = 9;
   WriteTiff("RESERV.TIF", width, length, COMPRESSION_LZW, Pattern);

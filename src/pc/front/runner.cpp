@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 
+#include "house/house_lock.h"
 #include "pc/clock.h"
 #include "pc/cp437.h"
 #include "pc/front/stream.h"
@@ -47,6 +48,12 @@ Ending Run(const ProgramOptions& options, const std::function<void(Machine&)>& b
     // A setting that cannot be read: said before anything starts, and nothing else is done.
     WriteCp437Text(STDOUT_FILENO, exit.message);
     return {exit.code};
+  }
+  if (options.houseProgram != nullptr) {
+    if (const std::string refusal = host.LockHouse(host.WorkingDirectory(), options.houseProgram); !refusal.empty()) {
+      (void)!::write(STDOUT_FILENO, refusal.data(), refusal.size());
+      return {house::kExitHouseInUse};
+    }
   }
   RealClock clock;
   std::string noTerminal;

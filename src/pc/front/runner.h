@@ -19,6 +19,10 @@ struct ProgramOptions {
   std::optional<HardwareProfile> profile;  // HardwareProfile::FromHost() when not given
   // A program that sees this host differently (the installer's drives) builds its profile here.
   std::function<HardwareProfile(Host&)> makeProfile;
+  // A program that writes the house of the current directory (DOBRANA) takes its lock under this
+  // name before the terminal is taken: a refused start says so on the terminal as it is and ends
+  // with house::kExitHouseInUse.
+  const char* houseProgram = nullptr;
 };
 
 // Runs `body` on the PC. ProgramExit gives the exit code (its message is written after the

@@ -12,48 +12,54 @@ namespace kalender {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Aufruf: dobrana-kalender export VERZEICHNIS [--wohnung N] [--intern] [--out DATEI]\n"
-    "  Schreibt die Aufenthalte der geschützten Daten als iCalendar-Datei (UTF-8), je Aufenthalt\n"
-    "  ein ganztägiger Termin von der Anreise bis zur Abreise (der Abreisetag bleibt frei).\n"
-    "  Ohne --intern steht nur \"belegt\" darin (für Portale und öffentliche Seiten), mit --intern\n"
-    "  Name, Personen, Telefon und Beträge (für den eigenen Kalender). Ohne --out auf die\n"
-    "  Standardausgabe; %n in DATEI schreibt je Wohnung eine Datei (wohnung-%n.ics).\n"
-    "\n"
-    "Aufruf: dobrana-kalender import VERZEICHNIS --wohnung N DATEI.ics [--eintragen] [--kunde NR]\n"
-    "                        [--portal NAME]\n"
-    "  Vergleicht die Buchungen aus dem Kalender eines Portals mit den Aufenthalten der Wohnung N:\n"
-    "  neu, bereits im Haus oder im Konflikt (mit Kunde, Anreise, Abreise); Konflikte zuerst.\n"
-    "  Mit --eintragen werden die neuen Buchungen Aufenthalte eines Kunden, der für das Portal\n"
-    "  steht (--kunde NR, sonst beim ersten Mal mit dem Namen des Portals angelegt); stornierte,\n"
-    "  die ein Import eingetragen hat und für die nichts gedruckt wurde, werden entfernt.\n"
-    "\n"
-    "Aufruf: dobrana-kalender plan VERZEICHNIS [--jahr J] [--out DATEI.pdf] [--intern]\n"
-    "  Die Belegung aller Wohnungen im Jahr J (sonst im laufenden) auf einer A4-Seite quer als\n"
-    "  PDF: Monate untereinander, Tage nebeneinander, je Wohnung eine Zeile; heute ist markiert.\n"
-    "  Namen nur mit --intern. Ohne --out auf die Standardausgabe.\n"
+    "Aufruf: dobrana-kalender export VERZEICHNIS [--wohnung N] [--intern]\n"
+    "                                [--out DATEI]\n"
+    "  Schreibt die Aufenthalte der geschützten Daten als iCalendar-Datei (UTF-8):\n"
+    "  je Aufenthalt ein ganztägiger Termin von der Anreise bis zur Abreise (der\n"
+    "  Abreisetag bleibt frei). Ohne --intern steht nur \"belegt\" darin (für Portale\n"
+    "  und öffentliche Seiten), mit --intern Name, Personen, Telefon und Beträge\n"
+    "  (für den eigenen Kalender). Ohne --out auf die Standardausgabe; %n in DATEI\n"
+    "  schreibt je Wohnung eine Datei (wohnung-%n.ics).\n"
+    "Aufruf: dobrana-kalender import VERZEICHNIS --wohnung N DATEI.ics [--eintragen]\n"
+    "                                [--kunde NR] [--portal NAME]\n"
+    "  Vergleicht die Buchungen aus dem Kalender eines Portals mit den Aufenthalten\n"
+    "  der Wohnung N: neu, bereits im Haus oder Konflikt (mit Kunde, Anreise und\n"
+    "  Abreise); Konflikte zuerst. Mit --eintragen werden die neuen Buchungen\n"
+    "  Aufenthalte eines Kunden, der für das Portal steht (--kunde NR, sonst beim\n"
+    "  ersten Mal mit dem Namen des Portals angelegt); eine stornierte entfernt\n"
+    "  ihren Aufenthalt, wenn ein Import ihn eingetragen und nichts gedruckt hat.\n"
+    "Aufruf: dobrana-kalender plan VERZEICHNIS [--jahr J] [--out DATEI.pdf]\n"
+    "                              [--intern]\n"
+    "  Die Belegung aller Wohnungen im Jahr J (sonst im laufenden) auf einer\n"
+    "  A4-Seite quer als PDF: Monate untereinander, Tage nebeneinander, je Wohnung\n"
+    "  eine Zeile; heute ist markiert. Namen nur mit --intern. Ohne --out auf die\n"
+    "  Standardausgabe.\n"
+    "Exit-Status: 0 erledigt; 1 import: Konflikt oder etwas zu entscheiden;\n"
+    "  2 falsche Befehlszeile; 3 Datei nicht lesbar oder schreibbar, Kalender\n"
+    "  abgelehnt; 75 das Haus ist in Gebrauch (DOBRANA läuft).\n"
     "\n"
     "Usage: dobrana-kalender export DIRECTORY [--wohnung N] [--intern] [--out FILE]\n"
-    "  Writes the protected data set's stays as an iCalendar file (UTF-8), one all-day event from\n"
-    "  the arrival to the departure per stay (the departure day stays free). Without --intern the\n"
-    "  events say only \"belegt\" (for portals and public pages); with --intern they carry name,\n"
-    "  persons, telephone and amounts (for the owner's own calendar). Without --out to standard\n"
-    "  output; %n in FILE writes one calendar per flat (wohnung-%n.ics).\n"
-    "Usage: dobrana-kalender import DIRECTORY --wohnung N FILE.ics [--eintragen] [--kunde NR]\n"
-    "                        [--portal NAME]\n"
-    "  Compares the bookings of a portal's calendar with the stays of flat N: new, already in the\n"
-    "  house, or in conflict (with customer, arrival, departure); conflicts first. With --eintragen\n"
-    "  the new bookings become stays of a customer standing for the portal (--kunde NR, else made\n"
-    "  on first use with the portal's name); cancelled ones that an import entered and nothing was\n"
-    "  printed for are removed.\n"
+    "  Writes the protected data set's stays as an iCalendar file (UTF-8): one\n"
+    "  all-day event per stay from the arrival to the departure (the departure day\n"
+    "  stays free). Without --intern the events say only \"belegt\" (for portals and\n"
+    "  public pages); with --intern they carry name, persons, telephone and amounts\n"
+    "  (for the owner's own calendar). Without --out to standard output; %n in FILE\n"
+    "  writes one calendar per flat (wohnung-%n.ics).\n"
+    "Usage: dobrana-kalender import DIRECTORY --wohnung N FILE.ics [--eintragen]\n"
+    "                               [--kunde NR] [--portal NAME]\n"
+    "  Compares the bookings of a portal's calendar with the stays of flat N: new,\n"
+    "  already in the house, or in conflict (with customer, arrival and departure);\n"
+    "  conflicts first. With --eintragen the new bookings become stays of a\n"
+    "  customer standing for the portal (--kunde NR, else made on first use with\n"
+    "  the portal's name); a cancelled one removes its stay when an import entered\n"
+    "  it and nothing was printed for it.\n"
     "Usage: dobrana-kalender plan DIRECTORY [--jahr Y] [--out FILE.pdf] [--intern]\n"
-    "  The occupancy of every flat in year Y (else this year) on one A4 landscape page as a PDF:\n"
-    "  months down, days across, a row per flat; today is marked. Names only with --intern.\n"
-    "  Without --out to standard output.\n"
-    "\n"
-    "Exit-Status / exit codes: 0 erledigt / done; 1 Konflikt oder etwas zu entscheiden / a conflict\n"
-    "  or something for the owner to decide (import); 2 falsche Befehlszeile / wrong command line;\n"
-    "  3 Datei nicht lesbar oder schreibbar, Kalender abgelehnt / a file could not be read or\n"
-    "  written, the calendar refused; 75 das Haus ist in Gebrauch / the house is in use (DOBRANA).\n";
+    "  The occupancy of every flat in year Y (else this year) on one A4 landscape\n"
+    "  page as a PDF: months down, days across, a row per flat; today is marked.\n"
+    "  Names only with --intern. Without --out to standard output.\n"
+    "Exit codes: 0 done; 1 import: a conflict or something for the owner to decide;\n"
+    "  2 wrong command line; 3 a file could not be read or written, the calendar\n"
+    "  refused; 75 the house is in use (DOBRANA runs).\n";
 
 struct Arguments {
   std::vector<std::string> positional;
@@ -89,7 +95,8 @@ bool Parse(const std::vector<std::string>& arguments, Arguments& parsed, std::os
       }
       parsed.out = *o;
     } else if (auto k = value("--kunde")) {
-      if (k->empty() || k->size() > 6 || k->find_first_not_of("0123456789") != std::string::npos || std::stoi(*k) == 0) {
+      if (k->empty() || k->size() > 6 || k->find_first_not_of("0123456789") != std::string::npos ||
+          std::stoi(*k) == 0) {
         err << "dobrana-kalender: --kunde erwartet eine Kundennummer, nicht \"" << *k << "\".\n";
         return false;
       }
@@ -233,9 +240,9 @@ int Import(const Arguments& arguments, std::ostream& out, std::ostream& err, con
   // what the import remembers; an import stopped in between finds its stays again next time.
   FileOps& files = environment.files ? *environment.files : SystemFileOps();
   for (const char* name : {kAddressFile, kReservationFile, kImportedFile}) RemoveReplaceLeftovers(directory, name);
-  std::pair<const char*, const std::optional<std::string>*> writes[] = {
-      {kAddressFile, &result.addressFile}, {kReservationFile, &result.reservationFile},
-      {kImportedFile, &result.importedFile}};
+  std::pair<const char*, const std::optional<std::string>*> writes[] = {{kAddressFile, &result.addressFile},
+                                                                        {kReservationFile, &result.reservationFile},
+                                                                        {kImportedFile, &result.importedFile}};
   for (const auto& [name, bytes] : writes) {
     if (!*bytes) continue;
     if (!ReplaceFile(house.Path(name), **bytes, files, error)) {

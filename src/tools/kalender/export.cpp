@@ -83,16 +83,17 @@ std::string StayUid(const House& house, const formats::ReservationRecord& stay) 
 ExportResult ExportCalendar(const House& house, const ExportOptions& options) {
   ExportResult result;
   Component calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
-  icalcomponent_add_property(calendar.get(), icalproperty_new_prodid(
-                                                 ("-//Dobrana//dobrana-kalender " + std::string(formats::kSystemVersion) +
-                                                  "//DE")
-                                                     .c_str()));
+  icalcomponent_add_property(
+      calendar.get(), icalproperty_new_prodid(
+                          ("-//Dobrana//dobrana-kalender " + std::string(formats::kSystemVersion) + "//DE").c_str()));
   icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
   icalcomponent_add_property(calendar.get(), icalproperty_new_calscale("GREGORIAN"));
   icalcomponent_add_property(calendar.get(), icalproperty_new_method(ICAL_METHOD_PUBLISH));
   std::string title = Utf8(house.configuration.houseName);
   if (options.flat != 0) title += (title.empty() ? "" : " – ") + std::string("Wohnung ") + std::to_string(options.flat);
   if (!title.empty()) {
+    // NAME is the standard's; X-WR-CALNAME the one most calendar programs show for a subscription.
+    icalcomponent_add_property(calendar.get(), icalproperty_new_name(title.c_str()));
     icalproperty* name = icalproperty_new_x(title.c_str());
     icalproperty_set_x_name(name, "X-WR-CALNAME");
     icalcomponent_add_property(calendar.get(), name);
@@ -109,13 +110,19 @@ ExportResult ExportCalendar(const House& house, const ExportOptions& options) {
   icalproperty* summary = icalproperty_new_summary("belegt");
   icalproperty* location = icalproperty_new_location("");
   icalproperty* description = options.intern ? icalproperty_new_description("") : nullptr;
-  for (icalproperty* property : {uid, icalproperty_new_dtstamp(stamp), dtstart, dtend,
-                                 icalproperty_new_transp(ICAL_TRANSP_OPAQUE), summary, description,
-                                 options.intern ? icalproperty_new_class(ICAL_CLASS_PRIVATE) : nullptr, location})
+  for (icalproperty* property :
+       {uid, icalproperty_new_dtstamp(stamp), dtstart, dtend, icalproperty_new_transp(ICAL_TRANSP_OPAQUE), summary,
+        description, options.intern ? icalproperty_new_class(ICAL_CLASS_PRIVATE) : nullptr, location})
     if (property) icalcomponent_add_property(event.get(), property);
 
-  std::string events;
-  events.reserve(house.stays.size() * (options.intern ? 480 : 240));
+  // The calendar's own lines around the events.
+  char* frame = icalcomponent_as_ical_string_r(calendar.get());
+  std::string_view lines = frame;
+  size_t end = lines.rfind("END:VCALENDAR\r\n");
+  const std::string tail(lines.substr(end));
+  result.calendar.reserve(lines.size() + house.stays.size() * (options.intern ? 480 : 240));
+  result.calendar.append(lines.substr(0, end));
+  icalmemory_free_buffer(frame);
   for (size_t i = 0; i < house.stays.size(); ++i) {
     const formats::ReservationRecord& stay = house.stays[i];
     int flat = stay.flat - '0';
@@ -138,19 +145,11 @@ ExportResult ExportCalendar(const House& house, const ExportOptions& options) {
       icalproperty_set_description(description, InternDescription(house, stay, nights).c_str());
     }
     char* text = icalcomponent_as_ical_string_r(event.get());
-    events += text;
+    result.calendar += text;
     icalmemory_free_buffer(text);
     ++result.events;
   }
-  char* text = icalcomponent_as_ical_string_r(calendar.get());
-  std::string_view frame = text;
-  constexpr std::string_view kEnd = "END:VCALENDAR\r\n";
-  size_t end = frame.rfind(kEnd);
-  result.calendar.reserve(frame.size() + events.size());
-  result.calendar.append(frame.substr(0, end));
-  result.calendar.append(events);
-  result.calendar.append(frame.substr(end));
-  icalmemory_free_buffer(text);
+  result.calendar.append(tail);
   return result;
 }
 

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <random>
 
 #include "formats/address_format.h"
+#include "formats/temporary_name_format.h"
 
 namespace kalender {
 namespace {
@@ -17,8 +19,6 @@ namespace {
 std::string Errno(int error) { return std::strerror(error); }
 
 constexpr std::string_view kSeparator = ", ";
-// What a replacement's new file is called until it is renamed: ".LISTEN.DAT.kalender-XXXXXX".
-std::string TemporaryPrefix(std::string_view name) { return "." + std::string(name) + ".kalender-"; }
 
 }  // namespace
 
@@ -56,9 +56,9 @@ int32_t DayKey(const formats::DateRecord& date) {
 
 std::optional<Address> UnpackAddress(std::string_view text) {
   Address a;
-  std::string* fields[] = {&a.surname,       &a.firstName,    &a.street,    &a.postcodeAndTown,
-                           &a.telephonePrivate, &a.telephoneWork, &a.faxPrivate, &a.faxWork,
-                           &a.email,         &a.www,          &a.comments};
+  std::string* fields[] = {&a.surname,       &a.firstName,  &a.street,  &a.postcodeAndTown, &a.telephonePrivate,
+                           &a.telephoneWork, &a.faxPrivate, &a.faxWork, &a.email,           &a.www,
+                           &a.comments};
   size_t position = 0;
   for (std::string* field : fields) {
     size_t end = text.find(kSeparator, position);
@@ -136,9 +136,8 @@ bool LoadHouse(const std::string& directory, House& house, std::string& error) {
             " statt " + std::to_string(formats::knf::kFileSize) + " Bytes).";
     return false;
   }
-  house.configuration = formats::DecodeConfiguration(
-      std::span<const uint8_t, formats::knf::kFileSize>(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                                        formats::knf::kFileSize));
+  house.configuration = formats::DecodeConfiguration(std::span<const uint8_t, formats::knf::kFileSize>(
+      reinterpret_cast<const uint8_t*>(bytes.data()), formats::knf::kFileSize));
   if (house.configuration.numberOfFlats < 1 || house.configuration.numberOfFlats > 9) {
     error = "Die Datei \"" + house.Path(kConfigurationFile) + "\" nennt " +
             std::to_string(house.configuration.numberOfFlats) + " Wohnungen (erlaubt sind 1 bis 9).";
@@ -147,8 +146,8 @@ bool LoadHouse(const std::string& directory, House& house, std::string& error) {
 
   if (!ReadWholeFile(house.Path(kReservationFile), bytes, present, error)) return false;
   if (bytes.size() % formats::kReservationRecordSize != 0) {
-    error = "Die Reservierungsdatei \"" + house.Path(kReservationFile) + "\" ist beschädigt: " +
-            std::to_string(bytes.size()) + " Bytes sind keine ganze Zahl von Sätzen zu " +
+    error = "Die Reservierungsdatei \"" + house.Path(kReservationFile) +
+            "\" ist beschädigt: " + std::to_string(bytes.size()) + " Bytes sind keine ganze Zahl von Sätzen zu " +
             std::to_string(formats::kReservationRecordSize) + " Bytes.";
     return false;
   }
@@ -163,11 +162,11 @@ bool LoadHouse(const std::string& directory, House& house, std::string& error) {
   if (house.addressFilePresent && !bytes.empty()) {
     formats::AddressIndex index = formats::DecodeAddressFile(bytes);
     if (index.defect != formats::AddressIndex::Defect::kNone) {
-      error = "Die Adressdatei \"" + house.Path(kAddressFile) + "\" ist beschädigt" +
-              (index.defect == formats::AddressIndex::Defect::kMarked
-                   ? std::string(" (eine Änderung wurde unterbrochen)")
-                   : std::string()) +
-              "; bitte zuerst DOBRANA starten oder eine Sicherungskopie zurückholen.";
+      error =
+          "Die Adressdatei \"" + house.Path(kAddressFile) + "\" ist beschädigt" +
+          (index.defect == formats::AddressIndex::Defect::kMarked ? std::string(" (eine Änderung wurde unterbrochen)")
+                                                                  : std::string()) +
+          "; bitte zuerst DOBRANA starten oder eine Sicherungskopie zurückholen.";
       return false;
     }
     for (int32_t start : index.lineStarts) {
@@ -214,8 +213,16 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, FileOps& ops, 
   size_t slash = path.rfind('/');
   std::string directory = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temporary = directory + "/" + TemporaryPrefix(name) + "XXXXXX";
-  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  // The system's name for a replacement's new file ("LISTEN.DAT.NEW-k3F9qZ"), so every program of
+  // the house knows what a killed run left.
+  std::random_device random;
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
+    temporary = directory + "/" + formats::TemporaryNameBeside(name, (uint64_t(random()) << 32) | random());
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) {
     error = "Im Verzeichnis \"" + directory + "\" kann keine neue Datei angelegt werden: " + Errno(errno);
     return false;
@@ -233,8 +240,7 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, FileOps& ops, 
   bool done = ::fchmod(fd, mode) == 0;
   // Written in pieces, so a failure (or a kill) can come between any two of them.
   constexpr size_t kPiece = 1 << 16;
-  for (size_t at = 0; done && at < bytes.size(); at += kPiece)
-    done = ops.Write(fd, bytes.substr(at, kPiece));
+  for (size_t at = 0; done && at < bytes.size(); at += kPiece) done = ops.Write(fd, bytes.substr(at, kPiece));
   if (done) done = ops.Sync(fd);
   int failure = errno;
   if (::close(fd) != 0 && done) {
@@ -247,8 +253,7 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, FileOps& ops, 
   }
   if (!done) {
     ::unlink(temporary.c_str());
-    error = "Die Datei \"" + path + "\" kann nicht geschrieben werden: " + Errno(failure) +
-            "; sie ist unverändert.";
+    error = "Die Datei \"" + path + "\" kann nicht geschrieben werden: " + Errno(failure) + "; sie ist unverändert.";
     return false;
   }
   // The rename itself reaches the disk with the directory.
@@ -261,14 +266,12 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, FileOps& ops, 
 }
 
 void RemoveReplaceLeftovers(const std::string& directory, std::string_view name) {
-  std::string prefix = TemporaryPrefix(name);
   DIR* dir = ::opendir(directory.c_str());
   if (!dir) return;
-  while (dirent* entry = ::readdir(dir)) {
-    std::string_view found = entry->d_name;
-    if (found.size() == prefix.size() + 6 && found.substr(0, prefix.size()) == prefix)
-      ::unlinkat(::dirfd(dir), entry->d_name, 0);
-  }
+  std::vector<std::string> leftovers;
+  while (dirent* entry = ::readdir(dir))
+    if (formats::IsLeftoverTemporary(entry->d_name, name)) leftovers.push_back(entry->d_name);
+  for (const std::string& leftover : leftovers) ::unlinkat(::dirfd(dir), leftover.c_str(), 0);
   ::closedir(dir);
 }
 

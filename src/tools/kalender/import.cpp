@@ -141,8 +141,8 @@ bool ReadEvent(icalcomponent* event, const EventLines& lines, Booking& booking, 
   }
   bool endsBefore = start.is_date || end.is_date ? *departure < *arrival : icaltime_compare(end, start) < 0;
   if (endsBefore) {
-    error = LineText(lines.Of(hasEnd ? "DTEND" : "DURATION")) + ": der Termin (UID " + booking.uid +
-            ") endet am " + GermanDate(*departure) + ", vor seinem Beginn am " + GermanDate(*arrival) + ".";
+    error = LineText(lines.Of(hasEnd ? "DTEND" : "DURATION")) + ": der Termin (UID " + booking.uid + ") endet am " +
+            GermanDate(*departure) + ", vor seinem Beginn am " + GermanDate(*arrival) + ".";
     return false;
   }
   booking.arrival = *arrival;
@@ -171,7 +171,8 @@ std::string UnescapeUid(std::string_view text) {
   std::string uid;
   for (size_t i = 0; i < text.size(); ++i) {
     unsigned code = 0;
-    if (text[i] == '%' && i + 2 < text.size() && std::sscanf(std::string(text.substr(i + 1, 2)).c_str(), "%2x", &code) == 1) {
+    if (text[i] == '%' && i + 2 < text.size() &&
+        std::sscanf(std::string(text.substr(i + 1, 2)).c_str(), "%2x", &code) == 1) {
       uid += char(code);
       i += 2;
     } else {
@@ -216,13 +217,18 @@ bool NothingPrinted(const formats::ReservationRecord& stay) {
 
 int Rank(Verdict verdict) {
   switch (verdict) {
-    case Verdict::kConflict: return 0;
-    case Verdict::kDecide: return 1;
+    case Verdict::kConflict:
+      return 0;
+    case Verdict::kDecide:
+      return 1;
     case Verdict::kNew:
-    case Verdict::kEntered: return 2;
-    case Verdict::kInHouse: return 3;
+    case Verdict::kEntered:
+      return 2;
+    case Verdict::kInHouse:
+      return 3;
     case Verdict::kCancelled:
-    case Verdict::kIgnored: return 4;
+    case Verdict::kIgnored:
+      return 4;
   }
   return 5;
 }
@@ -281,8 +287,8 @@ bool ReadPortalCalendar(std::string_view text, PortalCalendar& calendar, std::st
     if (icalcomponent* done = icalparser_add_line(parser.get(), line.data())) root.reset(done);
   }
   if (!root || !open.empty()) {
-    error = "Der Kalender endet ohne END:" + (open.empty() ? std::string("VCALENDAR") : open.back()) +
-            " (nach Zeile " + std::to_string(previousEnd) + ").";
+    error = "Der Kalender endet ohne END:" + (open.empty() ? std::string("VCALENDAR") : open.back()) + " (nach Zeile " +
+            std::to_string(previousEnd) + ").";
     return false;
   }
   if (icalcomponent_count_errors(root.get()) > 0) {
@@ -347,8 +353,8 @@ std::string EncodeImported(const std::vector<ImportedBooking>& bookings) {
       "# dobrana-kalender: die von Portalen eingetragenen Buchungen\n"
       "# Wohnung, Anreise, Abreise, Kundennummer, UID\n";
   for (const ImportedBooking& b : bookings)
-    text += std::to_string(b.flat) + "\t" + IsoDate(b.arrival) + "\t" + IsoDate(b.departure) + "\t" +
-            b.customerNumber + "\t" + EscapeUid(b.uid) + "\n";
+    text += std::to_string(b.flat) + "\t" + IsoDate(b.arrival) + "\t" + IsoDate(b.departure) + "\t" + b.customerNumber +
+            "\t" + EscapeUid(b.uid) + "\n";
   return text;
 }
 
@@ -492,7 +498,7 @@ bool ImportBookings(const House& house, const std::vector<ImportedBooking>& impo
   // The nights the flat's stays take, as the table's day keys; the bookings entered now join them.
   struct Taken {
     int32_t arrival, departure;
-    size_t stay;      // in `stays`, for a stay of the house
+    size_t stay;             // in `stays`, for a stay of the house
     const Booking* booking;  // for a booking of this calendar
   };
   std::vector<Taken> taken;
@@ -523,8 +529,20 @@ bool ImportBookings(const House& house, const std::vector<ImportedBooking>& impo
                  "; eingetragen ist " + StayText(stays[stay->second]) + ": bitte selbst anpassen");
         continue;
       }
-      memory.erase(found);  // its stay was deleted or changed in the house
-      memoryChanged = true;
+      // The owner changed the stay since: to the booking's nights (it is still the booking's), or
+      // otherwise, moved or deleted it; that was the owner's choice, so nothing is entered again.
+      std::optional<size_t> adapted;
+      for (const auto& [key, index] : flatStays)
+        if (std::get<0>(key) == a && std::get<1>(key) == d) adapted = index;
+      if (adapted) {
+        found->second = {options.flat, b->uid, b->arrival, b->departure, stays[*adapted].customerNumber};
+        memoryChanged = true;
+        report(*b, Verdict::kInHouse, "Bereits eingetragen", " als " + StayText(stays[*adapted]));
+      } else {
+        report(*b, Verdict::kInHouse, "Früher eingetragen",
+               "; der Aufenthalt wurde im Haus seither geändert oder gelöscht, es wird nichts eingetragen");
+      }
+      continue;
     }
     // The stays in the way by the table's rule: those that neither end by the arrival nor begin
     // on or after the departure.
@@ -541,16 +559,16 @@ bool ImportBookings(const House& house, const std::vector<ImportedBooking>& impo
         covers = overlapping[i]->arrival == overlapping[i - 1]->departure;
       std::string named;
       for (const Taken* t : overlapping)
-        named += (named.empty() ? "" : "; ") +
-                 (t->booking ? "der Buchung " + GermanDate(t->booking->arrival) + " – " +
-                                   GermanDate(t->booking->departure) + " dieses Kalenders"
-                             : StayText(stays[t->stay]));
+        named += (named.empty() ? "" : "; ") + (t->booking ? "der Buchung " + GermanDate(t->booking->arrival) + " – " +
+                                                                 GermanDate(t->booking->departure) + " dieses Kalenders"
+                                                           : StayText(stays[t->stay]));
       if (covers) {
         // An import whose remembering was lost: the portal customer's stay of these nights is its own.
         const Taken& only = *overlapping.front();
         if (options.enter && overlapping.size() == 1 && !only.booking && customer &&
             stays[only.stay].customerNumber == std::to_string(*customer)) {
-          memory[{options.flat, b->uid}] = {options.flat, b->uid, b->arrival, b->departure, stays[only.stay].customerNumber};
+          memory[{options.flat, b->uid}] = {options.flat, b->uid, b->arrival, b->departure,
+                                            stays[only.stay].customerNumber};
           memoryChanged = true;
         }
         report(*b, Verdict::kInHouse, "Bereits im Haus", " als " + named);

@@ -22,7 +22,8 @@ struct Booking {
 };
 
 struct PortalCalendar {
-  std::string portalName;  // from PRODID ("-//Airbnb Inc//..." gives "Airbnb"), "Portal" without one
+  // From PRODID ("-//Ferienportal Inc//..." gives "Ferienportal"), "Portal" without one.
+  std::string portalName;
   std::vector<Booking> bookings;
 };
 
@@ -47,13 +48,13 @@ std::vector<ImportedBooking> DecodeImported(std::string_view text);
 std::string EncodeImported(const std::vector<ImportedBooking>& bookings);
 
 enum class Verdict {
-  kConflict,        // overlaps stays of the house: not entered
-  kDecide,          // for the owner: a cancelled stay with letters, or an unclear booking
-  kNew,             // would be entered with --eintragen
-  kEntered,         // entered now
-  kInHouse,         // the same nights are taken in the flat already
-  kCancelled,       // cancelled, and nothing of it in the house (or its stay removed now)
-  kIgnored,         // no night
+  kConflict,   // overlaps stays of the house: not entered
+  kDecide,     // for the owner: a cancelled stay with letters, or an unclear booking
+  kNew,        // would be entered with --eintragen
+  kEntered,    // entered now
+  kInHouse,    // the same nights are taken in the flat already
+  kCancelled,  // cancelled, and nothing of it in the house (or its stay removed now)
+  kIgnored,    // no night
 };
 
 struct BookingReport {

@@ -19,7 +19,7 @@ constexpr double kLegendHeight = 22;
 constexpr const char* kFont = "DejaVu Sans";
 
 constexpr std::array<const char*, 12> kMonths = {"Januar", "Februar", "März",      "April",   "Mai",      "Juni",
-                                                  "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+                                                 "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
 
 struct Colour {
   double r, g, b;
@@ -101,8 +101,8 @@ void Draw(cairo_t* cr, const House& house, const PlanOptions& options, const Pla
     // The nights of the year and the one before it.
     Nights nights(size_t((last - first).count()) + 2, -1);
     for (size_t i = 0; i < stays.size(); ++i)
-      for (Day night = std::max(stays[i].arrival, first - std::chrono::days(1)); night < stays[i].departure && night <= last;
-           night += std::chrono::days(1))
+      for (Day night = std::max(stays[i].arrival, first - std::chrono::days(1));
+           night < stays[i].departure && night <= last; night += std::chrono::days(1))
         nights[size_t((night - first).count() + 1)] = int(i);
     auto takenBy = [&](Day night) { return nights[size_t((night - first).count() + 1)]; };
 
@@ -162,7 +162,8 @@ void Draw(cairo_t* cr, const House& house, const PlanOptions& options, const Pla
       // The guest's name from the first night of the stay in this month on, as far as it goes.
       for (const FlatStay& stay : stays) {
         Day from = std::max(stay.arrival, Day(theYear / std::chrono::month(unsigned(month)) / 1));
-        Day to = std::min(stay.departure, Day(theYear / std::chrono::month(unsigned(month)) / std::chrono::last) + std::chrono::days(1));
+        Day to = std::min(stay.departure, Day(theYear / std::chrono::month(unsigned(month)) / std::chrono::last) +
+                                              std::chrono::days(1));
         if (from >= to) continue;
         int day = int(unsigned(std::chrono::year_month_day(from).day()));
         PlanLayout::Box b = layout.Cell(month, day, flat);
@@ -223,8 +224,8 @@ cairo_status_t Append(void* closure, const unsigned char* data, unsigned int len
 
 PlanLayout::Box PlanLayout::Cell(int month, int day, int flat) const {
   return Box{left + double(day - 1) * cellWidth,
-             top + double(month - 1) * (double(flats) * rowHeight + monthGap) + double(flat - 1) * rowHeight,
-             cellWidth, rowHeight};
+             top + double(month - 1) * (double(flats) * rowHeight + monthGap) + double(flat - 1) * rowHeight, cellWidth,
+             rowHeight};
 }
 
 PlanLayout LayoutFor(int flats) {

@@ -1,5 +1,7 @@
 // The export, read back by Python's icalendar: one all-day event per stay with its dates and UID,
 // the change-over day free, nothing personal without --intern, UIDs that survive other stays.
+#include "tools/kalender/export.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 
 #include "house_fixture.h"
 #include "tools/kalender/command.h"
-#include "tools/kalender/export.h"
 
 namespace {
 
@@ -25,12 +26,17 @@ class ExportTest : public ::testing::Test {
     // guest with an umlaut (code page 437 0x84). One record without dates.
     stays_ = {Stay("1", "Albrecht", 1, Date(12, 7, 2027), Date(19, 7, 2027), 55, '2', 40),
               Stay("2", "Brandt", 1, Date(19, 7, 2027), Date(26, 7, 2027), 60, '1'),
-              Stay("3", "Sch\x84" "fer", 2, Date(30, 12, 2027), Date(3, 1, 2028), 70, '4', 50),
+              Stay("3",
+                   "Sch\x84"
+                   "fer",
+                   2, Date(30, 12, 2027), Date(3, 1, 2028), 70, '4', 50),
               Stay("4", "Ohnedatum", 3, Date(0, 0, 0), Date(0, 0, 0))};
     house_.WriteStays(stays_);
     house_.WriteAddresses({{1, kalender_testing::AddressText("Albrecht", "Hans", "089/1234567")},
                            {2, kalender_testing::AddressText("Brandt", "Erika", "040/7654321", '2')},
-                           {3, kalender_testing::AddressText("Sch\x84" "fer", "J\x81rgen", "0711/445566")}});
+                           {3, kalender_testing::AddressText("Sch\x84"
+                                                             "fer",
+                                                             "J\x81rgen", "0711/445566")}});
   }
 
   // Runs the program in this process; its messages are kept in err_.
@@ -118,16 +124,21 @@ TEST_F(ExportTest, LongTextsAreFoldedAndEscapedForTheReader) {
   // address), long enough to be folded inside umlauts.
   std::string name = "M\x81ller; Meier,\\ Sohn " + std::string(40, '\x84');
   house_.WriteAddresses({{1, kalender_testing::AddressText(name, "Hans", "089/1234567")}});
+  house_.WriteConfiguration(3, true,
+                            "Haus am See, S\x81"
+                            "d");
   std::vector<ReadEvent> events = Export({"--intern", "--wohnung", "1"});
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[0].summary, "Wohnung 1: Hans Müller; Meier,\\\\ Sohn " + [] {
-    std::string a;
-    for (int i = 0; i < 40; ++i) a += "ä";
-    return a;
-  }());
+  EXPECT_EQ(
+      events[0].summary, "Wohnung 1: Hans Müller; Meier,\\\\ Sohn " + [] {
+        std::string a;
+        for (int i = 0; i < 40; ++i) a += "ä";
+        return a;
+      }());
   std::string raw = house_.Read("out.ics");
   EXPECT_NE(raw.find("\r\n "), std::string::npos) << "nothing folded";
   EXPECT_NE(raw.find("M\xC3\xBCller\\; Meier\\,\\\\ Sohn"), std::string::npos) << raw;
+  EXPECT_NE(raw.find("\r\nNAME:Haus am See\\, Süd – Wohnung 1\r\n"), std::string::npos) << raw;
 }
 
 TEST_F(ExportTest, UidsStayWhenStaysAreAddedBeforeThem) {
@@ -161,9 +172,12 @@ TEST_F(ExportTest, OneCalendarPerFlatWithThePattern) {
   EXPECT_EQ(ReadByPython(house_.File("wohnung-3.ics")).size(), 0u);
   EXPECT_NE(house_.Read("wohnung-3.ics").find("BEGIN:VCALENDAR\r\n"), std::string::npos);
 
+  // To standard output: only flat 2.
   ASSERT_EQ(Run({"export", house_.path(), "--wohnung", "2"}), kalender::kExitOk) << err_.str();
-  EXPECT_NE(out_.find("DTSTART;VALUE=DATE:20271230\r\n"), std::string::npos) << out_;
-  EXPECT_EQ(out_.find("20270712"), std::string::npos) << out_;
+  house_.Write("stdout.ics", out_);
+  std::vector<ReadEvent> events = ReadByPython(house_.File("stdout.ics"));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].start, "2027-12-30");
 }
 
 TEST_F(ExportTest, RefusalsNameTheProblem) {
@@ -177,7 +191,8 @@ TEST_F(ExportTest, RefusalsNameTheProblem) {
       {{"export", house_.path(), "--wohnung", "x"}, kalender::kExitUsage, "von 1 bis 9"},
       {{"export", house_.path(), "--bunt"}, kalender::kExitUsage, "Unbekannte Angabe \"--bunt\""},
       {{"export", house_.File("fehlt")}, kalender::kExitFailed, "DOBRANA.KNF fehlt"},
-      {{"export", house_.path(), "--out", house_.File("fehlt/out.ics")}, kalender::kExitFailed,
+      {{"export", house_.path(), "--out", house_.File("fehlt/out.ics")},
+       kalender::kExitFailed,
        "keine neue Datei angelegt"},
       {{"exportieren", house_.path()}, kalender::kExitUsage, "Unbekannter Befehl"},
   };

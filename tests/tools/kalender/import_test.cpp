@@ -1,6 +1,8 @@
 // The import of portal calendars shipped in calendars/: the report with the conflicts first, the
 // stays entered byte for byte, a second import entering nothing, cancellations, refused calendars,
 // the house lock, and a kill at every write.
+#include "tools/kalender/import.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -14,7 +16,6 @@
 #include "house_fixture.h"
 #include "tools/kalender/command.h"
 #include "tools/kalender/house.h"
-#include "tools/kalender/import.h"
 
 namespace {
 
@@ -50,12 +51,17 @@ class ImportTest : public ::testing::Test {
     stays_ = {Stay("1", "Albrecht", 1, Date(12, 7, 2027), Date(19, 7, 2027), 55, '2'),
               Stay("2", "Brandt", 1, Date(19, 7, 2027), Date(26, 7, 2027), 60, '1'),
               Stay("3", "Lehmann", 1, Date(2, 8, 2027), Date(9, 8, 2027), 55, '2'),
-              Stay("4", "Sch\x84" "fer", 2, Date(30, 12, 2027), Date(3, 1, 2028), 70, '4')};
+              Stay("4",
+                   "Sch\x84"
+                   "fer",
+                   2, Date(30, 12, 2027), Date(3, 1, 2028), 70, '4')};
     house_.WriteStays(stays_);
     addresses_ = {{1, kalender_testing::AddressText("Albrecht", "Hans", "089/1234567")},
                   {2, kalender_testing::AddressText("Brandt", "Erika", "040/7654321", '2')},
                   {3, kalender_testing::AddressText("Lehmann", "Ute", "0221/998877")},
-                  {4, kalender_testing::AddressText("Sch\x84" "fer", "", "0711/445566", '4')}};
+                  {4, kalender_testing::AddressText("Sch\x84"
+                                                    "fer",
+                                                    "", "0711/445566", '4')}};
     house_.WriteAddresses(addresses_);
   }
   void TearDown() override {
@@ -90,11 +96,11 @@ class ImportTest : public ::testing::Test {
     return lines;
   }
 
-  // After airbnb.ics with --eintragen: the portal is customer 5, its three new stays linked in by arrival.
-  std::string AfterAirbnb() const {
-    return Bytes({PortalStay("5", "Airbnb", 1, Date(10, 7, 2027), Date(12, 7, 2027)), stays_[0], stays_[1],
-                  PortalStay("5", "Airbnb", 1, Date(26, 7, 2027), Date(2, 8, 2027)), stays_[2],
-                  PortalStay("5", "Airbnb", 1, Date(20, 8, 2027), Date(27, 8, 2027)), stays_[3]});
+  // After all_day.ics with --eintragen: the portal is customer 5, its three new stays linked in by arrival.
+  std::string AfterFerienportal() const {
+    return Bytes({PortalStay("5", "Ferienportal", 1, Date(10, 7, 2027), Date(12, 7, 2027)), stays_[0], stays_[1],
+                  PortalStay("5", "Ferienportal", 1, Date(26, 7, 2027), Date(2, 8, 2027)), stays_[2],
+                  PortalStay("5", "Ferienportal", 1, Date(20, 8, 2027), Date(27, 8, 2027)), stays_[3]});
   }
 
   kalender_testing::HouseDirectory house_;
@@ -106,51 +112,55 @@ class ImportTest : public ::testing::Test {
 
 TEST_F(ImportTest, ReportsConflictsFirstAndNamesTheStaysInTheWay) {
   std::string before = house_.Read("LISTEN.DAT");
-  EXPECT_EQ(Import(1, "airbnb.ics"), kalender::kExitConflict) << err_;
+  EXPECT_EQ(Import(1, "all_day.ics"), kalender::kExitConflict) << err_;
   std::vector<std::string> lines = Lines();
   ASSERT_EQ(lines.size(), 7u) << out_;
-  EXPECT_EQ(lines[0],
-            "Konflikt: 08.08.2027 – 11.08.2027 \"Reserved\" (UID a4-1418fb94e984@airbnb.com, Zeile 27) mit Kunde 3 "
-            "Lehmann, 02.08.2027 – 09.08.2027");
+  EXPECT_EQ(
+      lines[0],
+      "Konflikt: 08.08.2027 – 11.08.2027 \"Reserved\" (UID a4-1418fb94e984@ferienportal.example, Zeile 27) mit Kunde 3 "
+      "Lehmann, 02.08.2027 – 09.08.2027");
   // Two bookings of the calendar itself overlap: the later one conflicts with the first.
-  EXPECT_EQ(lines[1],
-            "Konflikt: 22.08.2027 – 24.08.2027 \"Reserved\" (UID a6-1418fb94e984@airbnb.com, Zeile 43) mit der "
-            "Buchung 20.08.2027 – 27.08.2027 dieses Kalenders");
+  EXPECT_EQ(
+      lines[1],
+      "Konflikt: 22.08.2027 – 24.08.2027 \"Reserved\" (UID a6-1418fb94e984@ferienportal.example, Zeile 43) mit der "
+      "Buchung 20.08.2027 – 27.08.2027 dieses Kalenders");
   // Ending on an arrival and beginning on a departure are change-over days, no conflict.
   EXPECT_EQ(lines[2].rfind("Neu: 10.07.2027 – 12.07.2027 ", 0), 0u) << lines[2];
   EXPECT_EQ(lines[3].rfind("Neu: 26.07.2027 – 02.08.2027 ", 0), 0u) << lines[3];
   EXPECT_EQ(lines[4].rfind("Neu: 20.08.2027 – 27.08.2027 ", 0), 0u) << lines[4];
   // The portal shows two stays that follow each other as one block of the same nights.
   EXPECT_EQ(lines[5],
-            "Bereits im Haus: 12.07.2027 – 26.07.2027 \"Airbnb (Not available)\" (UID a2-1418fb94e984@airbnb.com, "
+            "Bereits im Haus: 12.07.2027 – 26.07.2027 \"Ferienportal (Not available)\" (UID "
+            "a2-1418fb94e984@ferienportal.example, "
             "Zeile 13) als Kunde 1 Albrecht, 12.07.2027 – 19.07.2027; Kunde 2 Brandt, 19.07.2027 – 26.07.2027");
-  EXPECT_EQ(lines[6],
-            "Wohnung 1, Airbnb: 6 Buchungen - Konflikt 2, zu entscheiden 0, neu 3, bereits im Haus 1, storniert 0.");
+  EXPECT_EQ(
+      lines[6],
+      "Wohnung 1, Ferienportal: 6 Buchungen - Konflikt 2, zu entscheiden 0, neu 3, bereits im Haus 1, storniert 0.");
   // Without --eintragen nothing is written.
   EXPECT_EQ(house_.Read("LISTEN.DAT"), before);
   EXPECT_FALSE(house_.Exists("KALENDER.IMP"));
 }
 
 TEST_F(ImportTest, EntersTheNewBookingsByteForByteAndASecondImportEntersNothing) {
-  EXPECT_EQ(Import(1, "airbnb.ics", {"--eintragen"}), kalender::kExitConflict) << err_;
-  EXPECT_EQ(house_.Read("LISTEN.DAT"), AfterAirbnb());
+  EXPECT_EQ(Import(1, "all_day.ics", {"--eintragen"}), kalender::kExitConflict) << err_;
+  EXPECT_EQ(house_.Read("LISTEN.DAT"), AfterFerienportal());
   EXPECT_NE(out_.find("Eingetragen: 10.07.2027 – 12.07.2027"), std::string::npos) << out_;
-  EXPECT_NE(out_.find("Neuer Kunde 5 \"Airbnb\" steht für das Portal."), std::string::npos) << out_;
+  EXPECT_NE(out_.find("Neuer Kunde 5 \"Ferienportal\" steht für das Portal."), std::string::npos) << out_;
   // The portal's customer is an address like any other, beside the old ones.
   std::map<int32_t, std::string> addresses = addresses_;
-  addresses[5] = "Airbnb, , , , , , , , , , Buchungsportal, 4, ";
+  addresses[5] = "Ferienportal, , , , , , , , , , Buchungsportal, 4, ";
   EXPECT_EQ(house_.Read("ADRESSEN.DAT"), formats::EncodeAddressFile(addresses));
   EXPECT_EQ(house_.Read("KALENDER.IMP"),
             "# dobrana-kalender: die von Portalen eingetragenen Buchungen\n"
             "# Wohnung, Anreise, Abreise, Kundennummer, UID\n"
-            "1\t2027-07-10\t2027-07-12\t5\ta1-1418fb94e984@airbnb.com\n"
-            "1\t2027-07-26\t2027-08-02\t5\ta3-1418fb94e984@airbnb.com\n"
-            "1\t2027-08-20\t2027-08-27\t5\ta5-1418fb94e984@airbnb.com\n");
+            "1\t2027-07-10\t2027-07-12\t5\ta1-1418fb94e984@ferienportal.example\n"
+            "1\t2027-07-26\t2027-08-02\t5\ta3-1418fb94e984@ferienportal.example\n"
+            "1\t2027-08-20\t2027-08-27\t5\ta5-1418fb94e984@ferienportal.example\n");
 
   struct stat first {};
   ::stat(house_.File("LISTEN.DAT").c_str(), &first);
-  EXPECT_EQ(Import(1, "airbnb.ics", {"--eintragen"}), kalender::kExitConflict) << err_;
-  EXPECT_EQ(house_.Read("LISTEN.DAT"), AfterAirbnb());
+  EXPECT_EQ(Import(1, "all_day.ics", {"--eintragen"}), kalender::kExitConflict) << err_;
+  EXPECT_EQ(house_.Read("LISTEN.DAT"), AfterFerienportal());
   struct stat second {};
   ::stat(house_.File("LISTEN.DAT").c_str(), &second);
   EXPECT_EQ(first.st_ino, second.st_ino) << "the reservation file was written again";
@@ -160,19 +170,76 @@ TEST_F(ImportTest, EntersTheNewBookingsByteForByteAndASecondImportEntersNothing)
   EXPECT_EQ(Import(2, "year_end.ics", {"--eintragen"}), kalender::kExitConflict) << err_;
   EXPECT_NE(out_.find("Neuer Kunde 6 \"Fewo\""), std::string::npos) << out_;
   EXPECT_EQ(Import(2, "duplicate_uid.ics", {"--eintragen"}), kalender::kExitConflict) << err_;
-  EXPECT_NE(out_.find("Eingetragen: 10.10.2027 – 13.10.2027 \"Reserved\" (UID d1@airbnb.com, Zeile 4) für Kunde 5 Airbnb"),
-            std::string::npos) << out_;
+  EXPECT_NE(out_.find("Eingetragen: 10.10.2027 – 13.10.2027 \"Reserved\" (UID d1@ferienportal.example, Zeile 4) für "
+                      "Kunde 5 Ferienportal"),
+            std::string::npos)
+      << out_;
+}
+
+TEST_F(ImportTest, WhatTheOwnerChangedSinceIsNotEnteredAgainAndAMovedBookingIsForTheOwner) {
+  ASSERT_EQ(Import(1, "all_day.ics", {"--eintragen"}), kalender::kExitConflict) << err_;
+  // The owner moves the guests of a1 to flat 2 and deletes the stay of a3.
+  std::vector<formats::ReservationRecord> stays = kalender_testing::StaysIn(house_.Read("LISTEN.DAT"));
+  ASSERT_EQ(stays.size(), 7u);
+  stays[0].flat = '2';
+  stays.erase(stays.begin() + 3);
+  house_.WriteStays(stays);
+  const std::string owners = house_.Read("LISTEN.DAT");
+  EXPECT_EQ(Import(1, "all_day.ics", {"--eintragen"}), kalender::kExitConflict) << err_;
+  EXPECT_EQ(house_.Read("LISTEN.DAT"), owners);
+  EXPECT_NE(out_.find("Früher eingetragen: 10.07.2027 – 12.07.2027"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("Früher eingetragen: 26.07.2027 – 02.08.2027"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("eingetragen 0,"), std::string::npos) << out_;
+
+  // The portal moves a5 by two days: for the owner; once the owner has moved the stay too, it is
+  // the booking's again.
+  std::string calendar =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Ferienportal Inc//Hosting Calendar 0.8.8//EN\r\n"
+      "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20270822\r\nDTEND;VALUE=DATE:20270829\r\n"
+      "UID:a5-1418fb94e984@ferienportal.example\r\nSUMMARY:Reserved\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  house_.Write("moved.ics", calendar);
+  std::vector<std::string> arguments = {"import",     house_.path(), "--wohnung", "1", house_.File("moved.ics"),
+                                        "--eintragen"};
+  EXPECT_EQ(Run(arguments), kalender::kExitConflict) << err_;
+  EXPECT_NE(out_.find("Geändert: 22.08.2027 – 29.08.2027"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("eingetragen ist Kunde 5 Ferienportal, 20.08.2027 – 27.08.2027: bitte selbst anpassen"),
+            std::string::npos)
+      << out_;
+  EXPECT_EQ(house_.Read("LISTEN.DAT"), owners);
+  for (formats::ReservationRecord& stay : stays)
+    if (stay.arrival.day == 20 && stay.arrival.month == 8) {
+      stay.arrival = Date(22, 8, 2027);
+      stay.departure = Date(29, 8, 2027);
+    }
+  house_.WriteStays(stays);
+  EXPECT_EQ(Run(arguments), kalender::kExitOk) << err_;
+  EXPECT_NE(out_.find("Bereits eingetragen: 22.08.2027 – 29.08.2027"), std::string::npos) << out_;
+  EXPECT_NE(house_.Read("KALENDER.IMP").find("1\t2027-08-22\t2027-08-29\t5\ta5-"), std::string::npos)
+      << house_.Read("KALENDER.IMP");
 }
 
 TEST_F(ImportTest, TimedBookingsCountByTheirDatesInTheHouse) {
-  EXPECT_EQ(Import(2, "booking_timed.ics", {"--eintragen", "--kunde", "4"}), kalender::kExitOk) << err_;
+  EXPECT_EQ(Import(2, "timed.ics", {"--eintragen", "--kunde", "4"}), kalender::kExitOk) << err_;
   // 15:00 to 10:00 in Europe/Berlin; 13:00Z to 09:00Z; 23:00Z is already the next day in the
   // house, and lasts two days (DURATION); an all-day block.
-  EXPECT_EQ(house_.Read("LISTEN.DAT"),
-            Bytes({stays_[0], stays_[1], stays_[2], PortalStay("4", "Sch\x84" "fer", 2, Date(1, 9, 2027), Date(5, 9, 2027)),
-                   PortalStay("4", "Sch\x84" "fer", 2, Date(9, 9, 2027), Date(12, 9, 2027)),
-                   PortalStay("4", "Sch\x84" "fer", 2, Date(15, 9, 2027), Date(17, 9, 2027)),
-                   PortalStay("4", "Sch\x84" "fer", 2, Date(20, 9, 2027), Date(22, 9, 2027)), stays_[3]}));
+  EXPECT_EQ(house_.Read("LISTEN.DAT"), Bytes({stays_[0], stays_[1], stays_[2],
+                                              PortalStay("4",
+                                                         "Sch\x84"
+                                                         "fer",
+                                                         2, Date(1, 9, 2027), Date(5, 9, 2027)),
+                                              PortalStay("4",
+                                                         "Sch\x84"
+                                                         "fer",
+                                                         2, Date(9, 9, 2027), Date(12, 9, 2027)),
+                                              PortalStay("4",
+                                                         "Sch\x84"
+                                                         "fer",
+                                                         2, Date(15, 9, 2027), Date(17, 9, 2027)),
+                                              PortalStay("4",
+                                                         "Sch\x84"
+                                                         "fer",
+                                                         2, Date(20, 9, 2027), Date(22, 9, 2027)),
+                                              stays_[3]}));
   EXPECT_EQ(house_.Read("ADRESSEN.DAT"), formats::EncodeAddressFile(addresses_)) << "--kunde makes no customer";
 }
 
@@ -187,7 +254,7 @@ TEST_F(ImportTest, BookingsAcrossTheYearEndMeetTheStayOfTheOldYear) {
 }
 
 TEST_F(ImportTest, ACancelledBookingRemovesOnlyAStayItsImportEnteredWithNothingPrinted) {
-  ASSERT_EQ(Import(1, "airbnb.ics", {"--eintragen"}), kalender::kExitConflict) << err_;
+  ASSERT_EQ(Import(1, "all_day.ics", {"--eintragen"}), kalender::kExitConflict) << err_;
   // Since then the owner printed the reservation letter for the stay of a3.
   std::vector<formats::ReservationRecord> stays = kalender_testing::StaysIn(house_.Read("LISTEN.DAT"));
   ASSERT_EQ(stays.size(), 7u);
@@ -200,12 +267,15 @@ TEST_F(ImportTest, ACancelledBookingRemovesOnlyAStayItsImportEnteredWithNothingP
   // For the owner first (a stay the owner made, one with a letter), by arrival.
   EXPECT_NE(lines[0].find("Storniert: 12.07.2027 – 19.07.2027"), std::string::npos) << lines[0];
   EXPECT_NE(lines[0].find("Kunde 1 Albrecht, 12.07.2027 – 19.07.2027 wurde nicht durch einen Import eingetragen"),
-            std::string::npos) << lines[0];
+            std::string::npos)
+      << lines[0];
   EXPECT_NE(lines[1].find("Storniert: 26.07.2027 – 02.08.2027"), std::string::npos) << lines[1];
   EXPECT_NE(lines[1].find("wurden schon Briefe gedruckt oder die Gäste sind angereist: bitte selbst entscheiden"),
-            std::string::npos) << lines[1];
+            std::string::npos)
+      << lines[1];
   EXPECT_NE(lines[2].find("Storniert: 10.07.2027 – 12.07.2027"), std::string::npos) << lines[2];
-  EXPECT_NE(lines[2].find("der Aufenthalt (Kunde 5 Airbnb, 10.07.2027 – 12.07.2027) ist entfernt"), std::string::npos)
+  EXPECT_NE(lines[2].find("der Aufenthalt (Kunde 5 Ferienportal, 10.07.2027 – 12.07.2027) ist entfernt"),
+            std::string::npos)
       << lines[2];
   EXPECT_NE(lines[3].find("Storniert: 01.10.2027 – 04.10.2027"), std::string::npos) << lines[3];
   EXPECT_NE(lines[3].find("nicht im Haus"), std::string::npos) << lines[3];
@@ -276,15 +346,15 @@ TEST_F(ImportTest, TheLockRefusesEnteringWhileDobranaRuns) {
   house::HouseLock dobrana = house::HouseLock::Take(house_.path(), "DOBRANA");
   ASSERT_EQ(dobrana.outcome(), house::HouseLock::Outcome::Held);
   std::string before = house_.Read("LISTEN.DAT");
-  EXPECT_EQ(Import(1, "airbnb.ics", {"--eintragen"}), house::kExitHouseInUse);
+  EXPECT_EQ(Import(1, "all_day.ics", {"--eintragen"}), house::kExitHouseInUse);
   EXPECT_NE(err_.find("DOBRANA"), std::string::npos) << err_;
   EXPECT_NE(err_.find("Nichts wurde eingetragen."), std::string::npos) << err_;
   EXPECT_EQ(house_.Read("LISTEN.DAT"), before);
   // Only looking is allowed meanwhile.
-  EXPECT_EQ(Import(1, "airbnb.ics"), kalender::kExitConflict) << err_;
+  EXPECT_EQ(Import(1, "all_day.ics"), kalender::kExitConflict) << err_;
   dobrana.Release();
-  EXPECT_EQ(Import(1, "airbnb.ics", {"--eintragen"}), kalender::kExitConflict) << err_;
-  EXPECT_EQ(house_.Read("LISTEN.DAT"), AfterAirbnb());
+  EXPECT_EQ(Import(1, "all_day.ics", {"--eintragen"}), kalender::kExitConflict) << err_;
+  EXPECT_EQ(house_.Read("LISTEN.DAT"), AfterFerienportal());
 }
 
 TEST_F(ImportTest, WrongCustomerAndCommandLinesAreRefused) {
@@ -298,10 +368,10 @@ TEST_F(ImportTest, WrongCustomerAndCommandLinesAreRefused) {
       {{}, 3, kalender::kExitUsage, "Wohnung 3 gibt es nicht"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Import(c.flat, "airbnb.ics", c.more), c.code);
+    EXPECT_EQ(Import(c.flat, "all_day.ics", c.more), c.code);
     EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
   }
-  EXPECT_EQ(Run({"import", house_.path(), Calendar("airbnb.ics")}), kalender::kExitUsage);
+  EXPECT_EQ(Run({"import", house_.path(), Calendar("all_day.ics")}), kalender::kExitUsage);
   EXPECT_EQ(Run({"import", house_.path(), "--wohnung", "1", house_.File("fehlt.ics")}), kalender::kExitFailed);
   EXPECT_NE(err_.find("gibt es nicht"), std::string::npos) << err_;
 }
@@ -332,17 +402,19 @@ TEST_F(ImportTest, AKillAtEveryWriteLeavesOldOrNewFilesAndTheNextImportFinishesT
     KillingFileOps ops(at);
     bool killed = false;
     try {
-      Import(1, "airbnb.ics", {"--eintragen"}, &ops);
+      Import(1, "all_day.ics", {"--eintragen"}, &ops);
     } catch (const Killed&) {
       killed = true;
     }
     std::string stays = house_.Read("LISTEN.DAT"), addresses = house_.Read("ADRESSEN.DAT");
-    EXPECT_TRUE(stays == oldStays || stays == AfterAirbnb()) << "killed at write " << at;
-    EXPECT_TRUE(addresses == oldAddresses || formats::DecodeAddressFile(addresses).defect == formats::AddressIndex::Defect::kNone) << at;
+    EXPECT_TRUE(stays == oldStays || stays == AfterFerienportal()) << "killed at write " << at;
+    EXPECT_TRUE(addresses == oldAddresses ||
+                formats::DecodeAddressFile(addresses).defect == formats::AddressIndex::Defect::kNone)
+        << at;
     if (!killed) break;
     // The next run, undisturbed, ends where one run without a kill ends.
-    EXPECT_EQ(Import(1, "airbnb.ics", {"--eintragen"}), kalender::kExitConflict) << "after a kill at " << at << err_;
-    EXPECT_EQ(house_.Read("LISTEN.DAT"), AfterAirbnb()) << "after a kill at " << at;
+    EXPECT_EQ(Import(1, "all_day.ics", {"--eintragen"}), kalender::kExitConflict) << "after a kill at " << at << err_;
+    EXPECT_EQ(house_.Read("LISTEN.DAT"), AfterFerienportal()) << "after a kill at " << at;
     EXPECT_NE(house_.Read("KALENDER.IMP").find("a5-"), std::string::npos) << "after a kill at " << at;
     size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(house_.path())) ++files;

@@ -1,6 +1,8 @@
 // The occupancy plan of the demo house, rendered by poppler (pdftoppm) and read back cell by cell:
 // each half of a day's cell is coloured exactly when its night is taken, a change-over day shows
 // two colours, today is framed, and names appear only with --intern.
+#include "tools/kalender/plan.h"
+
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -12,7 +14,6 @@
 #include "house_fixture.h"
 #include "tools/kalender/command.h"
 #include "tools/kalender/house.h"
-#include "tools/kalender/plan.h"
 
 namespace {
 
@@ -70,7 +71,8 @@ class PlanTest : public ::testing::Test {
       if (stay.surname == "Lehmann") changeOver_ = stay.departure;
     ASSERT_NE(changeOver_.day, 0);
     std::vector<formats::ReservationRecord> stays = house_.stays;
-    stays.push_back(kalender_testing::Stay("2", "Brandt", 1, changeOver_, {uint8_t(changeOver_.day + 3), changeOver_.month, 0, changeOver_.year}));
+    stays.push_back(kalender_testing::Stay("2", "Brandt", 1, changeOver_,
+                                           {uint8_t(changeOver_.day + 3), changeOver_.month, 0, changeOver_.year}));
     std::string bytes;
     for (const formats::ReservationRecord& stay : stays) {
       formats::ReservationBytes record = formats::EncodeReservation(stay);
@@ -84,8 +86,8 @@ class PlanTest : public ::testing::Test {
 
   // The plan as a PNG; today is 5 March of the stays' year.
   std::string Render(std::vector<std::string> more) {
-    std::vector<std::string> arguments = {"plan", demo_, "--jahr", std::to_string(year_), "--out",
-                                          dir_.path() + "/plan.pdf"};
+    std::vector<std::string> arguments = {
+        "plan", demo_, "--jahr", std::to_string(year_), "--out", dir_.path() + "/plan.pdf"};
     arguments.insert(arguments.end(), more.begin(), more.end());
     std::tm march{};
     march.tm_year = year_ - 1900;
@@ -152,6 +154,35 @@ TEST_F(PlanTest, EveryHalfCellIsColouredExactlyWhenItsNightIsTaken) {
   EXPECT_TRUE(png.At(today.x - 0.2, today.y + today.height * 0.5).Red());
   EXPECT_TRUE(png.At(today.x - 0.2, layout.Cell(3, 5, house_.flats()).y + today.height * 0.5).Red());
   EXPECT_FALSE(png.At(other.x - 0.2, other.y + other.height * 0.5).Red());
+}
+
+TEST(PlanYearEndTest, StaysAcrossTheYearEndFillTheirNightsOfThisYear) {
+  kalender_testing::HouseDirectory dir;
+  dir.WriteConfiguration(1, true);
+  dir.WriteStays(
+      {kalender_testing::Stay("1", "Alt", 1, kalender_testing::Date(30, 12, 2026), kalender_testing::Date(3, 1, 2027)),
+       kalender_testing::Stay("2", "Neu", 1, kalender_testing::Date(31, 12, 2027),
+                              kalender_testing::Date(2, 1, 2028))});
+  std::ostringstream out, err;
+  kalender::Environment environment;
+  ASSERT_EQ(kalender::RunKalender({"plan", dir.path(), "--jahr", "2027", "--out", dir.File("plan.pdf")}, out, err,
+                                  environment),
+            kalender::kExitOk)
+      << err.str();
+  ASSERT_EQ(Shell("pdftoppm -png -singlefile -r 100 " + dir.File("plan.pdf") + " " + dir.File("plan")), 0);
+  Png png(dir.File("plan.png"));
+  ASSERT_TRUE(png.ok());
+  kalender::PlanLayout layout = kalender::LayoutFor(1);
+  struct Case {
+    int month, day;
+    bool morning, evening;
+  } cases[] = {{1, 1, true, true},   {1, 2, true, true},     {1, 3, true, false},
+               {1, 4, false, false}, {12, 30, false, false}, {12, 31, false, true}};
+  for (const Case& c : cases) {
+    kalender::PlanLayout::Box b = layout.Cell(c.month, c.day, 1);
+    EXPECT_EQ(png.At(b.x + b.width * 0.3, b.y + b.height * 0.3).Coloured(), c.morning) << c.day << "." << c.month;
+    EXPECT_EQ(png.At(b.x + b.width * 0.7, b.y + b.height * 0.7).Coloured(), c.evening) << c.day << "." << c.month;
+  }
 }
 
 TEST_F(PlanTest, NamesOnlyWithIntern) {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "formats/temporary_name_format.h"
 #include "house_fixture.h"
 #include "tools/kalender/house.h"
 
@@ -60,6 +61,11 @@ TEST(ReplaceFileTest, AKillAtEveryStepLeavesTheOldOrTheNewFile) {
     if (!killed) {
       EXPECT_EQ(now, fresh);
       break;
+    }
+    // What the kill left has the system's name for it, which every program of the house clears.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      std::string name = entry.path().filename();
+      EXPECT_TRUE(name == "LISTEN.DAT" || formats::IsLeftoverTemporary(name, "LISTEN.DAT")) << name;
     }
     kalender::RemoveReplaceLeftovers(dir.path(), "LISTEN.DAT");
     EXPECT_EQ(FilesIn(dir.path()), 1u) << "a leftover stays after step " << stopAt;

@@ -234,32 +234,15 @@ std::string PrinterPorts::TakeCapture(size_t port) {
   return bytes;
 }
 
-bool Machine::EndPrinterJob(int port) { return port < 0 || state_->printers.EndJob(size_t(port)); }
-
-bool Machine::PrinterJobFinishing(int port) { return port >= 0 && state_->printers.Finishing(size_t(port)); }
-
-void Machine::AbandonPrinterJob(int port) {
-  if (port >= 0) state_->printers.Abandon(size_t(port));
-}
-
-void Machine::SetPrinterJobTitle(int port, std::string_view title) {
-  if (port >= 0) state_->printers.SetTitle(size_t(port), title);
-}
-
-std::string Machine::PrinterJobFile(int port) const {
+std::string PortJobs::LastFile(int port) const {
   if (port < 0) return "";
-  std::string file = state_->printers.LastFile(size_t(port));
-  const std::string directory = state_->host.WorkingDirectory();
+  std::string file = ports_.LastFile(size_t(port));
+  const std::string directory = host_.WorkingDirectory();
   if (!file.empty() && directory != "/" && file.rfind(directory + "/", 0) == 0) file.erase(0, directory.size() + 1);
   return file;
 }
 
-const std::string& Machine::PrinterCapture(int port) const {
-  return state_->printers.Capture(port < 0 ? size_t(-1) : size_t(port));
-}
-
-std::string Machine::TakePrinterCapture(int port) {
-  return state_->printers.TakeCapture(port < 0 ? size_t(-1) : size_t(port));
-}
+PrinterJobs& Machine::printerJobs() { return state_->printerJobs; }
+const PrinterJobs& Machine::printerJobs() const { return state_->printerJobs; }
 
 }  // namespace pc
