@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "addresses/address_record.h"
+#include "addresses/address_fields.h"
 #include "formats/date_format.h"
 #include "formats/printer_configuration_format.h"
 #include "formats/reservation_format.h"
