@@ -2,6 +2,10 @@
 // export files, and the messages when a printout is aborted or an export file is locked.
 #include "desk/letter_output.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "letter_fixture.h"
@@ -156,6 +160,35 @@ TEST_F(LetterOutputTest, InvoiceNumbersRunWithoutGapsAndAreGivenOnce) {
   ProduceLetter(desk, first, kConfirmation);
   EXPECT_EQ(printedNumbers.size(), 8u);
   EXPECT_EQ(deposits.back(), 200);
+}
+
+// A run killed while the printer has the invoice: the number was flushed before, so the next run
+// prints the same number and gives the next stay the next one.
+TEST_F(LetterOutputTest, AKillWhileTheInvoicePrintsKeepsItsNumber) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    LetterDesk desk = Desk(1);
+    desk.print = [](std::string_view, const reservations::ReservationRecord&, int, const printing::LetterExtras&) {
+      raise(SIGKILL);
+      return true;
+    };
+    reservations::ReservationRecord s = stay;
+    ProduceLetter(desk, s, kInvoice);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(formats::DecodeInvoiceJournal(Lines("RECHNUNG.JNL")).entries.size(), 1u);
+  LetterDesk desk = Desk(1);
+  reservations::ReservationRecord again = stay, next = stay;
+  next.arrival.day = 20;
+  next.departure.day = 25;
+  ProduceLetter(desk, again, kInvoice);
+  ProduceLetter(desk, next, kInvoice);
+  EXPECT_EQ(printedNumbers, (std::vector<std::string>{"1997-0001", "1997-0002"}));
+  EXPECT_EQ(formats::DecodeInvoiceJournal(Lines("RECHNUNG.JNL")).entries.size(), 2u);
 }
 
 TEST_F(LetterOutputTest, AnInvoiceWhoseNumberCannotBeWrittenIsNotProduced) {
