@@ -138,6 +138,8 @@ bool PrintOrExportLetter(LetterDesk& desk, reservations::ReservationRecord& stay
       return false;
     }
     extras.invoiceNumber = *number;
+    // A copy of an invoice is dated as the invoice, the date its number's year comes from.
+    if (stay.invoiceDate.day != 0) extras.date = stay.invoiceDate;
   }
   bool exported = false;
   if (desk.printMode & kExportForWordProcessor) {
