@@ -130,7 +130,7 @@ DateRecord& LetterDate(reservations::ReservationRecord& stay, LetterKind kind) {
 }
 
 bool PrintOrExportLetter(LetterDesk& desk, reservations::ReservationRecord& stay, LetterKind kind, bool append) {
-  printing::LetterExtras extras{{}, desk.downPayment};
+  printing::LetterExtras extras{{}, desk.downPayment, std::nullopt};
   if (kind == kInvoice) {
     std::optional<std::string> number = InvoiceNumberFor(desk, stay);
     if (!number) {
