@@ -2,6 +2,10 @@
 // export files, and the messages when a printout is aborted or an export file is locked.
 #include "desk/letter_output.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "letter_fixture.h"
@@ -31,6 +35,7 @@ class LetterOutputTest : public testing::LetterTest {
                              const printing::LetterExtras& extras) {
                         printedLetters.push_back(std::string(stem) + " " + std::to_string(index) + " " + r.customerNumber);
                         if (!extras.invoiceNumber.empty()) printedNumbers.push_back(extras.invoiceNumber);
+                        printedDates.push_back(extras.date ? toolkit::FormatDate(*extras.date, 4) : "heute");
                         deposits.push_back(extras.deposit);
                         return printerWorks;
                       }};
@@ -50,6 +55,7 @@ class LetterOutputTest : public testing::LetterTest {
   bool printerWorks = true;
   std::vector<std::string> printedLetters;
   std::vector<std::string> printedNumbers;
+  std::vector<std::string> printedDates;  // the date a letter carries when it is not today's
   std::vector<uint16_t> deposits;
   std::vector<std::string> shown;
 };
@@ -110,6 +116,8 @@ TEST_F(LetterOutputTest, InvoiceNumbersRunWithoutGapsAndAreGivenOnce) {
   pc.front.Answer('j');  // a reprint after the already-printed question
   ProduceChosenLetters(desk, {false, false, true}, first);
   EXPECT_EQ(printedNumbers, (std::vector<std::string>{"1997-0001", "1997-0002", "1997-0001"}));
+  // The reprint is dated as the invoice was.
+  EXPECT_EQ(printedDates, (std::vector<std::string>{"heute", "heute", " 5. 3.1997"}));
   ASSERT_EQ(journal().size(), 2u);
   formats::InvoiceEntry expected{"1997-0001", kToday, "1", "Anna Berg", '3', first.arrival, first.departure,
                                  3, 3 * stay.price + stay.extraAmount, "DM"};
@@ -152,10 +160,40 @@ TEST_F(LetterOutputTest, InvoiceNumbersRunWithoutGapsAndAreGivenOnce) {
   late.invoiceDate = {30, 12, 0, 1998};
   ProduceLetter(desk, late, kInvoice);
   EXPECT_EQ(printedNumbers.back(), "1998-0001");
+  EXPECT_EQ(printedDates.back(), "30.12.1998");
   // Other letters carry no number; every letter the deposit the house asks for.
   ProduceLetter(desk, first, kConfirmation);
   EXPECT_EQ(printedNumbers.size(), 8u);
   EXPECT_EQ(deposits.back(), 200);
+}
+
+// A run killed while the printer has the invoice: the number was flushed before, so the next run
+// prints the same number and gives the next stay the next one.
+TEST_F(LetterOutputTest, AKillWhileTheInvoicePrintsKeepsItsNumber) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    LetterDesk desk = Desk(1);
+    desk.print = [](std::string_view, const reservations::ReservationRecord&, int, const printing::LetterExtras&) {
+      raise(SIGKILL);
+      return true;
+    };
+    reservations::ReservationRecord s = stay;
+    ProduceLetter(desk, s, kInvoice);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(formats::DecodeInvoiceJournal(Lines("RECHNUNG.JNL")).entries.size(), 1u);
+  LetterDesk desk = Desk(1);
+  reservations::ReservationRecord again = stay, next = stay;
+  next.arrival.day = 20;
+  next.departure.day = 25;
+  ProduceLetter(desk, again, kInvoice);
+  ProduceLetter(desk, next, kInvoice);
+  EXPECT_EQ(printedNumbers, (std::vector<std::string>{"1997-0001", "1997-0002"}));
+  EXPECT_EQ(formats::DecodeInvoiceJournal(Lines("RECHNUNG.JNL")).entries.size(), 2u);
 }
 
 TEST_F(LetterOutputTest, AnInvoiceWhoseNumberCannotBeWrittenIsNotProduced) {
