@@ -254,7 +254,7 @@ TEST(AddressFileTornWriteTest, AKillInsideAWriteAtEveryByteOfEveryChange) {
           killed = true;
         }
         ASSERT_TRUE(killed) << what;
-        ExpectRecoverable(disk, name, allowed, what, true);
+        ExpectRecoverable(disk, name, allowed, what);
         if (::testing::Test::HasFailure()) return;  // one torn case tells it; the rest would repeat it
       }
     }
