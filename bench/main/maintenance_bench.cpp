@@ -103,7 +103,7 @@ void YearEndStatementOf10000Stays(benchmark::State& state) {
     d->yearEndFilePresent = true;
     pc->Key(13);
     state.ResumeTiming();
-    dobrana::YearEndAccounting(d->tk, *d, *d);
+    dobrana::YearEndAccounting(d->tk, d->programSettings(), d->dataFiles());
     d.reset();
     pc.reset();  // the end of the machine writes the port's last bytes
   }

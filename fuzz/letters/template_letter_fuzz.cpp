@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "addresses/address_record.h"
+#include "addresses/address_fields.h"
 #include "formats/template_format.h"
 #include "letters/template_letter.h"
 

@@ -4,6 +4,9 @@
 #include <string>
 
 #include "desk/word_export.h"
+#include "addresses/customer_search.h"
+#include "formats/invoice_journal_format.h"
+#include "pc/dos_files.h"
 #include "printing/print_letter.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/keyboard.h"
@@ -43,6 +46,14 @@ void ShowAborted(Toolkit& tk) {
   ShowMessage(tk, dialog);
 }
 
+// The invoice without a number is no invoice: it is not produced.
+void ShowJournalFailure(Toolkit& tk) {
+  Dialog dialog = WhiteOnRed(8, 11, 62);
+  dialog.lines = {DialogLine::Inside(9, "Die Rechnungsnummer kann nicht in RECHNUNG.JNL eingetragen werden !"),
+                  DialogLine::Inside(10, "Die Rechnung wird nicht gedruckt.")};
+  ShowMessage(tk, dialog);
+}
+
 // The warning before a letter is produced a second time; true when it is to be produced anyway.
 bool ProduceAgain(Toolkit& tk, LetterKind kind, const DateRecord& first) {
   constexpr std::string_view kLine1 = "Entschuldigung, aber ich m\x94" "chte Sie darauf aufmerksam machen, da\xE1 diese";
@@ -58,11 +69,53 @@ bool ProduceAgain(Toolkit& tk, LetterKind kind, const DateRecord& first) {
 
 }  // namespace
 
-std::function<bool(std::string_view, const reservations::ReservationRecord&, int)> PaperPrinter(
-    printing::GraphicsPrinter printer, addresses::AddressFile& addressFile) {
-  return [printer, &addressFile](std::string_view stem, const reservations::ReservationRecord& stay, int kindIndex) mutable {
-    return printing::PrintLetter(printer, addressFile, stem, stay, kindIndex);
+std::function<bool(std::string_view, const reservations::ReservationRecord&, int, const printing::LetterExtras&)>
+PaperPrinter(printing::GraphicsPrinter printer, addresses::AddressFile& addressFile) {
+  return [printer, &addressFile](std::string_view stem, const reservations::ReservationRecord& stay, int kindIndex,
+                                 const printing::LetterExtras& extras) mutable {
+    return printing::PrintLetter(printer, addressFile, stem, stay, kindIndex, extras);
   };
+}
+
+std::optional<std::string> InvoiceNumberFor(LetterDesk& desk, const reservations::ReservationRecord& stay) {
+  pc::DosFiles& files = desk.tk.machine.files();
+  pc::File file = files.Open(formats::kInvoiceJournalFile, pc::File::Mode::ReadWrite);
+  if (!file.IsOpen() && file.error() == pc::kFileNotFound) file = files.Open(formats::kInvoiceJournalFile, pc::File::Mode::Create);
+  if (!file.IsOpen()) return std::nullopt;
+  std::optional<uint64_t> size = file.Size();
+  if (!size) return std::nullopt;
+  std::string bytes(size_t(*size), '\0');
+  if (!bytes.empty() && !file.ReadExactAt(0, bytes.data(), bytes.size())) return std::nullopt;
+  const formats::InvoiceJournal journal = formats::DecodeInvoiceJournal(bytes);
+  if (const formats::InvoiceEntry* given =
+          formats::FindInvoice(journal.entries, stay.customerNumber, stay.flat, stay.arrival, stay.departure))
+    return given->number;
+
+  const DateRecord date = stay.invoiceDate.day != 0 ? stay.invoiceDate : desk.today;
+  formats::InvoiceEntry entry;
+  entry.number = formats::NextInvoiceNumber(journal.entries, date.year);
+  entry.date = date;
+  entry.customerNumber = stay.customerNumber;
+  entry.name = stay.surname;
+  addresses::FileEntry customer;
+  customer.identifier = addresses::CustomerNumberOf(stay.customerNumber);
+  addresses::AddressRecord address;
+  if (desk.addressFile.LoadDynamic(customer) && addresses::UnpackAddress(customer, address))
+    entry.name = address.firstName.empty() ? address.surname : address.firstName + " " + address.surname;
+  entry.flat = stay.flat;
+  entry.arrival = stay.arrival;
+  entry.departure = stay.departure;
+  entry.nights = formats::DaysBetween(stay.arrival, stay.departure);
+  entry.amount = int64_t(stay.price) * entry.nights + stay.extraAmount;
+  entry.currency = desk.currencyText == "EU" ? "EUR" : "DM";
+  // Over an unfinished last line: it was never flushed, so its number never reached a letter.
+  const std::string line = formats::EncodeInvoiceEntry(entry);
+  if (!file.WriteAt(journal.completeBytes, line.data(), line.size()) ||
+      !file.Truncate(journal.completeBytes + line.size()) || !file.Flush()) {
+    file.Truncate(journal.completeBytes);
+    return std::nullopt;
+  }
+  return entry.number;
 }
 
 std::string_view LetterName(LetterKind kind) { return kNames[Index(kind)]; }
@@ -77,16 +130,26 @@ DateRecord& LetterDate(reservations::ReservationRecord& stay, LetterKind kind) {
 }
 
 bool PrintOrExportLetter(LetterDesk& desk, reservations::ReservationRecord& stay, LetterKind kind, bool append) {
+  printing::LetterExtras extras{{}, desk.downPayment};
+  if (kind == kInvoice) {
+    std::optional<std::string> number = InvoiceNumberFor(desk, stay);
+    if (!number) {
+      ShowJournalFailure(desk.tk);
+      return false;
+    }
+    extras.invoiceNumber = *number;
+  }
   bool exported = false;
   if (desk.printMode & kExportForWordProcessor) {
-    exported = ExportLetter(desk.tk, desk.addressFile, stay, kind, desk.downPayment, desk.currencyText, append);
+    exported = ExportLetter(desk.tk, desk.addressFile, stay, kind, desk.downPayment, desk.currencyText, append,
+                            extras.invoiceNumber);
     if (exported)
       SetOnce(LetterDate(stay, kind), desk.today);
     else
       ShowExportDenied(desk.tk);
   }
   if (desk.printMode & kPrintInternally) {
-    if (desk.print && desk.print(TemplateStem(kind), stay, int(Index(kind))))
+    if (desk.print && desk.print(TemplateStem(kind), stay, int(Index(kind)), extras))
       SetOnce(LetterDate(stay, kind), desk.today);
     else
       ShowAborted(desk.tk);

@@ -7,11 +7,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "addresses/address_file.h"
 #include "printing/letterhead.h"
+#include "printing/print_letter.h"
 #include "reservations/reservation_record.h"
 #include "toolkit/dates.h"
 #include "toolkit/toolkit.h"
@@ -47,12 +49,20 @@ struct LetterDesk {
   std::string currencyText = "DM";
   ExportStartedFlags& exportStarted;
   // The letter on the printer with its letterhead (kindIndex 0..2): false when it was aborted.
-  std::function<bool(std::string_view stem, const reservations::ReservationRecord&, int kindIndex)> print;
+  std::function<bool(std::string_view stem, const reservations::ReservationRecord&, int kindIndex,
+                     const printing::LetterExtras&)>
+      print;
 };
 
 // The desk's printer: the letter with its letterhead through the printing layer.
-std::function<bool(std::string_view stem, const reservations::ReservationRecord&, int kindIndex)> PaperPrinter(
-    printing::GraphicsPrinter printer, addresses::AddressFile& addressFile);
+std::function<bool(std::string_view stem, const reservations::ReservationRecord&, int kindIndex,
+                   const printing::LetterExtras&)>
+PaperPrinter(printing::GraphicsPrinter printer, addresses::AddressFile& addressFile);
+
+// The invoice's number for the stay: the one the house's invoice journal gave it before, or the
+// next of the invoice date's year, appended to the journal and flushed before it is returned (so a
+// number the guest sees is never given again). None when the journal cannot be read or written.
+std::optional<std::string> InvoiceNumberFor(LetterDesk& desk, const reservations::ReservationRecord& stay);
 
 // One letter: exported when the print mode has bit 1 ("access denied" message when its file
 // cannot be opened), printed when it has bit 0 ("Ausdruck abgebrochen !" when aborted). The letter

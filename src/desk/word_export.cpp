@@ -100,7 +100,8 @@ addresses::AddressRecord ReadCustomer(Toolkit& tk, addresses::AddressFile& addre
 }
 
 bool ExportLetter(Toolkit& tk, addresses::AddressFile& addressFile, const reservations::ReservationRecord& stay,
-                  int kind, uint16_t downPayment, std::string_view currencyText, bool append) {
+                  int kind, uint16_t downPayment, std::string_view currencyText, bool append,
+                  std::string_view invoiceNumber) {
   const addresses::AddressRecord customer = ReadCustomer(tk, addressFile, stay.customerNumber, "ExportForWin");
   pc::DosFiles& files = tk.machine.files();
   const formats::PrinterConfiguration printers = settings::ValueOrRuntimeError(settings::ReadPrinterSettings(files));
@@ -109,8 +110,12 @@ bool ExportLetter(Toolkit& tk, addresses::AddressFile& addressFile, const reserv
   uint64_t end = 0;
   std::optional<pc::File> file = OpenExportFile(files, formats::LetterExportFileName(kind), append, end);
   if (!file) return false;
+  const formats::ExportAddress address = ExportAddressOf(customer);
+  const formats::ExportStay exportStay = ExportStayOf(stay, downPayment, currencyText, telephone);
+  // The invoice's number reaches the guest through the word processor too, as one more field.
   WriteOrEnd(*file, end,
-             formats::EncodeLetterLine(ExportAddressOf(customer), ExportStayOf(stay, downPayment, currencyText, telephone)));
+             kind == 3 ? formats::EncodeInvoiceLine(address, exportStay, invoiceNumber)
+                       : formats::EncodeLetterLine(address, exportStay));
   return true;
 }
 

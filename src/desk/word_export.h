@@ -34,7 +34,8 @@ addresses::AddressRecord ReadCustomer(toolkit::Toolkit& tk, addresses::AddressFi
 // run-time error, so no half line is left for the next export to append to. DRUCKER.KNF gives
 // the flat's telephone; without it the program ends with its run-time error.
 bool ExportLetter(toolkit::Toolkit& tk, addresses::AddressFile& addressFile, const reservations::ReservationRecord& stay,
-                  int kind, uint16_t downPayment, std::string_view currencyText, bool append);
+                  int kind, uint16_t downPayment, std::string_view currencyText, bool append,
+                  std::string_view invoiceNumber = {});
 
 // The message after an export file could not be opened; waits for a key.
 void ShowExportDenied(toolkit::Toolkit& tk);

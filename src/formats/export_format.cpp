@@ -82,6 +82,12 @@ std::string EncodeLetterLine(const ExportAddress& address, const ExportStay& s) 
   return ToWindowsCharset(line) + std::string(kLineEnd);
 }
 
+std::string EncodeInvoiceLine(const ExportAddress& address, const ExportStay& stay, std::string_view number) {
+  std::string line = EncodeLetterLine(address, stay);
+  line.insert(line.size() - kLineEnd.size(), std::string(1, kTab) + ToWindowsCharset(Field(std::string(number))));
+  return line;
+}
+
 std::string EncodeAddressLine(const ExportAddress& address) {
   std::string part = AddressPart(address);
   if (part.size() > kAddressLineLimit - kLineEnd.size()) part.resize(kAddressLineLimit - kLineEnd.size());

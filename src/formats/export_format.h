@@ -46,9 +46,13 @@
 //   25  rest in DM: total − down payment
 //   26  rest in euros
 //
+// An invoice line has one field more:
+//
+//   27  invoice number ("2027-0001"), from the house's invoice journal
+//
 // Invariants:
 //   1. A field never contains a TAB, CR or LF (they become blanks): a letter line has exactly 26
-//      fields (25 TABs), whatever its texts hold and however long it is.
+//      fields (25 TABs), an invoice line 27, whatever its texts hold and however long it is.
 //   2. An address line is at most 150 bytes with its CR LF: a longer address part is cut to 148
 //      bytes, so its last fields can be short or missing, but the line end is always there.
 //   3. The conversion maps byte for byte: a line keeps its length.
@@ -113,6 +117,8 @@ struct ExportStay {
 std::string AddressPart(const ExportAddress& address);
 // A whole letter line: converted, with CR LF.
 std::string EncodeLetterLine(const ExportAddress& address, const ExportStay& stay);
+// An invoice's line: the letter line and its number as field 27.
+std::string EncodeInvoiceLine(const ExportAddress& address, const ExportStay& stay, std::string_view number);
 // A whole line of ADR2W.TXT: converted, with CR LF, at most 150 bytes.
 std::string EncodeAddressLine(const ExportAddress& address);
 

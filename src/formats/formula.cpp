@@ -191,9 +191,9 @@ VariableCodeSet CodesOf(std::initializer_list<std::pair<int, int>> ranges) {
 
 }  // namespace
 
-VariableCodeSet ValueFormulaVariableCodes() { return CodesOf({{1, 7}, {9, 12}, {14, 26}}); }
+VariableCodeSet ValueFormulaVariableCodes() { return CodesOf({{1, 26}}); }
 
-VariableCodeSet ConditionVariableCodes() { return CodesOf({{10, 12}, {14, 21}, {24, 26}}); }
+VariableCodeSet ConditionVariableCodes() { return CodesOf({{10, 21}, {24, 26}}); }
 
 std::unique_ptr<ExpressionNode> CompileFormula(std::string_view text, const VariableCodeSet& variables) {
   const auto compact = WithoutBlanks(text);

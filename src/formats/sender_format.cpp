@@ -70,4 +70,29 @@ std::string FillSenderFields(std::string_view line, const std::map<uint8_t, std:
   return out + std::string(line.substr(done));
 }
 
+const FormulaSetting* FindFormulaSetting(char letter) {
+  for (const FormulaSetting& f : kFormulaSettings)
+    if (f.letter == letter) return &f;
+  return nullptr;
+}
+
+const FormulaSetting* FindFormulaSetting(std::string_view name) {
+  for (const FormulaSetting& f : kFormulaSettings)
+    if (name == f.name) return &f;
+  return nullptr;
+}
+
+std::optional<std::string> SettingNumber(std::string_view text) {
+  size_t end = 0;
+  while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == '.')) ++end;
+  if (end == 0) return std::nullopt;
+  return std::string(text.substr(0, end));
+}
+
+std::optional<std::string> WithSettingNumber(std::string_view text, std::string_view number) {
+  std::optional<std::string> now = SettingNumber(text);
+  if (!now) return std::nullopt;
+  return std::string(number) + std::string(text.substr(now->size()));
+}
+
 }  // namespace formats

@@ -71,4 +71,26 @@ std::string UnfilledSenderValue(const SenderField& field);
 // `line` with every field whose number `values` names holding that value; the rest unchanged.
 std::string FillSenderFields(std::string_view line, const std::map<uint8_t, std::string>& values);
 
+// The house's settings in formulas: a formula definition whose column 4 holds a setting's letter
+// begins its text with the setting's number, which the template tool writes there:
+//   U  Umsatzsteuer: 1 the invoices show the 7 % VAT in the gross amount, 0 the small-business
+//      note that no VAT is charged; conditions such as "1=1" choose the lines
+//   K  Kurtaxe: the tourist tax per person and night in euros (0: none), as in "1.5*{Personen}"
+struct FormulaSetting {
+  char letter;
+  const char* name;  // UTF-8, as the template tool names it
+};
+namespace setting {
+inline constexpr char kVat = 'U', kTouristTax = 'K';
+}
+inline constexpr FormulaSetting kFormulaSettings[] = {{setting::kVat, "Umsatzsteuer"},
+                                                      {setting::kTouristTax, "Kurtaxe"}};
+const FormulaSetting* FindFormulaSetting(char letter);
+const FormulaSetting* FindFormulaSetting(std::string_view name);
+
+// The number a setting's formula text begins with ("1.5" of "1.5*\x14"); none without one.
+std::optional<std::string> SettingNumber(std::string_view formulaText);
+// The text with that number replaced; none when it begins with none.
+std::optional<std::string> WithSettingNumber(std::string_view formulaText, std::string_view number);
+
 }  // namespace formats

@@ -101,13 +101,14 @@ std::string EncodeTemplate(const LetterTemplate& t) {
 FormulaDefinition DecodeFormulaDefinition(std::string_view line) {
   FormulaDefinition d;
   d.width = ByteField(line.substr(0, 3));
+  if (line.size() > 3 && line[3] != ' ') d.setting = line[3];
   if (line.size() > 4) d.maxLength = ByteField(line.substr(4, 3));
   if (line.size() > 10) d.text.assign(line.substr(9, line.size() - 10));
   return d;
 }
 
 std::string EncodeFormulaDefinition(const FormulaDefinition& d) {
-  return RightAligned(d.width, 3) + " " + RightAligned(d.maxLength, 3) + "  " + d.text + " ";
+  return RightAligned(d.width, 3) + std::string(1, d.setting) + RightAligned(d.maxLength, 3) + "  " + d.text + " ";
 }
 
 }  // namespace formats

@@ -16,7 +16,7 @@
 //
 // A formula definition line, by column (1-based):
 //   1-3    width, decimal (leading blanks allowed), 8-bit unsigned
-//   4      not read
+//   4      not read by the letters; the template tool's setting letter (sender_format.h), else blank
 //   5-7    maximum length, decimal, 8-bit unsigned; 0 means no maximum
 //   8-9    not read
 //   10..L-1  the formula text; the last character of the line is not part of it
@@ -29,7 +29,7 @@
 //
 // The code bytes of a letter line (every other byte prints as itself):
 //   Byte         Meaning
-//   1..26        a placeholder of the table kPlaceholders (8 and 13 are none)
+//   1..26        a placeholder of the table kPlaceholders
 //   156..175     font 1..20: the command of that font of the active printer profile
 //   0xB1         the fill: one blank (the editor's empty column)
 //   0xFE         prints nothing
@@ -67,6 +67,9 @@ inline constexpr uint8_t kDepartureDay = 14, kDepartureMonth = 15, kDepartureYea
 inline constexpr uint8_t kNights = 17, kPrice = 18, kExtraAmount = 19, kPersons = 20, kFlat = 21;
 inline constexpr uint8_t kEmail = 22, kFlatTelephone = 23;
 inline constexpr uint8_t kTodayDay = 24, kTodayMonth = 25, kTodayYear = 26;
+// The two codes the first templates left unused: the invoice's number from the house's invoice
+// journal (empty in the other letters) and the deposit the house asks for (DOBRANA.KNF).
+inline constexpr uint8_t kInvoiceNumber = 8, kDeposit = 13;
 }  // namespace placeholder
 
 struct Placeholder {
@@ -75,7 +78,7 @@ struct Placeholder {
   const char* name;  // its readable mark, UTF-8
   bool text;         // a text of the customer or flat; the others are numbers of the stay and today
 };
-inline constexpr std::array<Placeholder, 24> kPlaceholders = {{
+inline constexpr std::array<Placeholder, 26> kPlaceholders = {{
     {placeholder::kSalutation, 'A', "Anrede", true},
     {placeholder::kOpening, 'B', "Briefanrede", true},
     {placeholder::kFirstName, 'C', "Vorname", true},
@@ -83,10 +86,12 @@ inline constexpr std::array<Placeholder, 24> kPlaceholders = {{
     {placeholder::kStreet, 'E', "Straße", true},
     {placeholder::kPostcodeAndTown, 'F', "PLZ Ort", true},
     {placeholder::kTelephone, 'G', "Telefon", true},
+    {placeholder::kInvoiceNumber, 'H', "Rechnungsnummer", true},
     {placeholder::kFax, 'I', "Fax", true},
     {placeholder::kArrivalDay, 'J', "Anreisetag", false},
     {placeholder::kArrivalMonth, 'K', "Anreisemonat", false},
     {placeholder::kArrivalYear, 'L', "Anreisejahr", false},
+    {placeholder::kDeposit, 'M', "Anzahlung", false},
     {placeholder::kDepartureDay, 'N', "Abreisetag", false},
     {placeholder::kDepartureMonth, 'O', "Abreisemonat", false},
     {placeholder::kDepartureYear, 'P', "Abreisejahr", false},
@@ -154,13 +159,15 @@ struct FormulaDefinition {
   uint8_t width = 0;
   uint8_t maxLength = 0;  // 0: no maximum
   std::string text;
+  char setting = ' ';  // column 4: a setting of the house the template tool writes into the text
 };
 
 // The fields of a formula definition line. Numbers that are not decimal are 0; numbers above 255
 // are 255, the largest an 8-bit field holds.
 FormulaDefinition DecodeFormulaDefinition(std::string_view line);
 // The line the editor writes for a definition: width and maximum right-aligned in three columns,
-// blanks in the columns not read, the text, and a blank as the last character.
+// the setting letter (or a blank) in column 4, blanks in columns 8 and 9, the text, and a blank
+// as the last character.
 std::string EncodeFormulaDefinition(const FormulaDefinition& definition);
 
 }  // namespace formats

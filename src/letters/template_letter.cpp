@@ -31,7 +31,8 @@ struct LetterEnds {};
 // One letter being rendered: the template, the stay's values and the steps made so far.
 class Renderer {
  public:
-  explicit Renderer(const LetterInput& input) : in_(input), variables_(LetterVariables(input.stay, input.today)) {
+  explicit Renderer(const LetterInput& input)
+      : in_(input), variables_(LetterVariables(input.stay, input.today, input.deposit)) {
     evaluator_.beep = [this] { steps_.push_back(LetterStep::Beep()); };
   }
 
@@ -131,6 +132,7 @@ class Renderer {
       switch (c) {
         case code::kPrice: return std::to_string(r.price);  // amounts are unsigned 16-bit
         case code::kExtraAmount: return std::to_string(r.extraAmount);
+        case code::kDeposit: return std::to_string(in_.deposit);
         case code::kPersons: return std::string(1, r.p);
         case code::kFlat: return std::string(1, r.flat);
         default: return std::to_string(int16_t(int32_t(variables_[c])));
@@ -149,6 +151,7 @@ class Renderer {
       case code::kTelephone: text = customer.telephonePrivate; break;
       case code::kFax: text = customer.faxPrivate; break;
       case code::kEmail: text = customer.email; break;
+      case code::kInvoiceNumber: text = std::string(in_.invoiceNumber); break;
       case code::kFlatTelephone: {
         int flat = r.flat - '0';
         if (flat >= 1 && flat <= 9) text = in_.phones[size_t(flat - 1)].Text();
@@ -187,8 +190,10 @@ class Renderer {
 
 }  // namespace
 
-FormulaVariables LetterVariables(const formats::ReservationRecord& r, const formats::DateRecord& today) {
+FormulaVariables LetterVariables(const formats::ReservationRecord& r, const formats::DateRecord& today,
+                                 uint16_t deposit) {
   FormulaVariables v{};
+  v[code::kDeposit] = deposit;
   v[code::kArrivalDay] = r.arrival.day;
   v[code::kArrivalMonth] = r.arrival.month;
   v[code::kArrivalYear] = r.arrival.year;

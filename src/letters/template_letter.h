@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "addresses/address_record.h"
+#include "addresses/address_fields.h"
 #include "formats/date_format.h"
 #include "formats/printer_configuration_format.h"
 #include "formats/reservation_format.h"
@@ -49,8 +49,9 @@ TemplateReading ReadTemplate(std::string_view bytes, uint8_t width);
 // The lines of a letter without template: the fill of every line.
 FilledTemplate EmptyTemplate();
 
-// The formula variables of one stay and today's date.
-FormulaVariables LetterVariables(const formats::ReservationRecord& stay, const formats::DateRecord& today);
+// The formula variables of one stay, today's date and the deposit the house asks for.
+FormulaVariables LetterVariables(const formats::ReservationRecord& stay, const formats::DateRecord& today,
+                                 uint16_t deposit = 0);
 
 // What one letter is made from. `customer` is null when the address file could not give the stay's
 // customer: the letter then ends at the first placeholder, the first thing that needs it.
@@ -61,6 +62,8 @@ struct LetterInput {
   const formats::PrinterProfile& profile;
   const formats::ApartmentPhoneTable& phones;
   formats::DateRecord today;
+  std::string_view invoiceNumber = {};  // {Rechnungsnummer}: the invoice's, empty in other letters
+  uint16_t deposit = 0;                 // {Anzahlung}, in the stored currency
 };
 
 // One thing the printout does, in the order of the letter.

@@ -138,14 +138,14 @@ void CarryOut(Dobrana& d, char choice) {
         RunLettersMenu(d);
       break;
     case '4':
-      ConfigurationScreen(d.tk, d, d);
+      ConfigurationScreen(d.tk, d.session(), d.programSettings());
       break;
     case '5': {
       // The title blinks while the copies are made.
       UseColour(d.tk, kWhite, true);
       WriteCentred(d.tk, 55, 18, "Sicherungskopien (5)");
       HideMouse(d.tk);
-      BackupCopies(d.tk, d, d);
+      BackupCopies(d.tk, d.session(), d.dataFiles());
       ShowMouse(d.tk);
       UseColour(d.tk, kLightGreen);
       WriteCentred(d.tk, 55, 18, "Sicherungskopien (5)");
@@ -176,7 +176,7 @@ void RunReservationScreen(Dobrana& d) {
                                      d.currencyText,
                                      d.askPrintAfterChange,
                                      *d.addressFile,
-                                     [&d] { SaveReservationList(d.tk, d, d); },
+                                     [&d] { SaveReservationList(d.tk, d.programSettings(), d.dataFiles()); },
                                      d.tablePlugs};
   SetPage(tk, 0);
   reservations::ReservationScreen(tk, desk);

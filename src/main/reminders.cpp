@@ -112,7 +112,7 @@ bool LeaveAfterDeparture(Dobrana& d, const ReservationRecord& stay) {
     });
     if (!booked.saved) return;  // the stay stays in the list and is asked about at the next start
     reservations::UnlinkRecord(d.reservations, stay);
-    request = SaveReservationsAsking(d.tk, d);
+    request = SaveReservationsAsking(d.tk, d.dataFiles());
   });
   if (booked.saved) d.yearEndFilePresent = true;
   if (booked.request) throw *booked.request;

@@ -402,7 +402,7 @@ void OpenDataFiles(Dobrana& d) {
 
 void EndProgram(Dobrana& d) {
   Toolkit& tk = d.tk;
-  if (d.reservationsLoaded) SaveReservationList(tk, d, d);
+  if (d.reservationsLoaded) SaveReservationList(tk, d.programSettings(), d.dataFiles());
   HideMouse(tk);
   SetPage(tk, 0);
   SetBorderColour(tk, 0);
@@ -423,7 +423,7 @@ void RemindersAndYearEnd(Dobrana& d) {
   ArrivalReminder(d);
   DepartureReminder(d);
   OpenDocumentsOfTheReminders(d);
-  if (d.currentYear > d.configuration.accountingYear) YearEndAccounting(d.tk, d, d);
+  if (d.currentYear > d.configuration.accountingYear) YearEndAccounting(d.tk, d.programSettings(), d.dataFiles());
 }
 
 namespace {
@@ -437,7 +437,7 @@ void SaveTheListBeforeTheError(Dobrana& d) {
   try {
     if (ReadConfigurationByte(d.machine.files(), d.configurationPath, knf::kTerminationCodeOffset) != kEndedNormally)
       return;
-    SaveReservationList(d.tk, d, d);
+    SaveReservationList(d.tk, d.programSettings(), d.dataFiles());
   } catch (const pc::ProgramExit&) {
     // The save failed as well; the first error is the one to report.
   } catch (const pc::EndRequested&) {

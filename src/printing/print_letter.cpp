@@ -71,7 +71,7 @@ size_t PrintRenderedSteps(Toolkit& tk, const letters::RenderedLetter& letter, si
 
 bool PrintLetterText(Toolkit& tk, addresses::AddressFile& addressFile, std::string_view stem,
                      const reservations::ReservationRecord& reservation,
-                     const formats::PrinterConfiguration& settings) {
+                     const formats::PrinterConfiguration& settings, const LetterExtras& extras) {
   const formats::PrinterProfile& profile = settings::ActiveProfile(settings);
   const letters::FilledTemplate letterTemplate = LetterTemplate(tk.machine.files(), stem, profile.width);
   const formats::DateRecord today = SystemDate(tk);
@@ -79,7 +79,8 @@ bool PrintLetterText(Toolkit& tk, addresses::AddressFile& addressFile, std::stri
   // as the first placeholder; from there it is rendered again with the customer, the steps before
   // being the same.
   letters::RenderedLetter letter =
-      letters::RenderLetter({letterTemplate, reservation, nullptr, profile, settings.phones, today});
+      letters::RenderLetter({letterTemplate, reservation, nullptr, profile, settings.phones, today,
+                             extras.invoiceNumber, extras.deposit});
   bool aborted = false;
   size_t next = PrintRenderedSteps(tk, letter, 0, aborted);
   if (aborted) return false;
@@ -93,13 +94,14 @@ bool PrintLetterText(Toolkit& tk, addresses::AddressFile& addressFile, std::stri
   }
   addresses::AddressRecord customer;
   addresses::UnpackAddress(entry, customer);
-  letter = letters::RenderLetter({letterTemplate, reservation, &customer, profile, settings.phones, today});
+  letter = letters::RenderLetter(
+      {letterTemplate, reservation, &customer, profile, settings.phones, today, extras.invoiceNumber, extras.deposit});
   PrintRenderedSteps(tk, letter, next, aborted);
   return !aborted;
 }
 
 bool PrintLetter(GraphicsPrinter& g, addresses::AddressFile& addressFile, std::string_view stem,
-                 const reservations::ReservationRecord& reservation, int kindIndex) {
+                 const reservations::ReservationRecord& reservation, int kindIndex, const LetterExtras& extras) {
   pc::DosFiles& files = g.tk.machine.files();
   settings::EnsurePrinterSettings(files);
   const formats::PrinterConfiguration configuration = settings::ValueOrRuntimeError(settings::ReadPrinterSettings(files));
@@ -110,7 +112,7 @@ bool PrintLetter(GraphicsPrinter& g, addresses::AddressFile& addressFile, std::s
   return PrintWhole(g.tk, [&] {
     if (PrintGraphic(g, stem, position.leftOffset, position.linesBefore, profile.graphicsType, profile.pageLength))
       PutSheetBackNotice(g.tk);
-    return PrintLetterText(g.tk, addressFile, stem, reservation, configuration);
+    return PrintLetterText(g.tk, addressFile, stem, reservation, configuration, extras);
   }, title);
 }
 

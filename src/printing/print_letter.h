@@ -3,6 +3,8 @@
 // line through the printer port with the not-ready handling.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "addresses/address_file.h"
@@ -14,11 +16,17 @@
 
 namespace printing {
 
+// What a letter shows besides its stay: the invoice's number, the deposit the house asks for.
+struct LetterExtras {
+  std::string invoiceNumber;
+  uint16_t deposit = 0;
+};
+
 // kindIndex 0..2: reservation letter, confirmation, invoice (the graphic position used). The
 // printer settings (written with the defaults when there are none) are read once for the graphic
 // and the text. False when the printout was aborted.
 bool PrintLetter(GraphicsPrinter& g, addresses::AddressFile& addressFile, std::string_view stem,
-                 const reservations::ReservationRecord& reservation, int kindIndex);
+                 const reservations::ReservationRecord& reservation, int kindIndex, const LetterExtras& extras = {});
 
 // The text of the letter: stem + ".APT" of the current directory (blank lines without one)
 // rendered for the stay, its customer, today and the active profile of `settings`, and printed.
@@ -27,7 +35,7 @@ bool PrintLetter(GraphicsPrinter& g, addresses::AddressFile& addressFile, std::s
 // program with their messages.
 bool PrintLetterText(toolkit::Toolkit& tk, addresses::AddressFile& addressFile, std::string_view stem,
                      const reservations::ReservationRecord& reservation,
-                     const formats::PrinterConfiguration& settings);
+                     const formats::PrinterConfiguration& settings, const LetterExtras& extras = {});
 
 // Carries out a rendered letter from its step `from` on; the index of the step at which the
 // customer is missing (the caller loads it and renders again), or the steps' size when the letter

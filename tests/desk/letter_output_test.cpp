@@ -2,10 +2,15 @@
 // export files, and the messages when a printout is aborted or an export file is locked.
 #include "desk/letter_output.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "letter_fixture.h"
 #include "desk/word_export.h"
+#include "formats/invoice_journal_format.h"
 
 namespace letters {
 namespace {
@@ -26,8 +31,11 @@ class LetterOutputTest : public testing::LetterTest {
 
   LetterDesk Desk(uint8_t mode) {
     return LetterDesk{tk, *addressFile, kToday, mode, 200, "DM", started,
-                      [this](std::string_view stem, const reservations::ReservationRecord& r, int index) {
+                      [this](std::string_view stem, const reservations::ReservationRecord& r, int index,
+                             const printing::LetterExtras& extras) {
                         printedLetters.push_back(std::string(stem) + " " + std::to_string(index) + " " + r.customerNumber);
+                        if (!extras.invoiceNumber.empty()) printedNumbers.push_back(extras.invoiceNumber);
+                        deposits.push_back(extras.deposit);
                         return printerWorks;
                       }};
   }
@@ -45,6 +53,8 @@ class LetterOutputTest : public testing::LetterTest {
   ExportStartedFlags started{};
   bool printerWorks = true;
   std::vector<std::string> printedLetters;
+  std::vector<std::string> printedNumbers;
+  std::vector<uint16_t> deposits;
   std::vector<std::string> shown;
 };
 
@@ -85,6 +95,119 @@ TEST_F(LetterOutputTest, PrintModeDecidesAndTheFirstSuccessSetsTheDate) {
     EXPECT_EQ(s.reservationLetterDate.day, 0);
     EXPECT_EQ(s.confirmationLetterDate.day, 0);
   }
+}
+
+// The journal's numbers: consecutive, the same for the same stay, kept by a printout that failed,
+// and neither lost nor given twice by a run cut off before or after the journal's flush.
+TEST_F(LetterOutputTest, InvoiceNumbersRunWithoutGapsAndAreGivenOnce) {
+  auto stayOf = [&](uint8_t arrivalDay) {
+    reservations::ReservationRecord s = stay;
+    s.arrival.day = arrivalDay;
+    s.departure.day = uint8_t(arrivalDay + 3);
+    return s;
+  };
+  auto journal = [] { return formats::DecodeInvoiceJournal(Lines("RECHNUNG.JNL")).entries; };
+  LetterDesk desk = Desk(1);
+  reservations::ReservationRecord first = stayOf(1), second = stayOf(10), third = stayOf(20), fourth = stayOf(24);
+  ProduceLetter(desk, first, kInvoice);
+  ProduceLetter(desk, second, kInvoice);
+  pc.front.Answer('j');  // a reprint after the already-printed question
+  ProduceChosenLetters(desk, {false, false, true}, first);
+  EXPECT_EQ(printedNumbers, (std::vector<std::string>{"1997-0001", "1997-0002", "1997-0001"}));
+  ASSERT_EQ(journal().size(), 2u);
+  formats::InvoiceEntry expected{"1997-0001", kToday, "1", "Anna Berg", '3', first.arrival, first.departure,
+                                 3, 3 * stay.price + stay.extraAmount, "DM"};
+  EXPECT_EQ(journal()[0], expected);
+
+  // The printer not ready, the printout given up: the number stays the stay's for the next try.
+  printerWorks = false;
+  pc.front.Answer(' ');
+  ProduceLetter(desk, third, kInvoice);
+  EXPECT_EQ(third.invoiceDate.day, 0);
+  printerWorks = true;
+  ProduceLetter(desk, third, kInvoice);
+  EXPECT_EQ(printedNumbers.back(), "1997-0003");
+  EXPECT_EQ(printedNumbers[printedNumbers.size() - 2], "1997-0003");
+  EXPECT_EQ(journal().size(), 3u);
+
+  // Cut off while it wrote the fourth line, before the flush: nothing of it counts, and the next
+  // invoice takes its number and its place.
+  const std::string whole = Lines("RECHNUNG.JNL");
+  std::ofstream("RECHNUNG.JNL", std::ios::binary | std::ios::app) << "1997-0004\t05.03.19";
+  ProduceLetter(desk, fourth, kInvoice);
+  EXPECT_EQ(printedNumbers.back(), "1997-0004");
+  EXPECT_EQ(Lines("RECHNUNG.JNL").substr(0, whole.size()), whole);
+  ASSERT_EQ(journal().size(), 4u);
+  EXPECT_EQ(Lines("RECHNUNG.JNL").size(), whole.size() + formats::EncodeInvoiceEntry(journal()[3]).size());
+  // Cut off after the flush, before the printer got the letter: the line is there, the next
+  // printout of that stay shows its number and writes no second one.
+  reservations::ReservationRecord fifth = stayOf(27);
+  formats::InvoiceEntry flushed = journal()[3];
+  flushed.number = "1997-0005";
+  flushed.arrival = fifth.arrival;
+  flushed.departure = fifth.departure;
+  std::ofstream("RECHNUNG.JNL", std::ios::binary | std::ios::app) << formats::EncodeInvoiceEntry(flushed);
+  ProduceLetter(desk, fifth, kInvoice);
+  EXPECT_EQ(printedNumbers.back(), "1997-0005");
+  EXPECT_EQ(journal().size(), 5u);
+
+  // The counter belongs to the invoice date's year.
+  reservations::ReservationRecord late = stayOf(2);
+  late.invoiceDate = {30, 12, 0, 1998};
+  ProduceLetter(desk, late, kInvoice);
+  EXPECT_EQ(printedNumbers.back(), "1998-0001");
+  // Other letters carry no number; every letter the deposit the house asks for.
+  ProduceLetter(desk, first, kConfirmation);
+  EXPECT_EQ(printedNumbers.size(), 8u);
+  EXPECT_EQ(deposits.back(), 200);
+}
+
+// A run killed while the printer has the invoice: the number was flushed before, so the next run
+// prints the same number and gives the next stay the next one.
+TEST_F(LetterOutputTest, AKillWhileTheInvoicePrintsKeepsItsNumber) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    LetterDesk desk = Desk(1);
+    desk.print = [](std::string_view, const reservations::ReservationRecord&, int, const printing::LetterExtras&) {
+      raise(SIGKILL);
+      return true;
+    };
+    reservations::ReservationRecord s = stay;
+    ProduceLetter(desk, s, kInvoice);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(formats::DecodeInvoiceJournal(Lines("RECHNUNG.JNL")).entries.size(), 1u);
+  LetterDesk desk = Desk(1);
+  reservations::ReservationRecord again = stay, next = stay;
+  next.arrival.day = 20;
+  next.departure.day = 25;
+  ProduceLetter(desk, again, kInvoice);
+  ProduceLetter(desk, next, kInvoice);
+  EXPECT_EQ(printedNumbers, (std::vector<std::string>{"1997-0001", "1997-0002"}));
+  EXPECT_EQ(formats::DecodeInvoiceJournal(Lines("RECHNUNG.JNL")).entries.size(), 2u);
+}
+
+TEST_F(LetterOutputTest, AnInvoiceWhoseNumberCannotBeWrittenIsNotProduced) {
+  std::filesystem::create_directory("RECHNUNG.JNL");  // a directory in its place
+  pc.front.Answer(' ');
+  LetterDesk desk = Desk(3);
+  reservations::ReservationRecord s = stay;
+  EXPECT_FALSE(pc.RunUntilInputWait([&] { ProduceLetter(desk, s, kInvoice); }));
+  EXPECT_TRUE(printedLetters.empty());
+  EXPECT_FALSE(std::filesystem::exists("RECHNU2W.TXT"));
+  EXPECT_EQ(s.invoiceDate.day, 0);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("Die Rechnungsnummer kann nicht in RECHNUNG.JNL eingetragen werden !"), std::string::npos);
+  std::filesystem::remove("RECHNUNG.JNL");
+  // The export of the invoice has its number as one more field.
+  ProduceLetter(desk, s, kInvoice);
+  const std::string line = Lines("RECHNU2W.TXT");
+  EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 26);
+  EXPECT_NE(line.find("\t1997-0001\r\n"), std::string::npos) << line;
 }
 
 TEST_F(LetterOutputTest, TheLetterOfEachKindGoesToItsFileAndTemplate) {

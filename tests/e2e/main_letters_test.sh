@@ -87,7 +87,8 @@ with open(sys.argv[1], newline='', encoding='cp1252') as f:
     rows = list(csv.reader(f, delimiter='\t', quoting=csv.QUOTE_NONE))
 assert len(rows) == 1, rows
 r = rows[0]
-assert len(r) == 26, (len(r), r)
+assert len(r) == 27, (len(r), r)
+assert r[26] == '1997-0001', r[26]  # the invoice's number, as the journal gave it
 expected = {0: 'Herrn', 1: 'Sehr geehrter Herr Albrecht!', 2: 'Hans', 3: 'Albrecht', 4: 'Lindenweg 4',
             5: '80331 München', 10: ' 1. 6.1997', 11: ' 8. 6.1997', 12: '2', 14: '0', 15: '0', 16: '0',
             17: '7', 18: '0', 19: '0', 20: '', 21: '', 22: '0,- DM'[0:0] or r[22], 24: r[24]}
@@ -96,6 +97,7 @@ for i, v in expected.items():
 assert r[22].endswith(',- DM') and r[23].endswith(',- €'), r[22:24]
 assert int(r[24]) < 0 and int(r[25]) < 0, r[24:]
 PY
+grep -q $'^1997-0001\t05.03.1997\t1\t' "$data/RECHNUNG.JNL" || fail "the invoice journal lacks the invoice: $(cat -A "$data/RECHNUNG.JNL")"
 # The new stay's invoice date in the protected reservation file: 5 March 1997.
 python3 - "$data/LISTEN.DAT" <<'PY' || fail "the invoice date is not in LISTEN.DAT"
 import sys

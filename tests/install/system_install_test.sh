@@ -7,13 +7,13 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for program in dobrana drucken dobrana-install dobrana-vorlage dobrana-pdf dobrana-kalender dobrana-euro; do
+for program in dobrana drucken dobrana-install dobrana-vorlage dobrana-pdf dobrana-kalender dobrana-euro dobrana-rechnungen; do
   [ -x "$prefix/bin/$program" ] || fail "bin/$program missing"
   "$prefix/bin/$program" --version | grep -q "^$program (Dobrana) " || fail "$program --version"
 done
 # --help: German and English usage, exit code 0, and nothing made (dobrana-demo took it for a
 # directory once); DOBRANA itself answers before it looks for a terminal.
-for program in dobrana drucken dobrana-install dobrana-demo dobrana-drivers dobrana-kalender dobrana-euro; do
+for program in dobrana drucken dobrana-install dobrana-demo dobrana-drivers dobrana-kalender dobrana-euro dobrana-rechnungen; do
   out=$(cd "$prefix" && "$build/bin/$program" --help) || fail "$program --help failed"
   grep -q "^Aufruf: $program" <<<"$out" && grep -q "^Usage: $program" <<<"$out" || fail "$program --help: $out"
 done
@@ -26,7 +26,7 @@ for f in DOBRANA.EXE EDITOR.EXE DRUCKEN.EXE INSTALL.EXE HANDBUCH.BAT SETUP.TXT V
 done
 for f in DOBRANA.EXE EDITOR.EXE DRUCKEN.EXE INSTALL.EXE; do [ -x "$diskette/$f" ] || fail "$f not executable"; done
 [ ! -e "$diskette/Makefile" ] && [ ! -e "$diskette/CMakeFiles" ] || fail "build files on the diskette"
-for page in dobrana drucken dobrana-install dobrana-vorlage dobrana-pdf dobrana-kalender dobrana-euro; do
+for page in dobrana drucken dobrana-install dobrana-vorlage dobrana-pdf dobrana-kalender dobrana-euro dobrana-rechnungen; do
   for dir in man1 de/man1; do
     file="$prefix/share/man/$dir/$page.1"
     [ -f "$file" ] || fail "$dir/$page.1 missing"

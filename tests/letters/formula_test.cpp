@@ -160,7 +160,8 @@ TEST_F(FormulaFixture, ValueFormulas) {
       {"12 50", Kind::Failed, 0},
       {"1<2", Kind::Failed, 0},
       {"\x01", Kind::Exact, 0},    // a text placeholder is a variable of value 0
-      {"\x08", Kind::Failed, 0},   // code 8 is no placeholder
+      {"\x08", Kind::Exact, 0},    // the invoice number: a text too
+      {"\x1B", Kind::Failed, 0},   // above the placeholders: no variable
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -54,7 +54,7 @@ class RendererTest : public ::testing::Test {
   }
 
   RenderedLetter Render(const FilledTemplate& letterTemplate, const addresses::AddressRecord* who) {
-    return RenderLetter({letterTemplate, stay, who, Profile(), printers.phones, today});
+    return RenderLetter({letterTemplate, stay, who, Profile(), printers.phones, today, invoiceNumber, deposit});
   }
   RenderedLetter Render(const std::string& templateBytes) {
     TemplateReading reading = ReadTemplate(templateBytes, Profile().width);
@@ -68,6 +68,8 @@ class RendererTest : public ::testing::Test {
   formats::ReservationRecord stay;
   formats::PrinterConfiguration printers;
   formats::DateRecord today{5, 3, 0, 1997};
+  std::string invoiceNumber;
+  uint16_t deposit = 0;
 };
 
 TEST_F(RendererTest, EveryPlaceholderPrintsItsTextOrNumber) {
@@ -80,13 +82,23 @@ TEST_F(RendererTest, EveryPlaceholderPrintsItsTextOrNumber) {
       {"\x12", "85"}, {"\x13", "40000"},  // amounts are unsigned
       {"\x14", "4"}, {"\x15", "3"}, {"\x16", "anna@berg.de"}, {"\x17", "0123/456"},
       {"\x18.\x19.\x1A", "5.3.1997"},  // today as given
-      {"H\x08M\x0D", "H\x08M\x0D"},   // 8 and 13 are no placeholders
+      {"H\x08M\x0D", "HM0"},  // the invoice number (none in this letter) and the deposit
       {"a\xB1" "b\xFE" "c", "a bc"},
   };
   for (const Case& c : cases) {
     Page(2, uint8_t(c.line.size()), 1);
     EXPECT_EQ(Printed(TemplateBytes({c.line})), "  " + c.printed + "\r\n") << c.printed;
   }
+  // An invoice's number is a text, the deposit a number that formulas reckon with.
+  invoiceNumber = "2027-0012";
+  deposit = 150;
+  const std::string line = "Nr. \x08, Anzahlung \x0D, Rest \xE2";
+  Page(2, uint8_t(line.size()), 1);
+  EXPECT_EQ(Printed(TemplateBytes({line}, {{6, 0, std::string("\x11*\x12+\x13-\x0D")}})),
+            "  Nr. 2027-0012, Anzahlung 150, Rest  40445\r\n");
+  Page(2, 4, 1);
+  EXPECT_EQ(Printed(TemplateBytes({"\xE2[\x08]"}, {{0, 0, std::string("\x0D>100")}})), "  [2027-0012]\r\n");
+  EXPECT_EQ(Printed(TemplateBytes({"\xE2[\x08]", "b"}, {{0, 0, std::string("\x0D>150")}})), "  b   \r\n");
 }
 
 TEST_F(RendererTest, MarginWidthAndTheFill) {

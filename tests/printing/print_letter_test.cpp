@@ -44,7 +44,7 @@ TEST_F(TemplateLetterTest, EveryPlaceholderPrintsItsTextOrNumber) {
       {"\x12", "85"}, {"\x13", "40000"},  // amounts are unsigned
       {"\x14", "4"}, {"\x15", "3"}, {"\x16", "anna@berg.de"}, {"\x17", "0123/456"},
       {"\x18.\x19.\x1A", "5.3.1997"},  // today on the test PC
-      {"H\x08M\x0D", "H\x08M\x0D"},   // 8 and 13 are no placeholders
+      {"H\x08M\x0D", "HM0"},  // no invoice number in this letter; no deposit given
       {"a\xB1" "b\xFE" "c", "a bc"},
   };
   for (const Case& c : cases) {

@@ -228,8 +228,10 @@ struct Run {
     out << "Umgestellt: das Haus rechnet jetzt in Euro.\n"
            "Die Briefvorlagen (RESERV.APT, RESBEST.APT, RECHNUNG.APT) sind nicht geändert und rechnen\n"
            "noch in DM. Vorlagen in Euro liegen auf der Installations-Diskette; kopieren Sie sie in\n"
-           "dieses Verzeichnis, wenn Sie Ihre eigenen nicht selbst anpassen.\n"
-           "Sicherungskopien von vorher (*.RES, *.DM) enthalten noch DM-Beträge.\n";
+           "dieses Verzeichnis, wenn Sie Ihre eigenen nicht selbst anpassen, und tragen Sie dann mit\n"
+           "\"dobrana-vorlage absender\" Ihren Absender ein.\n"
+           "Sicherungskopien von vorher (*.RES, *.DM) enthalten noch DM-Beträge; das Rechnungsjournal\n"
+           "RECHNUNG.JNL nennt bei jeder Rechnung ihre Währung und bleibt, wie es ist.\n";
   }
 
   struct Change {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formats/formula.h"
+#include "formats/sender_format.h"
 #include "tools/vorlage/marks.h"
 #include "tools/vorlage/text_form.h"
 
@@ -18,6 +19,7 @@ constexpr std::string_view kFormulaSection = "{Formeln}";
 constexpr std::string_view kCountLine = " Anzahlzeile:";
 constexpr std::string_view kRestSection = "{Rest}";
 constexpr std::string_view kVerbatim = "wörtlich:";
+constexpr std::string_view kSettingWord = "Absender";
 constexpr size_t kMaxLine = formats::kTemplateLineCapacity;
 // Width, a blank, maximum length, two blanks and the closing blank take 10 of a line's 80.
 constexpr size_t kMaxFormulaText = kMaxLine - 10;
@@ -103,6 +105,23 @@ std::variant<std::string, Refusal> ReadFormulaLine(std::string_view line, size_t
     maxLength = TakeNumberAfter(rest, "Höchstlänge").value_or(-1);
   }
   rest = SkipBlanks(rest);
+  char setting = ' ';
+  if (StartsWith(rest, ",")) {
+    rest = SkipBlanks(rest.substr(1));
+    size_t colon = rest.find(':');
+    std::string_view named = rest.substr(0, colon);
+    if (!StartsWith(named, kSettingWord)) return Refusal{shown, form + "."};
+    named = SkipBlanks(named.substr(kSettingWord.size()));
+    while (!named.empty() && named.back() == ' ') named.remove_suffix(1);
+    const formats::FormulaSetting* known = formats::FindFormulaSetting(named);
+    if (!known) {
+      std::string names;
+      for (const formats::FormulaSetting& f : formats::kFormulaSettings) names += std::string(names.empty() ? "" : ", ") + f.name;
+      return Refusal{shown, "Eine Formel mit Einstellung des Hauses heißt „, Absender " + names + "“."};
+    }
+    setting = known->letter;
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon);
+  }
   if (maxLength < 0 || rest.empty() || rest.front() != ':') return Refusal{shown, form + "."};
   if (width > 255 || maxLength > 255) {
     return Refusal{shown, "Breite und Höchstlänge einer Formel sind Zahlen von 0 bis 255."};
@@ -113,7 +132,10 @@ std::variant<std::string, Refusal> ReadFormulaLine(std::string_view line, size_t
     return Refusal{shown, "Der Formeltext ist " + std::to_string(text->size()) +
                               " Zeichen lang; eine Formel hat höchstens 70 (jeder Platzhalter zählt als eines)."};
   }
-  return formats::EncodeFormulaDefinition({uint8_t(width), uint8_t(maxLength), std::move(*text)});
+  if (setting != ' ' && !formats::SettingNumber(*text)) {
+    return Refusal{shown, "Eine Formel mit Einstellung des Hauses beginnt mit deren Zahl, etwa 1.5*{Personen}."};
+  }
+  return formats::EncodeFormulaDefinition({uint8_t(width), uint8_t(maxLength), std::move(*text), setting});
 }
 
 }  // namespace
@@ -131,9 +153,11 @@ std::string ShowTemplate(const LetterTemplate& t) {
   for (size_t k = 0; k < t.formulaLines.size(); ++k) {
     const std::string& stored = t.formulaLines[k];
     FormulaDefinition f = formats::DecodeFormulaDefinition(stored);
-    if (formats::EncodeFormulaDefinition(f) == stored) {
+    const formats::FormulaSetting* setting = formats::FindFormulaSetting(f.setting);
+    if (formats::EncodeFormulaDefinition(f) == stored && (f.setting == ' ' || setting)) {
       out += FormulaName(k) + " Breite " + std::to_string(f.width) + ", Höchstlänge " + std::to_string(f.maxLength) +
-             ": " + ShowMarked(f.text, MarkSet::kFormula) + "\n";
+             (setting ? ", " + std::string(kSettingWord) + " " + setting->name : std::string()) + ": " +
+             ShowMarked(f.text, MarkSet::kFormula) + "\n";
     } else {
       out += FormulaName(k) + " " + std::string(kVerbatim) + " " + ShowMarked(stored, MarkSet::kFormula) + "\n";
     }

@@ -49,7 +49,9 @@ constexpr const char* kHelp =
     "  {Anrede} {Briefanrede} {Vorname} {Nachname} {Straße} {PLZ Ort} {Telefon} {Fax} {E-Mail}\n"
     "  {Anreisetag} {Anreisemonat} {Anreisejahr} {Abreisetag} {Abreisemonat} {Abreisejahr}\n"
     "  {Nächte} {Preis} {Zusatzbetrag} {Personen} {Appartement} {Appartement-Telefon}\n"
-    "  {Tag heute} {Monat heute} {Jahr heute}   (oder mit ihrem Buchstaben: {A} bis {Z})\n"
+    "  {Tag heute} {Monat heute} {Jahr heute} {Rechnungsnummer} {Anzahlung}\n"
+    "                                 (oder mit ihrem Buchstaben: {A} bis {Z})\n"
+    "  {Absender Straße: Strandweg 1} ein Absenderfeld mit seinem Wert (siehe absender)\n"
     "  {Schrift 1} bis {Schrift 20}   Schrift des Druckers wechseln\n"
     "  {Formel 1} bis {Formel 28}     Formel einsetzen; am Zeilenanfang: Zeile nur drucken, wenn\n"
     "                                 die Bedingung der Formel gilt\n"
@@ -59,12 +61,17 @@ constexpr const char* kHelp =
     "  {}                             nichts; hält Leerzeichen am Zeilenende fest\n"
     "Nach der Zeile {Formeln} folgt je Formel eine Zeile wie\n"
     "  {Formel 1} Breite 5, Höchstlänge 0: {Preis}*{Nächte}+{Zusatzbetrag}\n"
+    "und für eine Einstellung des Hauses, deren Zahl absender am Anfang einsetzt:\n"
+    "  {Formel 2} Breite 5, Höchstlänge 0, Absender Kurtaxe: 1.5*{Personen}*{Nächte}+0.5\n"
     "\n"
     "Absender: setzt die Absenderfelder ({Absender Straße: ...}) aller Briefvorlagen (*.APT) im\n"
     "VERZEICHNIS (ohne Angabe: hier) auf Ihre Werte. Ohne WERTEDATEI fragt es nach jedem Feld;\n"
     "eine WERTEDATEI hat Zeilen wie \"Straße: Strandweg 1\" (Felder: Haus, Straße, PLZ Ort,\n"
     "Telefon, E-Mail, Bankverbindung, Steuernummer). Ein Wert, der nicht in sein Feld passt, wird\n"
     "mit der Länge des Feldes abgelehnt; sonst bleibt jede Vorlage Byte für Byte, wie sie war.\n"
+    "Danach fragt es nach den Einstellungen der Formeln: Umsatzsteuer (j: 7 % in der Rechnung\n"
+    "ausweisen, n: Kleinunternehmer) und Kurtaxe je Person und Nacht (0: keine); in der\n"
+    "WERTEDATEI als \"Umsatzsteuer: 7 %\" oder \"Umsatzsteuer: keine\" und \"Kurtaxe: 1,50\".\n"
     "\n"
     "Rückgabewert: 0 erledigt, 1 Eingabe abgelehnt (nichts geschrieben), 2 falscher Aufruf.\n"
     "Mehr in der Handbuchseite dobrana-vorlage(1).\n";
@@ -285,9 +292,54 @@ std::map<uint8_t, std::string> CurrentSenderValues(const std::vector<TemplateFil
   return values;
 }
 
+// A house setting as typed ("7 %", "nein", "1,50") as the number its formulas begin with.
+std::optional<std::string> SettingNumberOf(const formats::FormulaSetting& setting, std::string_view typed,
+                                           std::string& error) {
+  std::string text(SkipBlanks(typed));
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  for (char& c : text) c = char(std::tolower(uint8_t(c)));
+  if (setting.letter == formats::setting::kVat) {
+    for (const char* yes : {"j", "ja", "7", "7 %", "7%", "1"})
+      if (text == yes) return std::string("1");
+    for (const char* no : {"n", "nein", "keine", "0", "kleinunternehmer"})
+      if (text == no) return std::string("0");
+    error = "Umsatzsteuer: j (7 % in der Rechnung ausweisen) oder n (Kleinunternehmer, keine Umsatzsteuer).";
+    return std::nullopt;
+  }
+  for (char& c : text)
+    if (c == ',') c = '.';
+  size_t dot = text.find('.');
+  bool digits = !text.empty() && text.find_first_not_of("0123456789.") == std::string::npos &&
+                text.find('.', dot == std::string::npos ? dot : dot + 1) == std::string::npos && text.front() != '.' &&
+                text.back() != '.' && text.size() <= 6;
+  if (!digits) {
+    error = "Kurtaxe: ein Betrag in Euro je Person und Nacht wie 1,50; 0 für keine.";
+    return std::nullopt;
+  }
+  return text;
+}
+
+// The settings the templates' formulas hold now, by letter: in the first formula that has it.
+std::map<char, std::string> CurrentSettings(const std::vector<TemplateFile>& files) {
+  std::map<char, std::string> values;
+  for (const TemplateFile& file : files) {
+    for (const std::string& line : file.letterTemplate.formulaLines) {
+      formats::FormulaDefinition d = formats::DecodeFormulaDefinition(line);
+      if (!formats::FindFormulaSetting(d.setting)) continue;
+      if (std::optional<std::string> number = formats::SettingNumber(d.text)) values.emplace(d.setting, *number);
+    }
+  }
+  return values;
+}
+
+struct SenderValues {
+  std::map<uint8_t, std::string> fields;
+  std::map<char, std::string> settings;
+};
+
 // The values of a text file: "Straße: Strandweg 1", one a line; "#" begins a comment line.
-std::variant<std::map<uint8_t, std::string>, Refusal> ReadSenderText(std::string_view text) {
-  std::map<uint8_t, std::string> values;
+std::variant<SenderValues, Refusal> ReadSenderText(std::string_view text) {
+  SenderValues values;
   std::vector<std::string_view> lines = TextLines(text);
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string_view line = SkipBlanks(lines[i]);
@@ -297,26 +349,36 @@ std::variant<std::map<uint8_t, std::string>, Refusal> ReadSenderText(std::string
     std::string_view name = colon == std::string_view::npos ? line : line.substr(0, colon);
     while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
     const formats::SenderField* field = formats::FindSenderField(name);
-    if (colon == std::string_view::npos || !field) {
+    const formats::FormulaSetting* setting = formats::FindFormulaSetting(name);
+    if (colon == std::string_view::npos || (!field && !setting)) {
       std::string known;
       for (const formats::SenderField& f : formats::kSenderFields) known += std::string(known.empty() ? "" : ", ") + f.name;
+      for (const formats::FormulaSetting& f : formats::kFormulaSettings) known += std::string(", ") + f.name;
       return Refusal{shown, "Eine Zeile lautet „Feld: Wert“; die Felder heißen " + known + "."};
     }
     std::string_view value = SkipBlanks(line.substr(colon + 1));
     while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
     std::string message;
+    if (setting) {
+      std::optional<std::string> number = SettingNumberOf(*setting, value, message);
+      if (!number) return Refusal{shown, message};
+      values.settings[setting->letter] = *number;
+      continue;
+    }
     std::optional<std::string> bytes = SenderValueBytes(*field, value, message);
     if (!bytes) return Refusal{shown, message};
-    values[field->number] = *bytes;
+    values.fields[field->number] = *bytes;
   }
   return values;
 }
 
 // Asks for every field but the house name (INSTALL wrote that, and DOBRANA's configuration has it);
 // an empty answer keeps the value, "-" empties it.
-std::optional<std::map<uint8_t, std::string>> AskSenderValues(const std::map<uint8_t, std::string>& current,
-                                                              std::istream& in, std::ostream& out) {
-  std::map<uint8_t, std::string> values;
+std::optional<SenderValues> AskSenderValues(const std::map<uint8_t, std::string>& current,
+                                            const std::map<char, std::string>& currentSettings, std::istream& in,
+                                            std::ostream& out) {
+  SenderValues asked;
+  std::map<uint8_t, std::string>& values = asked.fields;
   out << "Absender der Briefe. Eingabe leer: der Wert bleibt; \"-\": das Feld bleibt leer.\n";
   for (const formats::SenderField& field : formats::kSenderFields) {
     if (field.number == formats::sender::kHouse) continue;
@@ -344,7 +406,31 @@ std::optional<std::map<uint8_t, std::string>> AskSenderValues(const std::map<uin
       out << message << "\n";
     }
   }
-  return values;
+  // The house's settings, where the templates have formulas for them.
+  for (const formats::FormulaSetting& setting : formats::kFormulaSettings) {
+    auto now = currentSettings.find(setting.letter);
+    if (now == currentSettings.end()) continue;
+    const bool vat = setting.letter == formats::setting::kVat;
+    std::string shown = vat ? (now->second == "0" ? "n" : "j") : now->second;
+    for (;;) {
+      out << (vat ? "Umsatzsteuer: j = 7 % in der Rechnung ausweisen, n = Kleinunternehmer (§ 19 UStG)"
+                  : "Kurtaxe je Person und Nacht in EUR, 0 = keine")
+          << " [" << shown << "]: " << std::flush;
+      std::string answer;
+      if (!std::getline(in, answer)) {
+        out << "\n";
+        return std::nullopt;
+      }
+      if (SkipBlanks(answer).empty() || SkipBlanks(answer) == "\r") break;
+      std::string message;
+      if (std::optional<std::string> number = SettingNumberOf(setting, answer, message)) {
+        asked.settings[setting.letter] = *number;
+        break;
+      }
+      out << message << "\n";
+    }
+  }
+  return asked;
 }
 
 int FillSenderBlock(const std::string& directory, const std::optional<std::string>& valuesPath, std::istream& in,
@@ -352,11 +438,12 @@ int FillSenderBlock(const std::string& directory, const std::optional<std::strin
   std::optional<std::vector<TemplateFile>> files = ReadTemplates(directory, error);
   if (!files) return kExitRefused;
   std::map<uint8_t, std::string> current = CurrentSenderValues(*files);
-  if (current.empty()) {
+  std::map<char, std::string> currentSettings = CurrentSettings(*files);
+  if (current.empty() && currentSettings.empty()) {
     return Refuse(error, "Keine Briefvorlage in " + directory +
                              " hat Absenderfelder ({Absender Straße: ...}); nichts geschrieben.");
   }
-  std::map<uint8_t, std::string> values;
+  SenderValues values;
   if (valuesPath) {
     std::optional<std::string> text = ReadFile(*valuesPath, error);
     if (!text) return kExitRefused;
@@ -367,7 +454,7 @@ int FillSenderBlock(const std::string& directory, const std::optional<std::strin
     }
     values = std::get<0>(std::move(read));
   } else {
-    std::optional<std::map<uint8_t, std::string>> asked = AskSenderValues(current, in, out);
+    std::optional<SenderValues> asked = AskSenderValues(current, currentSettings, in, out);
     if (!asked) return Refuse(error, "Die Eingabe endete vor dem letzten Feld; nichts geschrieben.");
     values = std::move(*asked);
   }
@@ -376,8 +463,19 @@ int FillSenderBlock(const std::string& directory, const std::optional<std::strin
   std::vector<std::pair<const TemplateFile*, std::string>> changed;
   for (const TemplateFile& file : *files) {
     formats::LetterTemplate filled = file.letterTemplate;
+    for (std::string& line : filled.formulaLines) {
+      formats::FormulaDefinition d = formats::DecodeFormulaDefinition(line);
+      auto setting = values.settings.find(d.setting);
+      if (setting == values.settings.end()) continue;
+      std::optional<std::string> text = formats::WithSettingNumber(d.text, setting->second);
+      if (!text) continue;  // a formula that no longer begins with its number is left as it is
+      d.text = *text;
+      line = formats::EncodeFormulaDefinition(d);
+      if (line.size() > formats::kTemplateLineCapacity)
+        return Refuse(error, file.name + ": eine Formel wäre mit diesem Wert länger als 80 Zeichen. Nichts geschrieben.");
+    }
     for (size_t i = 0; i < filled.body.size(); ++i) {
-      filled.body[i] = formats::FillSenderFields(filled.body[i], values);
+      filled.body[i] = formats::FillSenderFields(filled.body[i], values.fields);
       if (filled.body[i].size() > formats::kTemplateLineCapacity) {
         return Refuse(error, file.name + ", Zeile " + std::to_string(i + 1) + ": mit diesen Werten wäre sie " +
                                  std::to_string(filled.body[i].size()) +

@@ -28,7 +28,7 @@ TEST(Marks, BytesAndTheirText) {
        "Gr\x81\xE1"
        "e \x84\x94\x8E\x99\x9A ",
        "Grüße äöÄÖÜ {}"},
-      {MarkSet::kBody, "\x08\x0D\x1B", "◘♪←"},  // not placeholders: printed as they are
+      {MarkSet::kBody, "\x08\x0D\x1B", "{Rechnungsnummer}{Anzahlung}←"},  // ESC is no placeholder
       {MarkSet::kFormula, "\x12*\x11\xF3\x9C\xB1", "{Preis}*{Nächte}≤£▒"},
       {MarkSet::kPlain, "\x04\xE2\xFE", "♦Γ■"},
       // Sender fields: their number as a run of invisible bytes, the value, one invisible byte.
@@ -62,7 +62,7 @@ TEST(Marks, RefusedTexts) {
       {MarkSet::kBody, "20 °C", "Das Zeichen „°“ steht hier für {Formel 23}"},
       {MarkSet::kBody, "♥", "steht hier für {Vorname}"},
       {MarkSet::kBody, "{Nachnahme}", "Unbekannte Marke {Nachnahme}."},
-      {MarkSet::kBody, "{H}", "Unbekannte Marke {H}."},
+      {MarkSet::kBody, "{Ä}", "Unbekannte Marke {Ä}."},
       {MarkSet::kBody, "{Nachname", "ist nicht mit } geschlossen"},
       {MarkSet::kBody, "{Nach{name}", "ist nicht mit } geschlossen"},
       {MarkSet::kBody, "{Schrift 21}", "{Schrift 21}: es gibt die Schriften 1 bis 20."},

@@ -9,6 +9,7 @@
 
 #include "letter_fixture.h"
 #include "printing/print_letter.h"
+#include "tools/vorlage/vorlage.h"
 #include "printing/xms.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/start.h"
@@ -43,10 +44,19 @@ class SampleLetterTest : public ::testing::Test {
 
   // The demo house's printer settings and the invoice of `set` ("" for euro, "DM/"), a guest and
   // the stay of 12 to 26 July 1997 (14 nights); the printed lines without the blanks at their ends.
-  std::vector<std::string> PrintInvoice(const std::string& set, uint16_t price, uint16_t extra) {
+  // `settings`: lines for dobrana-vorlage absender ("Kurtaxe: 1,50"), none: the letter as it comes.
+  std::vector<std::string> PrintInvoice(const std::string& set, uint16_t price, uint16_t extra,
+                                        const printing::LetterExtras& extras = {}, const std::string& settings = "") {
     fs::copy_file(fs::path(DOBRANA_DIST_DIR) / "DRUCKER.KNF", "DRUCKER.KNF", fs::copy_options::overwrite_existing);
     fs::copy_file(fs::path(DOBRANA_DIST_DIR) / (set + "RECHNUNG.APT"), "RECHNUNG.APT",
                   fs::copy_options::overwrite_existing);
+    if (!settings.empty()) {
+      std::ofstream("werte.txt") << settings;
+      std::ostringstream out, error;
+      std::vector<std::string> arguments = {"absender", directory_, "werte.txt"};
+      std::istringstream none;
+      EXPECT_EQ(vorlage::RunVorlage(arguments, none, out, error), 0) << error.str();
+    }
     fs::remove("LPT1.PRN");
     addresses::AddressFile addressFile(pc_.machine.files(), "ADRESSEN.DAT");
     EXPECT_TRUE(addressFile.Init());
@@ -72,7 +82,7 @@ class SampleLetterTest : public ::testing::Test {
     printing::XmsAccess xms = printing::XmsInit(pc_.machine);
     printing::PrinterDriverLayer drivers;
     printing::GraphicsPrinter g{tk_, xms, drivers};
-    EXPECT_TRUE(printing::PrintLetter(g, addressFile, "RECHNUNG", stay, 2));
+    EXPECT_TRUE(printing::PrintLetter(g, addressFile, "RECHNUNG", stay, 2, extras));
     // The job is written out when the program waits for a key.
     EXPECT_TRUE(pc_.RunUntilInputWait([&] { toolkit::WaitForKey(tk_); }));
 
@@ -83,6 +93,12 @@ class SampleLetterTest : public ::testing::Test {
       size_t end = printed.find("\r\n", start);
       if (end == std::string::npos) end = printed.size();
       std::string line = printed.substr(start, end - start);
+      // A line beyond the 80 columns of the sheet, blanks and all, makes the printer wrap it: the
+      // page would run over onto a second sheet.
+      std::string shown = line;
+      for (std::string_view font : {"\x1B\x45", "\x1B\x46"})
+        for (size_t at; (at = shown.find(font)) != std::string::npos;) shown.erase(at, font.size());
+      EXPECT_LE(shown.size(), 80u) << line;
       line.erase(line.find_last_not_of(' ') + 1);
       lines.push_back(line);
       start = end + 2;
@@ -91,6 +107,7 @@ class SampleLetterTest : public ::testing::Test {
   }
 
   static void ExpectLines(const std::vector<std::string>& printed, const std::vector<std::string>& expected) {
+
     for (const std::string& line : expected) {
       EXPECT_NE(std::find(printed.begin(), printed.end(), line), printed.end()) << "missing: " << line;
     }
@@ -117,49 +134,75 @@ std::string Amounts(const std::string& label, int first, int second = -1) {
 
 TEST_F(SampleLetterTest, InvoiceOfAHouseInEuro) {
   // 14 nights at 55 EUR are 770 EUR, 770 * 1.95583 = 1505.99 DM; the cleaning 45 EUR = 88.01 DM;
-  // 815 EUR in all = 1594.00 DM; 30 % of 815 are 244.5, rounded up 245 paid, 570 left.
-  std::vector<std::string> printed = PrintInvoice("", 55, 45);
+  // 815 EUR in all = 1594.00 DM; the deposit the house asks for, 200 EUR, leaves 615.
+  std::vector<std::string> printed = PrintInvoice("", 55, 45, {"2027-0042", 200});
   ExpectLines(printed, {
+                           kMargin + "[Haus]",
+                           kMargin + "[Stra\xE1" "e]",
                            kMargin + "Herrn",
                            kMargin + "Hans Albrecht",
                            kMargin + "80331 M\x81nchen",
-                           kMargin + "\x1B\x45Rechnung\x1B\x46",
+                           kMargin + "\x1B\x45Rechnung Nr. 2027-0042\x1B\x46",
                            kMargin + "Sehr geehrter Herr Albrecht !",
-                           kMargin + "im Appartement Nr. 3 vom 12.7.1997 bis 26.7.1997",
+                           kMargin + "Ihnen die Unterkunft im Appartement Nr. 3 f\x81r 2 Personen,",
+                           kMargin + "Leistungszeitraum 12.7.1997 bis 26.7.1997:",
                            kMargin + std::string(49, ' ') + "EUR" + std::string(10, ' ') + "DM",
                            Amounts("14 N\x84"
                                    "chte zu je   55 EUR",
                                    770, 1506),
                            Amounts("Endreinigung", 45, 88),
                            Amounts("Gesamtbetrag", 815, 1594),
-                           Amounts("abz\x81glich Ihrer Anzahlung", 245),
-                           Amounts("noch zu zahlen", 570),
+                           Amounts("abz\x81glich der erbetenen Anzahlung", 200),
+                           Amounts("noch zu zahlen", 615),
+                           kMargin + "Als Kleinunternehmer im Sinne von Paragraph 19 des Umsatzsteuer-",
+                           kMargin + "[Bankverbindung]",
                        });
+  auto count = [](const std::vector<std::string>& lines, std::string_view text) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  EXPECT_EQ(count(printed, "Kurtaxe"), 0);  // none set
+  EXPECT_EQ(count(printed, "7 % Umsatzsteuer"), 0);
   EXPECT_EQ(printed.size(), 67u);  // the page length of the demo printer: a sheet of the PDF printer
 
+  // The owner charges VAT and a tourist tax of 1.50 EUR: 2 persons x 14 nights are 42 EUR (82 DM),
+  // 857 EUR in all; the 815 EUR of the flat hold 761.68 net (762) and 53.32 of VAT (53).
+  printed = PrintInvoice("", 55, 45, {"2027-0043", 0}, "Umsatzsteuer: 7 %\nKurtaxe: 1,50\n");
+  ExpectLines(printed, {
+                           Amounts("Kurtaxe 2 Pers. x 14 N\x84" "chte", 42, 82),
+                           Amounts("Gesamtbetrag", 857, 1676),
+                           Amounts("darin Unterkunft netto", 762),
+                           Amounts("darin 7 % Umsatzsteuer", 53),
+                           Amounts("noch zu zahlen", 857),
+                           kMargin + "Die Kurtaxe erheben wir f\x81r die Gemeinde, ohne Umsatzsteuer.",
+                       });
+  EXPECT_EQ(count(printed, "Kleinunternehmer"), 0);
+  EXPECT_EQ(count(printed, "Anzahlung"), 0);  // the house asks for none
+  EXPECT_EQ(printed.size(), 67u);
+
   // Without a cleaning its line is left out, and the page prints one more line at its end.
-  std::vector<std::string> withoutCleaning = PrintInvoice("", 55, 0);
-  EXPECT_EQ(std::count_if(withoutCleaning.begin(), withoutCleaning.end(),
-                          [](const std::string& l) { return l.find("Endreinigung") != std::string::npos; }),
-            0);
-  ExpectLines(withoutCleaning, {Amounts("Gesamtbetrag", 770, 1506), Amounts("abz\x81glich Ihrer Anzahlung", 231),
-                                Amounts("noch zu zahlen", 539)});
+  std::vector<std::string> withoutCleaning = PrintInvoice("", 55, 0, {"2027-0044", 200});
+  EXPECT_EQ(count(withoutCleaning, "Endreinigung"), 0);
+  ExpectLines(withoutCleaning, {Amounts("Gesamtbetrag", 770, 1506), Amounts("noch zu zahlen", 570)});
   EXPECT_EQ(withoutCleaning.size(), 67u);
 }
 
 TEST_F(SampleLetterTest, InvoiceOfAHouseInDM) {
   // 14 nights at 110 DM are 1540 DM = 787.39 EUR; the cleaning 85 DM = 43.46 EUR; 1625 DM in all
-  // = 830.85 EUR; 30 % of 1625 are 487.5, rounded up 488 paid, 1137 left.
-  ExpectLines(PrintInvoice("DM/", 110, 85), {
-                                                kMargin + std::string(50, ' ') + "DM" + std::string(9, ' ') + "EUR",
-                                                Amounts("14 N\x84"
-                                                        "chte zu je  110 DM",
-                                                        1540, 787),
-                                                Amounts("Endreinigung", 85, 43),
-                                                Amounts("Gesamtbetrag", 1625, 831),
-                                                Amounts("abz\x81glich Ihrer Anzahlung", 488),
-                                                Amounts("noch zu zahlen", 1137),
-                                            });
+  // = 830.85 EUR; a deposit of 400 DM leaves 1225. The tourist tax is set in euros: 2 x 14 x 1.50
+  // EUR are 42 EUR, 82.14 DM.
+  ExpectLines(PrintInvoice("DM/", 110, 85, {"1999-0001", 400}),
+              {
+                  kMargin + std::string(50, ' ') + "DM" + std::string(9, ' ') + "EUR",
+                  Amounts("14 N\x84"
+                          "chte zu je  110 DM",
+                          1540, 787),
+                  Amounts("Endreinigung", 85, 43),
+                  Amounts("Gesamtbetrag", 1625, 831),
+                  Amounts("abz\x81glich der erbetenen Anzahlung", 400),
+                  Amounts("noch zu zahlen", 1225),
+              });
+  ExpectLines(PrintInvoice("DM/", 110, 85, {"1999-0002", 0}, "Kurtaxe: 1.5\n"),
+              {Amounts("Kurtaxe 2 Pers. x 14 N\x84" "chte", 82, 42), Amounts("Gesamtbetrag", 1707, 873)});
 }
 
 }  // namespace

@@ -226,6 +226,48 @@ TEST_F(SenderTest, AsksForEachFieldAndWritesItIntoEveryTemplate) {
   EXPECT_NE(out_.str().find("nichts geändert"), std::string::npos);
 }
 
+// The house's settings live in formulas that begin with their number: the tax form chooses lines
+// by a condition, the tourist tax is a rate the formulas reckon with.
+TEST_F(SenderTest, TaxFormAndTouristTaxAreTheNumbersTheirFormulasBeginWith) {
+  Write("rechnung.txt",
+        "{Formel 1}USt.\n{Formel 2}Kleinunternehmer\n{Formel 3}Kurtaxe {Formel 4}\n{Formeln}\n"
+        "{Formel 1} Breite 0, Höchstlänge 0, Absender Umsatzsteuer: 0=1\n"
+        "{Formel 2} Breite 0, Höchstlänge 0, Absender Umsatzsteuer: 0=0\n"
+        "{Formel 3} Breite 0, Höchstlänge 0, Absender Kurtaxe: 0>0\n"
+        "{Formel 4} Breite 6, Höchstlänge 0, Absender Kurtaxe: 0*{Personen}*{Nächte}+0.5\n");
+  ASSERT_EQ(Run({"schreiben", Path("rechnung.txt"), Path("STEUER.APT")}), kExitDone) << error_.str();
+  formats::FormulaDefinition stored =
+      formats::DecodeFormulaDefinition(formats::DecodeTemplate(Read("STEUER.APT")).letterTemplate.formulaLines[3]);
+  EXPECT_EQ(stored.setting, 'K');  // column 4, which the letters do not read
+  // Asked after the sender fields; the current values are offered.
+  ASSERT_EQ(Ask("\n\n\n\n\n\nvielleicht\nj\n1,50\n", {dir_.string()}), kExitDone) << error_.str();
+  EXPECT_NE(out_.str().find("Umsatzsteuer: j = 7 % in der Rechnung ausweisen, n = Kleinunternehmer (§ 19 UStG) [n]: "),
+            std::string::npos)
+      << out_.str();
+  EXPECT_NE(out_.str().find("Umsatzsteuer: j (7 % in der Rechnung ausweisen) oder n"), std::string::npos);
+  EXPECT_NE(out_.str().find("Kurtaxe je Person und Nacht in EUR, 0 = keine [0]: "), std::string::npos);
+  EXPECT_EQ(Shown("STEUER.APT"),
+            "{Formel 1}USt.\n{Formel 2}Kleinunternehmer\n{Formel 3}Kurtaxe {Formel 4}\n{Formeln}\n"
+            "{Formel 1} Breite 0, Höchstlänge 0, Absender Umsatzsteuer: 1=1\n"
+            "{Formel 2} Breite 0, Höchstlänge 0, Absender Umsatzsteuer: 1=0\n"
+            "{Formel 3} Breite 0, Höchstlänge 0, Absender Kurtaxe: 1.50>0\n"
+            "{Formel 4} Breite 6, Höchstlänge 0, Absender Kurtaxe: 1.50*{Personen}*{Nächte}+0.5\n");
+  Write("werte.txt", "Umsatzsteuer: Kleinunternehmer\nKurtaxe: 0\n");
+  ASSERT_EQ(Ask("", {dir_.string(), Path("werte.txt")}), kExitDone) << error_.str();
+  EXPECT_NE(Shown("STEUER.APT").find("Absender Umsatzsteuer: 0=1\n"), std::string::npos);
+  EXPECT_NE(Shown("STEUER.APT").find("Absender Kurtaxe: 0*{Personen}"), std::string::npos);
+  for (const char* wrong : {"Kurtaxe: 1,5,0\n", "Kurtaxe: -1\n", "Umsatzsteuer: 19 %\n"}) {
+    Write("werte.txt", wrong);
+    EXPECT_EQ(Ask("", {dir_.string(), Path("werte.txt")}), kExitRefused) << wrong;
+  }
+  // A setting formula must begin with its number; an unknown setting is named.
+  for (const char* text : {"{Formel 1}x\n{Formeln}\n{Formel 1} Breite 0, Höchstlänge 0, Absender Kurtaxe: {Personen}>0\n",
+                           "{Formel 1}x\n{Formeln}\n{Formel 1} Breite 0, Höchstlänge 0, Absender Ort: 1>0\n"}) {
+    Write("falsch.txt", text);
+    EXPECT_EQ(Run({"schreiben", Path("falsch.txt"), Path("FALSCH.APT")}), kExitRefused) << text;
+  }
+}
+
 TEST_F(SenderTest, ValuesFromAFileAndWhatIsRefused) {
   Write("werte.txt", "# mein Absender\nHaus: Haus am Deich\nSteuernummer: USt-IdNr. DE123456789\n");
   ASSERT_EQ(Ask("", {dir_.string(), Path("werte.txt")}), kExitDone) << error_.str();
