@@ -120,10 +120,10 @@ void StartToTheMainMenu(benchmark::State& state) {
     state.ResumeTiming();
     const bool waiting = pc->RunUntilInputWait([&] {
       dobrana::StartUp(*d);
-      dobrana::WelcomeScreen(*d);
+      dobrana::WelcomeScreen(d->tk, d->programSettings(), d->session());
       dobrana::OpenDataFiles(*d);
       dobrana::RemindersAndYearEnd(*d);
-      dobrana::DrawMainMenu(*d);
+      dobrana::DrawMainMenu(d->tk, d->programSettings());
       dobrana::RunMainMenu(*d);
     });
     state.PauseTiming();

@@ -130,7 +130,7 @@ DateRecord& LetterDate(reservations::ReservationRecord& stay, LetterKind kind) {
 }
 
 bool PrintOrExportLetter(LetterDesk& desk, reservations::ReservationRecord& stay, LetterKind kind, bool append) {
-  printing::LetterExtras extras{{}, desk.downPayment};
+  printing::LetterExtras extras{{}, desk.downPayment, std::nullopt};
   if (kind == kInvoice) {
     std::optional<std::string> number = InvoiceNumberFor(desk, stay);
     if (!number) {
@@ -138,6 +138,8 @@ bool PrintOrExportLetter(LetterDesk& desk, reservations::ReservationRecord& stay
       return false;
     }
     extras.invoiceNumber = *number;
+    // A copy of an invoice is dated as the invoice, the date its number's year comes from.
+    if (stay.invoiceDate.day != 0) extras.date = stay.invoiceDate;
   }
   bool exported = false;
   if (desk.printMode & kExportForWordProcessor) {

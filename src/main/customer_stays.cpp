@@ -36,10 +36,10 @@ struct FileChange {
 
 // The changed files, each written as a whole new file in place of the old, inside the crash
 // marker's section: a kill leaves every file old or new, and the marker tells the next start.
-void WriteChanges(Dobrana& d, const std::vector<FileChange>& changes) {
+void WriteChanges(const StayFiles& parts, const std::vector<FileChange>& changes) {
   if (changes.empty()) return;
-  pc::DosFiles& files = d.machine.files();
-  RunCriticalSection(files, d.configurationPath, [&] {
+  pc::DosFiles& files = parts.files;
+  RunCriticalSection(files, parts.settings.configurationPath, [&] {
     for (const FileChange& change : changes) files.Replace(change.path, change.bytes);
   });
 }
@@ -52,7 +52,7 @@ void CollectChange(pc::DosFiles& files, std::vector<FileChange>& changes, const 
   if (replace(bytes)) changes.push_back({path, std::move(bytes)});
 }
 
-bool YearEndFileInUse(const Dobrana& d) { return d.dataFileSet == DataFileSet::Protected; }
+bool YearEndFileInUse(const StayFiles& parts) { return parts.session.dataFileSet == DataFileSet::Protected; }
 
 }  // namespace
 
@@ -71,46 +71,46 @@ bool ReplaceInRecords(std::string& bytes, size_t recordSize, size_t numberAt, si
   return changed;
 }
 
-void RenameCustomerStays(Dobrana& d, std::string_view customerNumber, std::string_view surname) {
+void RenameCustomerStays(const StayFiles& parts, std::string_view customerNumber, std::string_view surname) {
   const std::string stored(surname.substr(0, formats::kSurnameLength));
-  for (reservations::ReservationRecord& r : d.reservations)
+  for (reservations::ReservationRecord& r : parts.data.reservations)
     if (r.customerNumber == customerNumber) r.surname = stored;
   std::vector<FileChange> changes;
-  CollectChange(d.machine.files(), changes, d.files.reservationFile, [&](std::string& bytes) {
+  CollectChange(parts.files, changes, parts.data.files.reservationFile, [&](std::string& bytes) {
     return ReplaceInRecords(bytes, kReservationSize, kReservationNumberAt, kReservationSurnameAt, customerNumber, stored);
   });
-  if (YearEndFileInUse(d))
-    CollectChange(d.machine.files(), changes, d.files.yearEndFile, [&](std::string& bytes) {
+  if (YearEndFileInUse(parts))
+    CollectChange(parts.files, changes, parts.data.files.yearEndFile, [&](std::string& bytes) {
       return ReplaceInRecords(bytes, kYearEndSize, kYearEndNumberAt, kYearEndSurnameAt, customerNumber, stored);
     });
-  WriteChanges(d, changes);
+  WriteChanges(parts, changes);
 }
 
-void ForgetDeletedCustomer(Dobrana& d, std::string_view customerNumber) {
-  if (!YearEndFileInUse(d)) return;
+void ForgetDeletedCustomer(const StayFiles& parts, std::string_view customerNumber) {
+  if (!YearEndFileInUse(parts)) return;
   std::vector<FileChange> changes;
-  CollectChange(d.machine.files(), changes, d.files.yearEndFile, [&](std::string& bytes) {
+  CollectChange(parts.files, changes, parts.data.files.yearEndFile, [&](std::string& bytes) {
     return ReplaceInRecords(bytes, kYearEndSize, kYearEndNumberAt, kYearEndNumberAt, customerNumber, formats::kDeletedCustomerNumber);
   });
-  WriteChanges(d, changes);
+  WriteChanges(parts, changes);
 }
 
-addresses::CustomerStays CustomerStaysOf(Dobrana& d) {
+addresses::CustomerStays CustomerStaysOf(const StayFiles& parts) {
   addresses::CustomerStays stays;
-  stays.hasStay = [&d](std::string_view customerNumber) {
-    for (const reservations::ReservationRecord& r : d.reservations)
+  stays.hasStay = [parts](std::string_view customerNumber) {
+    for (const reservations::ReservationRecord& r : parts.data.reservations)
       if (r.customerNumber == customerNumber) return true;
-    if (!d.machine.files().Exists(d.files.reservationFile)) return false;
-    const std::string bytes = d.machine.files().Read(d.files.reservationFile);
+    if (!parts.files.Exists(parts.data.files.reservationFile)) return false;
+    const std::string bytes = parts.files.Read(parts.data.files.reservationFile);
     for (size_t at = 0; at + kReservationSize <= bytes.size(); at += kReservationSize)
       if (TextAt(std::string_view(bytes).substr(at, kReservationSize), kReservationNumberAt) == customerNumber)
         return true;
     return false;
   };
-  stays.surnameChanged = [&d](std::string_view customerNumber, std::string_view surname) {
-    RenameCustomerStays(d, customerNumber, surname);
+  stays.surnameChanged = [parts](std::string_view customerNumber, std::string_view surname) {
+    RenameCustomerStays(parts, customerNumber, surname);
   };
-  stays.deleted = [&d](std::string_view customerNumber) { ForgetDeletedCustomer(d, customerNumber); };
+  stays.deleted = [parts](std::string_view customerNumber) { ForgetDeletedCustomer(parts, customerNumber); };
   return stays;
 }
 

@@ -11,6 +11,7 @@
 #include "addresses/address_file.h"
 #include "main/configuration.h"
 #include "main/data_files.h"
+#include "main/letter_desk.h"
 #include "main/save_policy.h"
 #include "main/state.h"
 #include "desk/letter_output.h"
@@ -35,6 +36,7 @@ struct Dobrana : Session, ProgramSettings, DataFiles, LetterServices {
   ProgramSettings& programSettings() { return *this; }
   DataFiles& dataFiles() { return *this; }
   LetterServices& letterServices() { return *this; }
+  LetterParts letterParts() { return {tk, *this, *this, *this, *this}; }
 
   pc::Machine& machine;
   toolkit::Toolkit tk;
@@ -46,12 +48,16 @@ struct Dobrana : Session, ProgramSettings, DataFiles, LetterServices {
 void RunDobrana(pc::Machine& machine);
 
 // The steps of the run, each usable on its own by the tests.
-void StartUp(Dobrana& d);        // up to the welcome screen
-void WelcomeScreen(Dobrana& d);  // greets, reads the codeword, sets the data-file set
+// StartUp, OpenDataFiles, RunMainMenu, EndProgram and RemindersAndYearEnd compose every part of
+// the run (the machine, the settings, the session, the data files, the letter services) and take
+// the whole; the screens under them are given the parts they work on.
+void StartUp(Dobrana& d);  // up to the welcome screen
+// Greets, reads the codeword, sets the session's data-file set.
+void WelcomeScreen(toolkit::Toolkit& tk, const ProgramSettings& settings, Session& session);
 void OpenDataFiles(Dobrana& d);  // address file and reservation list of the set
-void DrawMainMenu(Dobrana& d);
+void DrawMainMenu(toolkit::Toolkit& tk, const ProgramSettings& settings);
 void RunMainMenu(Dobrana& d);  // until the exit is confirmed
-bool ConfirmExit(Dobrana& d);
+bool ConfirmExit(toolkit::Toolkit& tk);
 void EndProgram(Dobrana& d);  // saves the list once the data files are open, resets the screen
 
 // After the list is loaded: the arrival and departure reminders, then the year-end accounting at
@@ -60,29 +66,22 @@ void RemindersAndYearEnd(Dobrana& d);
 // The codeword typed at the cursor: up to 30 characters until Return, each shown as "*".
 std::string ReadCodeword(toolkit::Toolkit& tk);
 
-// The letters of a stay as this run produces them: its print mode, deposit, currency and date,
-// the export-started flags (exportedLetters) and the printer with the letterhead. For every way a
-// letter is produced: `letters::ProduceLetter(desk, stay, letters::kInvoice)` for the invoice at
-// departure, for instance.
-letters::LetterDesk LetterDeskOf(Dobrana& d);
-// The letters' parts of the reservation table: "B" and the question after a changed row.
-void PlugInLetters(Dobrana& d);
-
 // Menu entry 2: the reservation table on page 0.
-void RunReservationScreen(Dobrana& d);
+void RunReservationScreen(toolkit::Toolkit& tk, const Session& session, const ProgramSettings& settings,
+                          DataFiles& data, const reservations::TablePlugs& plugs);
 // Menu entry 3: the letters menu on the menu page.
-void RunLettersMenu(Dobrana& d);
+void RunLettersMenu(const LetterParts& parts);
 // Menu entry 6: the external editor on the documents of the letters exported in this run.
-void RunEditorOnExportedLetters(Dobrana& d);
+void RunEditorOnExportedLetters(toolkit::Toolkit& tk, const ProgramSettings& settings, LetterServices& services);
 // Start-up, after the reminders: the documents of an invoice they exported, when the switch
 // "Ext. Editor Sofortstart" is on.
-void OpenDocumentsOfTheReminders(Dobrana& d);
+void OpenDocumentsOfTheReminders(toolkit::Toolkit& tk, const ProgramSettings& settings, LetterServices& services);
 // The directory the data files are in, as the host names it, ending in "/".
-std::string WorkingDirectory(const Dobrana& d);
+std::string WorkingDirectory(toolkit::Toolkit& tk);
 
-void NoAddressesNotice(Dobrana& d);
-void NoReservationsNotice(Dobrana& d);
-void NoPrintJobsNotice(Dobrana& d);
+void NoAddressesNotice(toolkit::Toolkit& tk);
+void NoReservationsNotice(toolkit::Toolkit& tk);
+void NoPrintJobsNotice(toolkit::Toolkit& tk);
 
 // Menu entry 4: the settings in a form over the menu, each change written to DOBRANA.KNF at once.
 void ConfigurationScreen(toolkit::Toolkit& tk, const Session& session, ProgramSettings& settings);

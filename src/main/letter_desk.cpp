@@ -1,31 +1,35 @@
 // How this run produces letters: the desk of the dispatcher and the table's plug points.
-#include "main/dobrana.h"
+#include "main/letter_desk.h"
+
+#include "main/configuration.h"
 #include "settings/printer_settings.h"
 
 namespace dobrana {
 
-letters::LetterDesk LetterDeskOf(Dobrana& d) {
+letters::LetterDesk LetterDeskOf(const LetterParts& parts) {
   // An export needs the flats' telephones as much as a printout needs the printer: the defaults
   // are there before the first letter either way.
-  settings::EnsurePrinterSettings(d.machine.files());
+  settings::EnsurePrinterSettings(parts.tk.machine.files());
   return letters::LetterDesk{
-      d.tk,
-      *d.addressFile,
-      d.today,
-      uint8_t(d.configuration.flags & flag::kPrintModes),
-      d.configuration.depositAmount,
-      d.currencyText,
-      d.exportedLetters,
-      letters::PaperPrinter(printing::GraphicsPrinter{d.tk, d.xms, d.drivers}, *d.addressFile)};
+      parts.tk,
+      *parts.data.addressFile,
+      parts.session.today,
+      uint8_t(parts.settings.configuration.flags & flag::kPrintModes),
+      parts.settings.configuration.depositAmount,
+      parts.settings.currencyText,
+      parts.services.exportedLetters,
+      letters::PaperPrinter(printing::GraphicsPrinter{parts.tk, parts.services.xms, parts.services.drivers},
+                            *parts.data.addressFile)};
 }
 
-void PlugInLetters(Dobrana& d) {
-  d.tablePlugs.chooseLetters = [&d](toolkit::Toolkit&, reservations::ReservationRecord& stay) {
-    letters::LetterDesk desk = LetterDeskOf(d);
+void PlugInLetters(const LetterParts& parts) {
+  parts.services.tablePlugs.chooseLetters = [parts](toolkit::Toolkit&, reservations::ReservationRecord& stay) {
+    letters::LetterDesk desk = LetterDeskOf(parts);
     letters::ChooseLetters(desk, stay);
   };
-  d.tablePlugs.askForLetters = [&d](toolkit::Toolkit&, reservations::ReservationRecord& stay, uint8_t screenRow) {
-    letters::LetterDesk desk = LetterDeskOf(d);
+  parts.services.tablePlugs.askForLetters = [parts](toolkit::Toolkit&, reservations::ReservationRecord& stay,
+                                                    uint8_t screenRow) {
+    letters::LetterDesk desk = LetterDeskOf(parts);
     letters::AskForLetters(desk, stay, screenRow);
   };
 }

@@ -97,7 +97,7 @@ constexpr Hotspot kMenuHotspots[] = {
 };
 
 // A notice window: waits for a key, closes, and gives back the attribute it found.
-void ShowNotice(Dobrana& d, uint8_t x1, uint8_t y1, uint8_t y2, uint8_t frameColour, uint8_t background,
+void ShowNotice(Toolkit& tk, uint8_t x1, uint8_t y1, uint8_t y2, uint8_t frameColour, uint8_t background,
                 uint8_t textColour, std::initializer_list<Title> lines, bool beep) {
   size_t longest = 0;
   for (const Title& line : lines) longest = std::max(longest, line.text.size());
@@ -107,8 +107,8 @@ void ShowNotice(Dobrana& d, uint8_t x1, uint8_t y1, uint8_t y2, uint8_t frameCol
   dialog.colour = textColour;
   dialog.background = background;
   for (const Title& line : lines) dialog.lines.push_back(DialogLine::At(line.x, line.y, std::string(line.text)));
-  if (beep) Beep(d.tk);
-  ShowMessage(d.tk, dialog);
+  if (beep) Beep(tk);
+  ShowMessage(tk, dialog);
 }
 
 void SetMenuHotspots(Toolkit& tk) {
@@ -122,20 +122,21 @@ void CarryOut(Dobrana& d, char choice) {
   switch (choice) {
     case '1': {
       SetPage(d.tk, 0);
-      addresses::AddressScreenContext context{*d.addressFile, d.addressesPresent, d.configuration.numberOfFlats,
-                                              CustomerStaysOf(d)};
+      addresses::AddressScreenContext context{
+          *d.addressFile, d.addressesPresent, d.configuration.numberOfFlats,
+          CustomerStaysOf({d.machine.files(), d.session(), d.programSettings(), d.dataFiles()})};
       addresses::AddressScreen(d.tk, context);
       SetPage(d.tk, kMenuPage);
       break;
     }
     case '2':
-      RunReservationScreen(d);
+      RunReservationScreen(d.tk, d.session(), d.programSettings(), d.dataFiles(), d.tablePlugs);
       break;
     case '3':
       if (d.reservations.empty())
-        NoReservationsNotice(d);
+        NoReservationsNotice(d.tk);
       else
-        RunLettersMenu(d);
+        RunLettersMenu(d.letterParts());
       break;
     case '4':
       ConfigurationScreen(d.tk, d.session(), d.programSettings());
@@ -152,7 +153,7 @@ void CarryOut(Dobrana& d, char choice) {
       break;
     }
     case '6':
-      RunEditorOnExportedLetters(d);
+      RunEditorOnExportedLetters(d.tk, d.programSettings(), d.letterServices());
       break;
     default:
       break;
@@ -166,53 +167,52 @@ void WriteHouseName(Toolkit& tk, const std::string& name, uint8_t column, uint8_
   WriteAt(tk, uint8_t(column - 1 - name.size() / 2), uint8_t(row + 1), Run('\xCD', name.size() + 2));
 }
 
-void RunReservationScreen(Dobrana& d) {
-  Toolkit& tk = d.tk;
+void RunReservationScreen(Toolkit& tk, const Session& session, const ProgramSettings& settings, DataFiles& data,
+                          const reservations::TablePlugs& plugs) {
   const uint8_t attribute = GetAttribute(tk);
-  reservations::ReservationDesk desk{d.reservations,
-                                     d.today,
-                                     d.currentYear,
-                                     std::clamp<int>(d.configuration.numberOfFlats, 1, 9),
-                                     d.currencyText,
-                                     d.askPrintAfterChange,
-                                     *d.addressFile,
-                                     [&d] { SaveReservationList(d.tk, d.programSettings(), d.dataFiles()); },
-                                     d.tablePlugs};
+  reservations::ReservationDesk desk{data.reservations,
+                                     session.today,
+                                     session.currentYear,
+                                     std::clamp<int>(settings.configuration.numberOfFlats, 1, 9),
+                                     settings.currencyText,
+                                     settings.askPrintAfterChange,
+                                     *data.addressFile,
+                                     [&tk, &settings, &data] { SaveReservationList(tk, settings, data); },
+                                     plugs};
   SetPage(tk, 0);
   reservations::ReservationScreen(tk, desk);
   SetPage(tk, kMenuPage);
   SetAttribute(tk, attribute);
 }
 
-void RunLettersMenu(Dobrana& d) {
-  const uint8_t attribute = GetAttribute(d.tk);
-  letters::LetterDesk desk = LetterDeskOf(d);
-  letters::LettersMenuContext context{desk, d.reservations, d.configuration.externalEditor, d.editorStartsAtOnce,
-                                      WorkingDirectory(d)};
+void RunLettersMenu(const LetterParts& parts) {
+  const uint8_t attribute = GetAttribute(parts.tk);
+  letters::LetterDesk desk = LetterDeskOf(parts);
+  letters::LettersMenuContext context{desk, parts.data.reservations, parts.settings.configuration.externalEditor,
+                                      parts.settings.editorStartsAtOnce, WorkingDirectory(parts.tk)};
   letters::LettersMenu(context);
-  SetAttribute(d.tk, attribute);
+  SetAttribute(parts.tk, attribute);
 }
 
-void RunEditorOnExportedLetters(Dobrana& d) {
-  const std::string list = letters::ExportedDocumentList(d.exportedLetters, WorkingDirectory(d));
+void RunEditorOnExportedLetters(Toolkit& tk, const ProgramSettings& settings, LetterServices& services) {
+  const std::string list = letters::ExportedDocumentList(services.exportedLetters, WorkingDirectory(tk));
   if (list.empty()) {
-    NoPrintJobsNotice(d);
+    NoPrintJobsNotice(tk);
     return;
   }
-  if (letters::RunExternalEditor(d.tk, d.configuration.externalEditor, list) == letters::kEditorRan)
-    d.exportedLetters = {};
+  if (letters::RunExternalEditor(tk, settings.configuration.externalEditor, list) == letters::kEditorRan)
+    services.exportedLetters = {};
 }
 
-std::string WorkingDirectory(const Dobrana& d) { return d.machine.files().CurrentDirectory(); }
+std::string WorkingDirectory(Toolkit& tk) { return tk.machine.files().CurrentDirectory(); }
 
-void DrawMainMenu(Dobrana& d) {
-  Toolkit& tk = d.tk;
+void DrawMainMenu(Toolkit& tk, const ProgramSettings& settings) {
   SetPage(tk, kMenuPage);
   ClearInColour(tk, kLightRed);
   ShowMouse(tk);
   WriteCentred(tk, 22, 2, "Dobrana");
   WriteAt(tk, 10, 3, Run('\xC4', 24));
-  WriteHouseName(tk, d.configuration.houseName, 22, 5);
+  WriteHouseName(tk, settings.configuration.houseName, 22, 5);
   UseColour(tk, kLightGreen);
   for (const ButtonRow& b : ButtonRows()) WriteAt(tk, b.column, b.row, b.text);
   for (const Rectangle& r : kShadows) PaintForeground(tk, r.x1, r.y1, r.x2, r.y2, 0);
@@ -228,19 +228,18 @@ void RunMainMenu(Dobrana& d) {
     char choice = char(ReadAllowedKey(tk, choices));
     if (choice == '\x1B') choice = '0';
     if (choice == '0') {
-      if (ConfirmExit(d)) return;
+      if (ConfirmExit(tk)) return;
       continue;
     }
     if (!d.addressesPresent && choice != '1' && choice != '4') {
-      NoAddressesNotice(d);
+      NoAddressesNotice(tk);
       continue;
     }
     CarryOut(d, choice);
   }
 }
 
-bool ConfirmExit(Dobrana& d) {
-  Toolkit& tk = d.tk;
+bool ConfirmExit(Toolkit& tk) {
   constexpr std::string_view kQuestion = "Wollen Sie die Dobrana wirklich verlassen (j/n) ?";
   constexpr uint8_t kColumn = 1, kRow = 24;
   const uint8_t yes = uint8_t(kColumn + kQuestion.find("(j/n)") + 1), no = uint8_t(yes + 2);
@@ -257,8 +256,8 @@ bool ConfirmExit(Dobrana& d) {
   return answer == 'j' || answer == 'J';
 }
 
-void NoAddressesNotice(Dobrana& d) {
-  ShowNotice(d, 10, 5, 13, kLightRed, kBlue, kWhite,
+void NoAddressesNotice(Toolkit& tk) {
+  ShowNotice(tk, 10, 5, 13, kLightRed, kBlue, kWhite,
              {{11, 6, "Es sind keine Kunden-Adressen vorhanden,"},
               {11, 7, "daher ist dieser Bereich z.Zt. gesperrt !"},
               {11, 8, "W\x84hlen Sie den Men\x81punkt"},
@@ -267,20 +266,20 @@ void NoAddressesNotice(Dobrana& d) {
              true);
 }
 
-void NoReservationsNotice(Dobrana& d) {
-  ShowNotice(d, 11, 5, 13, kWhite, kRed, kWhite,
+void NoReservationsNotice(Toolkit& tk) {
+  ShowNotice(tk, 11, 5, 13, kWhite, kRed, kWhite,
              {{12, 6, "Es sind keine Reservierungen vorhanden,"},
               {12, 7, "daher ist dieser Bereich z.Zt. gesperrt !"},
               {12, 8, "W\x84hlen Sie den Men\x81punkt"},
               {12, 10, "      \"Reservierungsdaten\""},
               {12, 12, "um neue Reservierungen einzugeben !"}},
              true);
-  UseBackgroundColour(d.tk, kBlue);
-  UseColour(d.tk, kLightGreen);
+  UseBackgroundColour(tk, kBlue);
+  UseColour(tk, kLightGreen);
 }
 
-void NoPrintJobsNotice(Dobrana& d) {
-  ShowNotice(d, 11, 11, 14, kWhite, kBlue, kWhite,
+void NoPrintJobsNotice(Toolkit& tk) {
+  ShowNotice(tk, 11, 11, 14, kWhite, kBlue, kWhite,
              {{12, 12, "Es liegen keine Druckauftr\x84ge vor."},
               {12, 13, "Bitte w\x84hlen Sie zuerst das Men\x81 \"Briefe\"."}},
              false);

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "desk/letter_output.h"
+#include "main/configuration.h"
+#include "main/save_policy.h"
 #include "main/year_end.h"
 #include "toolkit/dates.h"
 #include "toolkit/keyboard.h"
@@ -39,69 +41,75 @@ void ChangeDateNotice(Toolkit& tk, Due due) {
   WaitForKey(tk);
 }
 
-void OfferMissingInvoice(Dobrana& d, ReservationRecord& stay) {
+void OfferMissingInvoice(const LetterParts& parts, ReservationRecord& stay) {
   if (stay.invoiceDate.day != 0) return;
-  Toolkit& tk = d.tk;
+  Toolkit& tk = parts.tk;
   WriteAt(tk, 1, 4, "F\x81r diese G\x84ste wurde noch keine Rechnung gedruckt !");
   WriteAt(tk, 1, 5, "Soll dies jetzt noch nachgeholt werden (j/n) ?");
   GotoXY(tk, 48, 5);
   if (!IsYes(ReadAllowedKey(tk, Characters("jJnN")))) return;
   // Appends to an invoice export begun in this run and marks it begun.
-  letters::LetterDesk desk = LetterDeskOf(d);
+  letters::LetterDesk desk = LetterDeskOf(parts);
   letters::ProduceLetter(desk, stay, letters::kInvoice);
 }
 
 // Asks about the departure of a due stay; true when it was confirmed (the invoice is offered then).
-bool DepartureConfirmed(Dobrana& d, ReservationRecord& stay) {
-  if (!IsYes(AskAbout(d.tk, stay, Due::Departure))) {
-    ChangeDateNotice(d.tk, Due::Departure);
+bool DepartureConfirmed(const LetterParts& parts, ReservationRecord& stay) {
+  if (!IsYes(AskAbout(parts.tk, stay, Due::Departure))) {
+    ChangeDateNotice(parts.tk, Due::Departure);
     return false;
   }
-  OfferMissingInvoice(d, stay);
+  OfferMissingInvoice(parts, stay);
   return true;
 }
 
-bool DepartureDue(const Dobrana& d, const ReservationRecord& stay) {
-  return DayKey(stay.departure, d.currentYear) <= d.todayKey;
+bool DepartureDue(const Session& session, const ReservationRecord& stay) {
+  return DayKey(stay.departure, session.currentYear) <= session.todayKey;
+}
+
+bool Leave(const LetterParts& parts, const ReservationRecord& stay) {
+  return LeaveAfterDeparture(parts.tk, parts.session, parts.settings, parts.data, stay);
 }
 
 }  // namespace
 
-void ArrivalReminder(Dobrana& d) {
-  for (ReservationRecord& stay : d.reservations) {
-    if (DayKey(stay.arrival, d.currentYear) > d.todayKey || stay.arrived != formats::kNotArrived) continue;
-    const uint8_t answer = AskAbout(d.tk, stay, Due::Arrival);
+void ArrivalReminder(Toolkit& tk, const Session& session, DataFiles& data) {
+  for (ReservationRecord& stay : data.reservations) {
+    if (DayKey(stay.arrival, session.currentYear) > session.todayKey || stay.arrived != formats::kNotArrived) continue;
+    const uint8_t answer = AskAbout(tk, stay, Due::Arrival);
     stay.arrived = IsYes(answer) ? 'j' : formats::kNotArrived;
-    if (!IsYes(answer)) ChangeDateNotice(d.tk, Due::Arrival);
+    if (!IsYes(answer)) ChangeDateNotice(tk, Due::Arrival);
   }
 }
 
-void DepartureReminder(Dobrana& d) {
-  if (d.reservations.empty()) return;
-  ReservationRecord* current = d.reservations.head.get();
+void DepartureReminder(const LetterParts& parts) {
+  reservations::ReservationList& list = parts.data.reservations;
+  if (list.empty()) return;
+  ReservationRecord* current = list.head.get();
   while (ReservationRecord* following = current->next.owned.get()) {
-    if (!(DepartureDue(d, *following) && DepartureConfirmed(d, *following) && LeaveAfterDeparture(d, *following)))
+    if (!(DepartureDue(parts.session, *following) && DepartureConfirmed(parts, *following) && Leave(parts, *following)))
       current = following;  // else `current` stays: its new successor comes next
   }
-  ReservationRecord& head = *d.reservations.head;
-  if (DepartureDue(d, head) && DepartureConfirmed(d, head)) LeaveAfterDeparture(d, head);
+  ReservationRecord& head = *list.head;
+  if (DepartureDue(parts.session, head) && DepartureConfirmed(parts, head)) Leave(parts, head);
 }
 
-bool LeaveAfterDeparture(Dobrana& d, const ReservationRecord& stay) {
-  if (d.dataFileSet != DataFileSet::Protected) {
-    reservations::UnlinkRecord(d.reservations, stay);
+bool LeaveAfterDeparture(Toolkit& tk, const Session& session, const ProgramSettings& settings, DataFiles& data,
+                         const ReservationRecord& stay) {
+  if (session.dataFileSet != DataFileSet::Protected) {
+    reservations::UnlinkRecord(data.reservations, stay);
     return true;
   }
-  pc::DosFiles& files = d.machine.files();
-  const std::string& yearEndFile = d.files.yearEndFile;
+  pc::DosFiles& files = tk.machine.files();
+  const std::string& yearEndFile = data.files.yearEndFile;
   const SaveWindowText text{yearEndFile, "Die Daten der Jahresendabrechnung konnten nicht gespeichert werden !",
                             "nicht speichern (Abreise beim n\x84" "chsten Start erfragen)"};
   SaveOutcome booked;
   std::optional<pc::EndRequested> request;
-  RunCriticalSection(files, d.configurationPath, [&] {
+  RunCriticalSection(files, settings.configurationPath, [&] {
     // On the disk before the stay leaves, whole or not at all, and only what the file does not hold
     // yet: a run stopped after an earlier append asks again, and the stay is still counted once.
-    booked = SaveAsking(d.tk, text, [&] {
+    booked = SaveAsking(tk, text, [&] {
       const std::string held = files.ReadIfPresent(yearEndFile).value_or(std::string());
       const std::string bytes = YearEndBytesToAppend(held, stay);
       if (bytes.empty()) return 0;
@@ -111,10 +119,10 @@ bool LeaveAfterDeparture(Dobrana& d, const ReservationRecord& stay) {
       return files.TryAppend(yearEndFile, bytes);
     });
     if (!booked.saved) return;  // the stay stays in the list and is asked about at the next start
-    reservations::UnlinkRecord(d.reservations, stay);
-    request = SaveReservationsAsking(d.tk, d.dataFiles());
+    reservations::UnlinkRecord(data.reservations, stay);
+    request = SaveReservationsAsking(tk, data);
   });
-  if (booked.saved) d.yearEndFilePresent = true;
+  if (booked.saved) data.yearEndFilePresent = true;
   if (booked.request) throw *booked.request;
   if (request) throw *request;
   return booked.saved;

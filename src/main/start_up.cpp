@@ -31,29 +31,28 @@ namespace {
 using namespace toolkit;
 
 
-void CheckTerminationCode(Dobrana& d, uint8_t code) {
+void CheckTerminationCode(Toolkit& tk, uint8_t code) {
   if (code == kEndedNormally) return;
   if (code != kEndedInCriticalSection) throw pc::ProgramExit{4, IllegalTerminationCodeText()};
   // The warning has to be read before the answer, so it goes to the screen as DOS shows it.
-  ClearScreen(d.tk);
-  d.machine.WriteStandardOutput(CriticalSectionWarningText());
-  uint8_t key = ReadKey(d.tk);
-  if (key == 0) ReadKey(d.tk);
+  ClearScreen(tk);
+  tk.machine.WriteStandardOutput(CriticalSectionWarningText());
+  uint8_t key = ReadKey(tk);
+  if (key == 0) ReadKey(tk);
   if (key != 'c') throw pc::ProgramExit{3, ""};
 }
 
-void SelectConfiguredPrinter(Dobrana& d) {
-  settings::Reading<uint8_t> printer = settings::ReadActivePrinter(d.machine.files());
+void SelectConfiguredPrinter(Toolkit& tk) {
+  settings::Reading<uint8_t> printer = settings::ReadActivePrinter(tk.machine.files());
   if (!printer && printer.failure.code != 0) pc::EndWith(printer.failure);
-  if (printer) SelectPrinter(d.tk, *printer.value);
+  if (printer) SelectPrinter(tk, *printer.value);
 }
 
-void ApplyConfiguredFlags(Dobrana& d) {
-  Toolkit& tk = d.tk;
-  uint8_t flags = d.configuration.flags;
-  d.currencyText = std::string(reservations::CurrencyText(flags));
-  d.askPrintAfterChange = flags & flag::kAskPrintAfterChange;
-  d.editorStartsAtOnce = flags & flag::kEditorStartsAtOnce;
+void ApplyConfiguredFlags(Toolkit& tk, ProgramSettings& settings) {
+  uint8_t flags = settings.configuration.flags;
+  settings.currencyText = std::string(reservations::CurrencyText(flags));
+  settings.askPrintAfterChange = flags & flag::kAskPrintAfterChange;
+  settings.editorStartsAtOnce = flags & flag::kEditorStartsAtOnce;
   switch ((flags & flag::kMouseModeMask) >> flag::kMouseModeShift) {
     case 2:
       SetMousePosition(tk, 40, 12);
@@ -65,7 +64,7 @@ void ApplyConfiguredFlags(Dobrana& d) {
     default:
       break;
   }
-  d.configuration.flags = flags & flag::kPrintModes;
+  settings.configuration.flags = flags & flag::kPrintModes;
 }
 
 
@@ -116,10 +115,10 @@ void StartUp(Dobrana& d) {
   if (otherKind == kVga || otherKind == kCga) SelectDisplay(tk, 2);
 
   ConfigurationRecord record = ReadConfiguration(d.machine.files(), d.configurationPath);
-  CheckTerminationCode(d, record.terminationCode);
+  CheckTerminationCode(tk, record.terminationCode);
   d.configuration = ConfigurationFromRecord(record);
 
-  SelectConfiguredPrinter(d);
+  SelectConfiguredPrinter(tk);
 
   SetPage(tk, 0);
   UseBackgroundColour(tk, kBlue);
@@ -133,7 +132,7 @@ void StartUp(Dobrana& d) {
     DefineMouseCursor(tk, kMouseCursorCharacter, 2, 15, 1);
   else
     DefineMouseCursor(tk, 0, 0, 0, 0);
-  ApplyConfiguredFlags(d);
+  ApplyConfiguredFlags(tk, d.programSettings());
   HideMouse(tk);
 
   d.today = SystemDate(tk);
@@ -141,16 +140,15 @@ void StartUp(Dobrana& d) {
   d.todayKey = DayKey(d.today, d.currentYear);
 }
 
-void WelcomeScreen(Dobrana& d) {
-  Toolkit& tk = d.tk;
+void WelcomeScreen(Toolkit& tk, const ProgramSettings& settings, Session& session) {
   UseColour(tk, kWhite);
   WriteAt(tk, 1, 1, "Willkommen in der");
   UseColour(tk, kLightRed);
   WriteCentred(tk, 40, 5, "D O B R A N A");
   WriteAt(tk, 18, 6, std::string(45, '\xC4'));
-  WriteHouseName(tk, d.configuration.houseName, 40, 8);
+  WriteHouseName(tk, settings.configuration.houseName, 40, 8);
   UseColour(tk, kWhite);
-  WriteAt(tk, 2, 13, "Heute ist der " + FormatDate(d.today, 4) + " .");
+  WriteAt(tk, 2, 13, "Heute ist der " + FormatDate(session.today, 4) + " .");
 
   UseColour(tk, kLightGrey);
   WriteAt(tk, 0, 24, std::string(80, ' '));
@@ -159,8 +157,8 @@ void WelcomeScreen(Dobrana& d) {
   std::string typed = ReadCodeword(tk);
   WriteAt(tk, 0, 23, std::string(80, ' '));
 
-  d.codewordAccepted = CodewordMatches(typed, d.configuration.codeword);
-  d.dataFileSet = d.codewordAccepted ? DataFileSet::Protected : DataFileSet::Public;
+  session.codewordAccepted = CodewordMatches(typed, settings.configuration.codeword);
+  session.dataFileSet = session.codewordAccepted ? DataFileSet::Protected : DataFileSet::Public;
 }
 
 std::string ReadCodeword(Toolkit& tk) {
@@ -210,10 +208,9 @@ Dialog WhiteOnRed(uint8_t top, uint8_t bottom, uint8_t left, uint8_t right, uint
   return dialog;
 }
 
-bool OfferAddressFileRepair(Dobrana& d) {
-  Toolkit& tk = d.tk;
-  const std::string& name = d.files.addressFile;
-  const std::string copy = CopyNameFor(d.machine.files(), name, d.machine.files().Read(name));
+bool OfferAddressFileRepair(Toolkit& tk, DataFiles& data) {
+  const std::string& name = data.files.addressFile;
+  const std::string copy = CopyNameFor(tk.machine.files(), name, tk.machine.files().Read(name));
   const std::string lines[] = {
       "Die Adressdatei " + name + " ist bei einer \x8Enderung",
       "unterbrochen worden. Sie kann repariert werden; die",
@@ -223,7 +220,7 @@ bool OfferAddressFileRepair(Dobrana& d) {
   };
   Beep(tk);
   const uint8_t key = AskChoice(tk, WhiteOnRed(8, 14, 10, 67, 9, lines), kCursorStays, 0, "jJnN\x1B");
-  return (key == 'j' || key == 'J') && d.addressFile->RepairInterruptedChange(copy);
+  return (key == 'j' || key == 'J') && data.addressFile->RepairInterruptedChange(copy);
 }
 
 // How a data file of whole records is named in the window about a damaged one.
@@ -236,10 +233,9 @@ struct RecordFileWords {
 // A data file that does not end with a whole record (a copy cut short, a stray write, a crash in
 // the middle of an append) loses its tail. Its bytes are kept first, then the user is told what is
 // kept where.
-void KeepDamagedRecordFile(Dobrana& d, const std::string& name, const std::string& bytes, size_t recordSize,
+void KeepDamagedRecordFile(Toolkit& tk, const std::string& name, const std::string& bytes, size_t recordSize,
                            const RecordFileWords& words) {
-  Toolkit& tk = d.tk;
-  pc::DosFiles& files = d.machine.files();
+  pc::DosFiles& files = tk.machine.files();
   const std::string copy = CopyNameFor(files, name, bytes);
   if (int code = files.TryReplace(copy, bytes); code != 0) pc::RuntimeError(code, "write", files.NameForMessages(copy));
   const std::string lines[] = {
@@ -257,16 +253,16 @@ void KeepDamagedRecordFile(Dobrana& d, const std::string& name, const std::strin
   ShowMessage(tk, WhiteOnRed(8, 16, 10, uint8_t(12 + LongestLine(lines) + 1), 9, lines));
 }
 
-void KeepDamagedReservationFile(Dobrana& d, const std::string& bytes) {
-  KeepDamagedRecordFile(d, d.files.reservationFile, bytes, formats::kReservationRecordSize,
+void KeepDamagedReservationFile(Toolkit& tk, const DataFiles& data, const std::string& bytes) {
+  KeepDamagedRecordFile(tk, data.files.reservationFile, bytes, formats::kReservationRecordSize,
                         {"Reservierungsdatei", "Reservierung", "beim n\x84" "chsten Speichern"});
 }
 
 // A reservation file that cannot be read (a directory of that name, no permission) is no empty
 // list: the start stops with what is wrong, before anything is written.
-[[noreturn]] void ReservationFileUnreadable(Dobrana& d, int code, std::string_view operation) {
-  pc::DosFiles& files = d.machine.files();
-  const std::string& name = d.files.reservationFile;
+[[noreturn]] void ReservationFileUnreadable(Toolkit& tk, const DataFiles& data, int code, std::string_view operation) {
+  pc::DosFiles& files = tk.machine.files();
+  const std::string& name = data.files.reservationFile;
   const std::optional<pc::HostEntry> entry =
       files.HostPath(name) ? files.host().Stat(*files.HostPath(name)) : std::nullopt;
   const std::string lines[] = {
@@ -278,8 +274,8 @@ void KeepDamagedReservationFile(Dobrana& d, const std::string& bytes) {
       "",
       "Weiter mit beliebiger Taste !",
   };
-  Beep(d.tk);
-  ShowMessage(d.tk, WhiteOnRed(8, 15, 8, uint8_t(10 + LongestLine(lines) + 1), 9, lines));
+  Beep(tk);
+  ShowMessage(tk, WhiteOnRed(8, 15, 8, uint8_t(10 + LongestLine(lines) + 1), 9, lines));
   pc::RuntimeError(code, operation, files.NameForMessages(name));
 }
 
@@ -293,17 +289,16 @@ bool DatesAreDates(const formats::ReservationRecord& r) {
 // Records whose dates are no dates (zeros, bytes of something else) are named before anything of
 // them is shown or written: the user goes on without them, which a copy of the file keeps, or ends
 // the program with the file untouched.
-void OfferToDropRecordsWithoutDates(Dobrana& d, const std::string& bytes) {
+void OfferToDropRecordsWithoutDates(Toolkit& tk, DataFiles& data, const std::string& bytes) {
   std::vector<size_t> bad;
   size_t count = 0;
-  for (const reservations::ReservationRecord& r : d.reservations) {
+  for (const reservations::ReservationRecord& r : data.reservations) {
     if (!DatesAreDates(r)) bad.push_back(count);
     ++count;
   }
   if (bad.empty()) return;
-  Toolkit& tk = d.tk;
-  pc::DosFiles& files = d.machine.files();
-  const std::string& name = d.files.reservationFile;
+  pc::DosFiles& files = tk.machine.files();
+  const std::string& name = data.files.reservationFile;
   const std::string copy = CopyNameFor(files, name, bytes);
   constexpr size_t kNamed = 5;
   std::vector<std::string> lines = {
@@ -312,7 +307,7 @@ void OfferToDropRecordsWithoutDates(Dobrana& d, const std::string& bytes) {
       "kein g\x81ltiges Datum:",
   };
   size_t index = 0, named = 0;
-  for (const reservations::ReservationRecord& r : d.reservations) {
+  for (const reservations::ReservationRecord& r : data.reservations) {
     if (named < kNamed && std::binary_search(bad.begin(), bad.end(), index)) {
       std::string who = r.customerNumber.substr(0, 6) + " " + r.surname.substr(0, 12);
       for (char& c : who)
@@ -352,20 +347,20 @@ void OfferToDropRecordsWithoutDates(Dobrana& d, const std::string& bytes) {
   for (size_t i = 0; i < count; ++i)
     if (!std::binary_search(bad.begin(), bad.end(), i))
       kept.append(bytes, i * formats::kReservationRecordSize, formats::kReservationRecordSize);
-  d.reservations = reservations::ReservationsFromBytes(kept);
+  data.reservations = reservations::ReservationsFromBytes(kept);
 }
 
 // The year-end file gets its records appended: a piece at its end would make every later record
 // of the file a misread one, so it is cut off at once, once the user has been told.
-void CutDamagedYearEndFile(Dobrana& d) {
-  pc::DosFiles& files = d.machine.files();
-  const std::string& name = d.files.yearEndFile;
+void CutDamagedYearEndFile(Toolkit& tk, DataFiles& data) {
+  pc::DosFiles& files = tk.machine.files();
+  const std::string& name = data.files.yearEndFile;
   const std::string bytes = files.Read(name);
   const size_t whole = bytes.size() - bytes.size() % formats::kYearEndRecordSize;
   if (whole == bytes.size()) return;
-  KeepDamagedRecordFile(d, name, bytes, formats::kYearEndRecordSize, {"Jahresabrechnungsdatei", "Buchung", "jetzt"});
+  KeepDamagedRecordFile(tk, name, bytes, formats::kYearEndRecordSize, {"Jahresabrechnungsdatei", "Buchung", "jetzt"});
   files.Replace(name, std::string_view(bytes).substr(0, whole));
-  d.yearEndFilePresent = whole > 0;
+  data.yearEndFilePresent = whole > 0;
 }
 
 }  // namespace
@@ -377,25 +372,25 @@ void OpenDataFiles(Dobrana& d) {
   d.yearEndFilePresent = d.dataFileSet == DataFileSet::Protected && files.Exists(d.files.yearEndFile);
   d.addressFile.emplace(files, d.files.addressFile, pc::EndWith);  // the run-time error ends the run
   if (!d.addressFile->Init() && !(d.addressFile->LastError() == addresses::kFileInconsistency &&
-                                   OfferAddressFileRepair(d))) {
+                                   OfferAddressFileRepair(d.tk, d.dataFiles()))) {
     throw pc::ProgramExit{d.addressFile->LastError() + 100,
                           AddressFileInitErrorText(*d.addressFile, files.NameForMessages(d.files.addressFile))};
   }
   d.addressesPresent = d.addressFile->EntryCount() > 0;
   // From now on every prompt that reads with search can look customers up.
   d.tk.customerSearch = [&d](Toolkit& tk) { addresses::SearchCustomer(tk, *d.addressFile); };
-  PlugInLetters(d);
+  PlugInLetters(d.letterParts());
   std::string bytes;
   std::string_view operation;
   if (int code = files.TryRead(d.files.reservationFile, bytes, &operation);
       code != 0 && code != pc::kFileNotFound && code != pc::kPathNotFound)
-    ReservationFileUnreadable(d, code, operation);
+    ReservationFileUnreadable(d.tk, d.dataFiles(), code, operation);
   if (!bytes.empty()) {
-    if (bytes.size() % formats::kReservationRecordSize != 0) KeepDamagedReservationFile(d, bytes);
+    if (bytes.size() % formats::kReservationRecordSize != 0) KeepDamagedReservationFile(d.tk, d.dataFiles(), bytes);
     d.reservations = reservations::ReservationsFromBytes(bytes);
-    OfferToDropRecordsWithoutDates(d, bytes);
+    OfferToDropRecordsWithoutDates(d.tk, d.dataFiles(), bytes);
   }
-  if (d.yearEndFilePresent) CutDamagedYearEndFile(d);
+  if (d.yearEndFilePresent) CutDamagedYearEndFile(d.tk, d.dataFiles());
   d.reservationsLoaded = true;
   d.exportedLetters = {};
 }
@@ -414,15 +409,16 @@ void EndProgram(Dobrana& d) {
   d.ownPrinterDialogInstalled = false;
 }
 
-void OpenDocumentsOfTheReminders(Dobrana& d) {
-  if (d.exportedLetters[letters::kInvoice - 1])
-    letters::OpenExportedDocuments(d.tk, d.configuration.externalEditor, d.editorStartsAtOnce, d.exportedLetters);
+void OpenDocumentsOfTheReminders(Toolkit& tk, const ProgramSettings& settings, LetterServices& services) {
+  if (services.exportedLetters[letters::kInvoice - 1])
+    letters::OpenExportedDocuments(tk, settings.configuration.externalEditor, settings.editorStartsAtOnce,
+                                   services.exportedLetters);
 }
 
 void RemindersAndYearEnd(Dobrana& d) {
-  ArrivalReminder(d);
-  DepartureReminder(d);
-  OpenDocumentsOfTheReminders(d);
+  ArrivalReminder(d.tk, d.session(), d.dataFiles());
+  DepartureReminder(d.letterParts());
+  OpenDocumentsOfTheReminders(d.tk, d.programSettings(), d.letterServices());
   if (d.currentYear > d.configuration.accountingYear) YearEndAccounting(d.tk, d.programSettings(), d.dataFiles());
 }
 
@@ -453,10 +449,10 @@ void RunDobrana(pc::Machine& machine) {
     std::optional<pc::EndRequested> request;
     try {
       StartUp(d);
-      WelcomeScreen(d);
+      WelcomeScreen(d.tk, d.programSettings(), d.session());
       OpenDataFiles(d);
       RemindersAndYearEnd(d);
-      DrawMainMenu(d);
+      DrawMainMenu(d.tk, d.programSettings());
       RunMainMenu(d);
     } catch (const pc::EndRequested& end) {
       // A hang-up, a termination signal or Ctrl+C: the same end as after the exit question, so

@@ -74,7 +74,7 @@ bool PrintLetterText(Toolkit& tk, addresses::AddressFile& addressFile, std::stri
                      const formats::PrinterConfiguration& settings, const LetterExtras& extras) {
   const formats::PrinterProfile& profile = settings::ActiveProfile(settings);
   const letters::FilledTemplate letterTemplate = LetterTemplate(tk.machine.files(), stem, profile.width);
-  const formats::DateRecord today = SystemDate(tk);
+  const formats::DateRecord today = extras.date ? *extras.date : SystemDate(tk);
   // The customer is read when the letter first needs it: rendered without, the letter goes as far
   // as the first placeholder; from there it is rendered again with the customer, the steps before
   // being the same.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,10 +17,12 @@
 
 namespace printing {
 
-// What a letter shows besides its stay: the invoice's number, the deposit the house asks for.
+// What a letter shows besides its stay: the invoice's number, the deposit the house asks for, and
+// the date it carries when it is not today's (an invoice printed again keeps its invoice date).
 struct LetterExtras {
   std::string invoiceNumber;
   uint16_t deposit = 0;
+  std::optional<formats::DateRecord> date;
 };
 
 // kindIndex 0..2: reservation letter, confirmation, invoice (the graphic position used). The

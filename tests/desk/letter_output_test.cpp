@@ -35,6 +35,7 @@ class LetterOutputTest : public testing::LetterTest {
                              const printing::LetterExtras& extras) {
                         printedLetters.push_back(std::string(stem) + " " + std::to_string(index) + " " + r.customerNumber);
                         if (!extras.invoiceNumber.empty()) printedNumbers.push_back(extras.invoiceNumber);
+                        printedDates.push_back(extras.date ? toolkit::FormatDate(*extras.date, 4) : "heute");
                         deposits.push_back(extras.deposit);
                         return printerWorks;
                       }};
@@ -54,6 +55,7 @@ class LetterOutputTest : public testing::LetterTest {
   bool printerWorks = true;
   std::vector<std::string> printedLetters;
   std::vector<std::string> printedNumbers;
+  std::vector<std::string> printedDates;  // the date a letter carries when it is not today's
   std::vector<uint16_t> deposits;
   std::vector<std::string> shown;
 };
@@ -114,6 +116,8 @@ TEST_F(LetterOutputTest, InvoiceNumbersRunWithoutGapsAndAreGivenOnce) {
   pc.front.Answer('j');  // a reprint after the already-printed question
   ProduceChosenLetters(desk, {false, false, true}, first);
   EXPECT_EQ(printedNumbers, (std::vector<std::string>{"1997-0001", "1997-0002", "1997-0001"}));
+  // The reprint is dated as the invoice was.
+  EXPECT_EQ(printedDates, (std::vector<std::string>{"heute", "heute", " 5. 3.1997"}));
   ASSERT_EQ(journal().size(), 2u);
   formats::InvoiceEntry expected{"1997-0001", kToday, "1", "Anna Berg", '3', first.arrival, first.departure,
                                  3, 3 * stay.price + stay.extraAmount, "DM"};
@@ -156,6 +160,7 @@ TEST_F(LetterOutputTest, InvoiceNumbersRunWithoutGapsAndAreGivenOnce) {
   late.invoiceDate = {30, 12, 0, 1998};
   ProduceLetter(desk, late, kInvoice);
   EXPECT_EQ(printedNumbers.back(), "1998-0001");
+  EXPECT_EQ(printedDates.back(), "30.12.1998");
   // Other letters carry no number; every letter the deposit the house asks for.
   ProduceLetter(desk, first, kConfirmation);
   EXPECT_EQ(printedNumbers.size(), 8u);

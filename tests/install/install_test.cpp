@@ -399,7 +399,7 @@ TEST_F(InstallTest, InstalledHouseStartsWithItsCodewordOrAnEmptyOne) {
       try {
         dobranaPc.RunUntilInputWait([&] {
           StartUp(d);
-          WelcomeScreen(d);
+          WelcomeScreen(d.tk, d.programSettings(), d.session());
         });
       } catch (const pc::ProgramExit& exit) {
         FAIL() << exit.code << " " << exit.message << dobranaPc.machine.TakeStandardOutput();

@@ -56,6 +56,10 @@ class CustomerStaysTest : public DobranaTest {
     }
     return *d_;
   }
+  StayFiles Parts(DataFileSet set = DataFileSet::Protected) {
+    Dobrana& d = D(set);
+    return {d.machine.files(), d.session(), d.programSettings(), d.dataFiles()};
+  }
   void AddToList(const std::string& number) {
     auto record = std::make_unique<reservations::ReservationRecord>();
     record->customerNumber = number;
@@ -75,7 +79,7 @@ class CustomerStaysTest : public DobranaTest {
 
 TEST_F(CustomerStaysTest, AStayInMemoryOrInTheFileCounts) {
   AddToList("3");
-  addresses::CustomerStays stays = CustomerStaysOf(D());
+  addresses::CustomerStays stays = CustomerStaysOf(Parts());
   EXPECT_TRUE(stays.hasStay("3"));   // in memory only
   EXPECT_TRUE(stays.hasStay("17"));  // in the file only
   EXPECT_FALSE(stays.hasStay("1"));  // "17" is no stay of customer 1
@@ -88,7 +92,7 @@ TEST_F(CustomerStaysTest, AStayInMemoryOrInTheFileCounts) {
 TEST_F(CustomerStaysTest, ANewSurnameGoesIntoTheListAndBothFiles) {
   AddToList("7");
   AddToList("70");
-  CustomerStaysOf(D()).surnameChanged("7", kNewSurname);
+  CustomerStaysOf(Parts()).surnameChanged("7", kNewSurname);
   std::vector<std::string> surnames;
   for (const reservations::ReservationRecord& r : D().reservations) surnames.push_back(r.customerNumber + ":" + r.surname);
   EXPECT_EQ(surnames, (std::vector<std::string>{"70:Meier", std::string("7:") + kStored}));
@@ -98,14 +102,14 @@ TEST_F(CustomerStaysTest, ANewSurnameGoesIntoTheListAndBothFiles) {
 }
 
 TEST_F(CustomerStaysTest, ADeletedCustomerIsXXXInTheYearEndFile) {
-  CustomerStaysOf(D()).deleted("7");
+  CustomerStaysOf(Parts()).deleted("7");
   EXPECT_EQ(ReadFile("JEAR.DAT"), YearEnd("XXX", "Meier") + YearEnd("77", "Meier") + YearEnd("XXX", "Meier"));
   EXPECT_EQ(ReadFile("LISTEN.DAT"), reservationFile);
 }
 
 TEST_F(CustomerStaysTest, ThePublicSetHasNoYearEndFile) {
   WriteFile("LISTE.DAT", reservationFile);
-  addresses::CustomerStays stays = CustomerStaysOf(D(DataFileSet::Public));
+  addresses::CustomerStays stays = CustomerStaysOf(Parts(DataFileSet::Public));
   stays.surnameChanged("7", kNewSurname);
   stays.deleted("7");
   EXPECT_EQ(ReadFile("JEAR.DAT"), yearEndFile);
@@ -114,7 +118,7 @@ TEST_F(CustomerStaysTest, ThePublicSetHasNoYearEndFile) {
 
 TEST_F(CustomerStaysTest, NothingToChangeWritesNothing) {
   const int before = disk_.Writes();
-  CustomerStaysOf(D()).surnameChanged("5", kNewSurname);
+  CustomerStaysOf(Parts()).surnameChanged("5", kNewSurname);
   EXPECT_EQ(disk_.Writes(), before);
 }
 
@@ -152,7 +156,7 @@ TEST_F(CustomerStaysTest, AFaultAtAnyWriteLeavesEachFileOldOrNew) {
   };
   reset();
   const int start = disk_.Writes();
-  RenameCustomerStays(D(), "7", kNewSurname);
+  RenameCustomerStays(Parts(), "7", kNewSurname);
   const int writes = disk_.Writes() - start;
   ASSERT_GE(writes, 6) << "the marker, two files and the marker again";
 
@@ -164,7 +168,7 @@ TEST_F(CustomerStaysTest, AFaultAtAnyWriteLeavesEachFileOldOrNew) {
       else disk_.FailWrite(n, fault == Fault::FullDisk ? ENOSPC : EIO);
       bool ended = false;
       try {
-        RenameCustomerStays(D(), "7", kNewSurname);
+        RenameCustomerStays(Parts(), "7", kNewSurname);
       } catch (const pc::ProgramExit& exit) {
         ended = true;
         EXPECT_EQ(exit.code, pc::kDiskWriteError) << "write " << n;

@@ -199,10 +199,10 @@ class DobranaTest : public ::testing::Test {
   bool RunToTheMainMenu(dobrana::Dobrana& d) {
     return Pc().RunUntilInputWait([&] {
       StartUp(d);
-      WelcomeScreen(d);
+      WelcomeScreen(d.tk, d.programSettings(), d.session());
       OpenDataFiles(d);
       RemindersAndYearEnd(d);
-      DrawMainMenu(d);
+      DrawMainMenu(d.tk, d.programSettings());
       RunMainMenu(d);
     });
   }

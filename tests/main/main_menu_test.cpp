@@ -428,9 +428,9 @@ TEST_F(MainMenuTest, PrinterNotReadyDialogIsOnInterrupt78DuringTheRun) {
   dobrana::Dobrana d(Pc().machine);
   ASSERT_TRUE(Pc().RunUntilInputWait([&] {
     StartUp(d);
-    WelcomeScreen(d);
+    WelcomeScreen(d.tk, d.programSettings(), d.session());
     OpenDataFiles(d);
-    DrawMainMenu(d);
+    DrawMainMenu(d.tk, d.programSettings());
     std::vector<std::string> menu;
     for (int y = 0; y < 25; ++y) menu.push_back(Row(y));
     uint8_t attribute = toolkit::GetAttribute(d.tk);

@@ -189,7 +189,7 @@ TEST_F(StartUpTest, PrinterOfTheConfigurationIsSelected) {
   EXPECT_TRUE(Pc().RunUntilInputWait([&] {
     StartUp(d);
     EXPECT_EQ(toolkit::CurrentPrinter(d.tk), 2);
-    WelcomeScreen(d);
+    WelcomeScreen(d.tk, d.programSettings(), d.session());
   }));
 }
 
@@ -515,7 +515,7 @@ TEST_F(StartUpTest, CodewordEditingKeepsTheStarsInStep) {
   dobrana::Dobrana d(Pc().machine);
   ASSERT_TRUE(Pc().RunUntilInputWait([&] {
     StartUp(d);
-    WelcomeScreen(d);
+    WelcomeScreen(d.tk, d.programSettings(), d.session());
     EXPECT_TRUE(d.codewordAccepted);
     EXPECT_EQ(Row(24).substr(0, 5), "**   ");
     EXPECT_EQ(Row(24).substr(50), "Weiter durch  << RETURN >>  !" + Times(1, ' '));
@@ -530,7 +530,7 @@ TEST_F(StartUpTest, ConfigurationFlagsAreTakenOverAtTheStart) {
   dobrana::Dobrana d(Pc().machine);
   ASSERT_TRUE(Pc().RunUntilInputWait([&] {
     StartUp(d);
-    WelcomeScreen(d);
+    WelcomeScreen(d.tk, d.programSettings(), d.session());
   }));
   EXPECT_EQ(d.currencyText, "EU");
   EXPECT_TRUE(d.askPrintAfterChange);
@@ -597,7 +597,7 @@ TEST_F(StartUpTest, SecondDisplayIsUsedWhenItIsTheColourOne) {
   dobrana::Dobrana d(Pc().machine);
   ASSERT_TRUE(Pc().RunUntilInputWait([&] {
     StartUp(d);
-    WelcomeScreen(d);
+    WelcomeScreen(d.tk, d.programSettings(), d.session());
   }));
   EXPECT_EQ(d.tk.currentDisplay, 2);
   EXPECT_EQ(Pc().Row(1, 0), RowOf({{1, "Willkommen in der"}}));

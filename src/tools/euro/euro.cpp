@@ -36,27 +36,29 @@ constexpr const char* kAgain = "Rufen Sie dobrana-euro noch einmal auf, um die U
 constexpr const char* kHelp =
     "Aufruf: dobrana-euro [--ja] VERZEICHNIS\n"
     "\n"
-    "Stellt ein Haus, dessen Beträge in DM gespeichert sind, auf Euro um: Preise und\n"
-    "Zusatzbeträge aller Reservierungen beider Datenbestände (LISTEN.DAT, LISTE.DAT), die\n"
-    "Beträge des Jahresabschlusses (JEAR.DAT) und die Anzahlung in DOBRANA.KNF, jeder Betrag\n"
-    "einzeln zum festen Kurs von 1,95583 DM auf volle Euro gerundet. Zeigt zuerst Anzahl und\n"
-    "Summen vorher und nachher und fragt (j/n); --ja fragt nicht.\n"
-    "Jede geänderte Datei bleibt vorher als Kopie daneben (LISTEN.DM, LISTE.DM, JEAR.DM,\n"
-    "DOBRANA.DM). Die Umstellung geschieht ganz oder gar nicht; eine unterbrochene führt der\n"
-    "nächste Aufruf zu Ende. Die Briefvorlagen ändert sie nicht.\n"
+    "Stellt ein Haus, dessen Beträge in DM gespeichert sind, auf Euro um: Preise\n"
+    "und Zusatzbeträge aller Reservierungen beider Datenbestände (LISTEN.DAT,\n"
+    "LISTE.DAT), die Beträge des Jahresabschlusses (JEAR.DAT) und die Anzahlung in\n"
+    "DOBRANA.KNF, jeder Betrag einzeln zum festen Kurs von 1,95583 DM auf volle\n"
+    "Euro gerundet. Zeigt zuerst Anzahl und Summen vorher und nachher und fragt\n"
+    "(j/n); --ja fragt nicht. Jede geänderte Datei bleibt vorher als Kopie daneben\n"
+    "(LISTEN.DM, LISTE.DM, JEAR.DM, DOBRANA.DM). Die Umstellung geschieht ganz oder\n"
+    "gar nicht; eine unterbrochene führt der nächste Aufruf zu Ende. Die\n"
+    "Briefvorlagen ändert sie nicht.\n"
     "\n"
-    "Rückgabewert: 0 umgestellt, 1 Datei nicht les- oder schreibbar, 2 falscher Aufruf,\n"
-    "3 das Haus rechnet schon in Euro, 4 kein Datenverzeichnis von DOBRANA, 5 nicht bestätigt,\n"
-    "6 Daten zuerst prüfen (beschädigte Datei, abgebrochener Lauf von DOBRANA),\n"
-    "75 DOBRANA oder ein anderes Programm arbeitet gerade mit dem Haus.\n"
+    "Rückgabewert: 0 umgestellt, 1 Datei nicht les- oder schreibbar, 2 falscher\n"
+    "Aufruf, 3 das Haus rechnet schon in Euro, 4 kein Datenverzeichnis von DOBRANA,\n"
+    "5 nicht bestätigt, 6 Daten zuerst prüfen (beschädigte Datei, abgebrochener\n"
+    "Lauf von DOBRANA), 75 DOBRANA oder ein anderes Programm arbeitet gerade mit\n"
+    "dem Haus.\n"
     "\n"
     "Usage: dobrana-euro [--ja] DIRECTORY\n"
-    "Converts a house that keeps its amounts in DM to euro: price and extra amount of every\n"
-    "reservation of both data sets, the year-end amounts and the deposit, each rounded to the\n"
-    "nearest euro. Shows counts and totals before and after and asks; --ja does not ask. Keeps a\n"
-    "copy of every changed file (*.DM), is all or nothing, and a run that was cut off is finished\n"
-    "by the next one. Exit codes as above; 75 when another program holds the house.\n"
-    "See dobrana-euro(1).\n";
+    "Converts a house that keeps its amounts in DM to euro: price and extra amount\n"
+    "of every reservation of both data sets, the year-end amounts and the deposit,\n"
+    "each rounded to the nearest euro. Shows counts and totals before and after and\n"
+    "asks; --ja does not ask. Keeps a copy of every changed file (*.DM), is all or\n"
+    "nothing, and a run that was cut off is finished by the next one. Exit codes as\n"
+    "above; 75 when another program holds the house. See dobrana-euro(1).\n";
 
 enum class Kind { kReservations, kYearEnd, kConfiguration };
 
@@ -226,12 +228,12 @@ struct Run {
 
   void Done() {
     out << "Umgestellt: das Haus rechnet jetzt in Euro.\n"
-           "Die Briefvorlagen (RESERV.APT, RESBEST.APT, RECHNUNG.APT) sind nicht geändert und rechnen\n"
-           "noch in DM. Vorlagen in Euro liegen auf der Installations-Diskette; kopieren Sie sie in\n"
-           "dieses Verzeichnis, wenn Sie Ihre eigenen nicht selbst anpassen, und tragen Sie dann mit\n"
-           "\"dobrana-vorlage absender\" Ihren Absender ein.\n"
-           "Sicherungskopien von vorher (*.RES, *.DM) enthalten noch DM-Beträge; das Rechnungsjournal\n"
-           "RECHNUNG.JNL nennt bei jeder Rechnung ihre Währung und bleibt, wie es ist.\n";
+           "Die Briefvorlagen (RESERV.APT, RESBEST.APT, RECHNUNG.APT) sind nicht geändert\n"
+           "und rechnen noch in DM. Vorlagen in Euro liegen auf der Installations-Diskette;\n"
+           "kopieren Sie sie in dieses Verzeichnis, wenn Sie Ihre eigenen nicht selbst\n"
+           "anpassen, und tragen Sie dann mit \"dobrana-vorlage absender\" Ihren Absender\n"
+           "ein. Sicherungskopien von vorher (*.RES, *.DM) enthalten noch DM-Beträge; das\n"
+           "Rechnungsjournal RECHNUNG.JNL nennt bei jeder Rechnung ihre Währung.\n";
   }
 
   struct Change {
@@ -256,7 +258,8 @@ struct Run {
           << Right(GermanNumber(total.euro), 9) << " EUR\n";
     };
     out << "Das Haus \"" << houseName << "\" in " << directory << " rechnet in DM.\n"
-        << "Umgestellt wird auf Euro, jeder Betrag einzeln zu 1,95583 DM auf volle Euro gerundet:\n\n";
+        << "Umgestellt wird auf Euro, jeder Betrag einzeln zu 1,95583 DM je Euro,\n"
+        << "auf volle Euro gerundet:\n\n";
     for (const Change& change : changes) {
       out << "  " << Left(change.name, 12);
       switch (change.file->kind) {

@@ -19,18 +19,20 @@ constexpr const char* kProgram = "dobrana-rechnungen";
 constexpr const char* kHelp =
     "Aufruf: dobrana-rechnungen [--jahr JAHR] [VERZEICHNIS]\n"
     "\n"
-    "Gibt das Rechnungsjournal RECHNUNG.JNL des Datenverzeichnisses (ohne Angabe: hier) als\n"
-    "CSV-Datei für die Steuerberatung aus: UTF-8, Felder durch ; getrennt, eine Kopfzeile, je\n"
-    "Rechnung eine Zeile mit Rechnungsnummer, Rechnungsdatum, Kundennummer, Kunde, Appartement,\n"
-    "Anreise, Abreise, Nächte, Betrag und Währung. --jahr nimmt nur die Rechnungen dieses Jahres.\n"
+    "Gibt das Rechnungsjournal RECHNUNG.JNL des Datenverzeichnisses (ohne Angabe:\n"
+    "hier) als CSV-Datei für die Steuerberatung aus: UTF-8, Felder durch ;\n"
+    "getrennt, eine Kopfzeile, je Rechnung eine Zeile mit Rechnungsnummer,\n"
+    "Rechnungsdatum, Kundennummer, Kunde, Appartement, Anreise, Abreise, Nächte,\n"
+    "Betrag und Währung. --jahr nimmt nur die Rechnungen dieses Jahres.\n"
     "\n"
-    "Rückgabewert: 0 ausgegeben, 1 Datei nicht lesbar oder Ausgabe nicht schreibbar, 2 falscher\n"
-    "Aufruf, 3 das Haus hat noch keine Rechnung.\n"
+    "Rückgabewert: 0 ausgegeben, 1 Datei nicht lesbar oder Ausgabe nicht\n"
+    "schreibbar, 2 falscher Aufruf, 3 das Haus hat noch keine Rechnung.\n"
     "\n"
     "Usage: dobrana-rechnungen [--jahr YEAR] [DIRECTORY]\n"
-    "Writes the house's invoice journal RECHNUNG.JNL as CSV (UTF-8, \";\"-separated, one header line,\n"
-    "one line per invoice) to standard output; --jahr keeps the invoices of that year. Exit codes:\n"
-    "0 done, 1 unreadable or unwritable, 2 usage, 3 no invoice yet. See dobrana-rechnungen(1).\n";
+    "Writes the house's invoice journal RECHNUNG.JNL as CSV (UTF-8, \";\"-separated,\n"
+    "one header line, one line per invoice) to standard output; --jahr keeps the\n"
+    "invoices of that year. Exit codes: 0 done, 1 unreadable or unwritable, 2\n"
+    "usage, 3 no invoice yet. See dobrana-rechnungen(1).\n";
 
 constexpr const char* kHeader[] = {"Rechnungsnummer", "Rechnungsdatum", "Kundennummer", "Kunde",  "Appartement",
                                    "Anreise",         "Abreise",        "Nächte",       "Betrag", "Währung"};

@@ -51,7 +51,7 @@ constexpr const char* kHelp =
     "  {Nächte} {Preis} {Zusatzbetrag} {Personen} {Appartement} {Appartement-Telefon}\n"
     "  {Tag heute} {Monat heute} {Jahr heute} {Rechnungsnummer} {Anzahlung}\n"
     "                                 (oder mit ihrem Buchstaben: {A} bis {Z})\n"
-    "  {Absender Straße: Strandweg 1} ein Absenderfeld mit seinem Wert (siehe absender)\n"
+    "  {Absender Straße: Strandweg 1}  Absenderfeld mit seinem Wert (siehe absender)\n"
     "  {Schrift 1} bis {Schrift 20}   Schrift des Druckers wechseln\n"
     "  {Formel 1} bis {Formel 28}     Formel einsetzen; am Zeilenanfang: Zeile nur drucken, wenn\n"
     "                                 die Bedingung der Formel gilt\n"
@@ -62,16 +62,17 @@ constexpr const char* kHelp =
     "Nach der Zeile {Formeln} folgt je Formel eine Zeile wie\n"
     "  {Formel 1} Breite 5, Höchstlänge 0: {Preis}*{Nächte}+{Zusatzbetrag}\n"
     "und für eine Einstellung des Hauses, deren Zahl absender am Anfang einsetzt:\n"
-    "  {Formel 2} Breite 5, Höchstlänge 0, Absender Kurtaxe: 1.5*{Personen}*{Nächte}+0.5\n"
+    "  {Formel 2} Breite 5, Höchstlänge 0, Absender Kurtaxe: 1.5*{Personen}+0.5\n"
     "\n"
-    "Absender: setzt die Absenderfelder ({Absender Straße: ...}) aller Briefvorlagen (*.APT) im\n"
-    "VERZEICHNIS (ohne Angabe: hier) auf Ihre Werte. Ohne WERTEDATEI fragt es nach jedem Feld;\n"
-    "eine WERTEDATEI hat Zeilen wie \"Straße: Strandweg 1\" (Felder: Haus, Straße, PLZ Ort,\n"
-    "Telefon, E-Mail, Bankverbindung, Steuernummer). Ein Wert, der nicht in sein Feld passt, wird\n"
-    "mit der Länge des Feldes abgelehnt; sonst bleibt jede Vorlage Byte für Byte, wie sie war.\n"
-    "Danach fragt es nach den Einstellungen der Formeln: Umsatzsteuer (j: 7 % in der Rechnung\n"
-    "ausweisen, n: Kleinunternehmer) und Kurtaxe je Person und Nacht (0: keine); in der\n"
-    "WERTEDATEI als \"Umsatzsteuer: 7 %\" oder \"Umsatzsteuer: keine\" und \"Kurtaxe: 1,50\".\n"
+    "Absender: setzt die Absenderfelder ({Absender Straße: ...}) aller Briefvorlagen\n"
+    "(*.APT) im VERZEICHNIS (ohne Angabe: hier) auf Ihre Werte. Ohne WERTEDATEI\n"
+    "fragt es nach jedem Feld; eine WERTEDATEI hat Zeilen wie \"Straße: Strandweg 1\"\n"
+    "(Felder: Haus, Straße, PLZ Ort, Telefon, E-Mail, Bankverbindung, Steuernummer).\n"
+    "Ein Wert, der nicht in sein Feld passt, wird mit der Länge des Feldes\n"
+    "abgelehnt; sonst bleibt jede Vorlage Byte für Byte, wie sie war. Danach fragt\n"
+    "es nach den Einstellungen der Formeln: Umsatzsteuer (j: 7 % in der Rechnung\n"
+    "ausweisen, n: Kleinunternehmer) und Kurtaxe je Person und Nacht (0: keine); in\n"
+    "der WERTEDATEI \"Umsatzsteuer: 7 %\" oder \"Umsatzsteuer: keine\", \"Kurtaxe: 1,50\".\n"
     "\n"
     "Rückgabewert: 0 erledigt, 1 Eingabe abgelehnt (nichts geschrieben), 2 falscher Aufruf.\n"
     "Mehr in der Handbuchseite dobrana-vorlage(1).\n";
@@ -413,7 +414,7 @@ std::optional<SenderValues> AskSenderValues(const std::map<uint8_t, std::string>
     const bool vat = setting.letter == formats::setting::kVat;
     std::string shown = vat ? (now->second == "0" ? "n" : "j") : now->second;
     for (;;) {
-      out << (vat ? "Umsatzsteuer: j = 7 % in der Rechnung ausweisen, n = Kleinunternehmer (§ 19 UStG)"
+      out << (vat ? "Umsatzsteuer: j = 7 % ausweisen, n = Kleinunternehmer (§ 19 UStG)"
                   : "Kurtaxe je Person und Nacht in EUR, 0 = keine")
           << " [" << shown << "]: " << std::flush;
       std::string answer;

@@ -135,7 +135,7 @@ std::string Amounts(const std::string& label, int first, int second = -1) {
 TEST_F(SampleLetterTest, InvoiceOfAHouseInEuro) {
   // 14 nights at 55 EUR are 770 EUR, 770 * 1.95583 = 1505.99 DM; the cleaning 45 EUR = 88.01 DM;
   // 815 EUR in all = 1594.00 DM; the deposit the house asks for, 200 EUR, leaves 615.
-  std::vector<std::string> printed = PrintInvoice("", 55, 45, {"2027-0042", 200});
+  std::vector<std::string> printed = PrintInvoice("", 55, 45, {"2027-0042", 200, std::nullopt});
   ExpectLines(printed, {
                            kMargin + "[Haus]",
                            kMargin + "[Stra\xE1" "e]",
@@ -166,7 +166,7 @@ TEST_F(SampleLetterTest, InvoiceOfAHouseInEuro) {
 
   // The owner charges VAT and a tourist tax of 1.50 EUR: 2 persons x 14 nights are 42 EUR (82 DM),
   // 857 EUR in all; the 815 EUR of the flat hold 761.68 net (762) and 53.32 of VAT (53).
-  printed = PrintInvoice("", 55, 45, {"2027-0043", 0}, "Umsatzsteuer: 7 %\nKurtaxe: 1,50\n");
+  printed = PrintInvoice("", 55, 45, {"2027-0043", 0, std::nullopt}, "Umsatzsteuer: 7 %\nKurtaxe: 1,50\n");
   ExpectLines(printed, {
                            Amounts("Kurtaxe 2 Pers. x 14 N\x84" "chte", 42, 82),
                            Amounts("Gesamtbetrag", 857, 1676),
@@ -180,7 +180,7 @@ TEST_F(SampleLetterTest, InvoiceOfAHouseInEuro) {
   EXPECT_EQ(printed.size(), 67u);
 
   // Without a cleaning its line is left out, and the page prints one more line at its end.
-  std::vector<std::string> withoutCleaning = PrintInvoice("", 55, 0, {"2027-0044", 200});
+  std::vector<std::string> withoutCleaning = PrintInvoice("", 55, 0, {"2027-0044", 200, std::nullopt});
   EXPECT_EQ(count(withoutCleaning, "Endreinigung"), 0);
   ExpectLines(withoutCleaning, {Amounts("Gesamtbetrag", 770, 1506), Amounts("noch zu zahlen", 570)});
   EXPECT_EQ(withoutCleaning.size(), 67u);
@@ -190,7 +190,7 @@ TEST_F(SampleLetterTest, InvoiceOfAHouseInDM) {
   // 14 nights at 110 DM are 1540 DM = 787.39 EUR; the cleaning 85 DM = 43.46 EUR; 1625 DM in all
   // = 830.85 EUR; a deposit of 400 DM leaves 1225. The tourist tax is set in euros: 2 x 14 x 1.50
   // EUR are 42 EUR, 82.14 DM.
-  ExpectLines(PrintInvoice("DM/", 110, 85, {"1999-0001", 400}),
+  ExpectLines(PrintInvoice("DM/", 110, 85, {"1999-0001", 400, std::nullopt}),
               {
                   kMargin + std::string(50, ' ') + "DM" + std::string(9, ' ') + "EUR",
                   Amounts("14 N\x84"
@@ -201,7 +201,7 @@ TEST_F(SampleLetterTest, InvoiceOfAHouseInDM) {
                   Amounts("abz\x81glich der erbetenen Anzahlung", 400),
                   Amounts("noch zu zahlen", 1225),
               });
-  ExpectLines(PrintInvoice("DM/", 110, 85, {"1999-0002", 0}, "Kurtaxe: 1.5\n"),
+  ExpectLines(PrintInvoice("DM/", 110, 85, {"1999-0002", 0, std::nullopt}, "Kurtaxe: 1.5\n"),
               {Amounts("Kurtaxe 2 Pers. x 14 N\x84" "chte", 82, 42), Amounts("Gesamtbetrag", 1707, 873)});
 }
 

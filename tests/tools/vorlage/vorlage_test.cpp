@@ -241,7 +241,7 @@ TEST_F(SenderTest, TaxFormAndTouristTaxAreTheNumbersTheirFormulasBeginWith) {
   EXPECT_EQ(stored.setting, 'K');  // column 4, which the letters do not read
   // Asked after the sender fields; the current values are offered.
   ASSERT_EQ(Ask("\n\n\n\n\n\nvielleicht\nj\n1,50\n", {dir_.string()}), kExitDone) << error_.str();
-  EXPECT_NE(out_.str().find("Umsatzsteuer: j = 7 % in der Rechnung ausweisen, n = Kleinunternehmer (§ 19 UStG) [n]: "),
+  EXPECT_NE(out_.str().find("Umsatzsteuer: j = 7 % ausweisen, n = Kleinunternehmer (§ 19 UStG) [n]: "),
             std::string::npos)
       << out_.str();
   EXPECT_NE(out_.str().find("Umsatzsteuer: j (7 % in der Rechnung ausweisen) oder n"), std::string::npos);
