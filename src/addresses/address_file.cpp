@@ -623,8 +623,12 @@ void AddressFile::WriteStatic() {
 // marker, in one write that leaves the lines of before the change; the lines behind `changedFrom`
 // follow in the second, leaving the file of after the change (its old last bytes beyond its end
 // until the cut). A change that resizes the dynamic index moves every line and writes the file in
-// one. The marker is flushed on its own first: the disk may write back the pages of one flush in
-// any order, and a power failure in the middle of it must not leave moved bytes without the marker.
+// one. A kill may cut a large write between two pages, leaving lines torn apart that may still
+// read as lines; so before anything writes over lines, a copy of what it writes goes behind the end
+// of the file, and the cut takes it off again once the lines are written.
+// The marker and the copy are flushed before anything moves: the disk may write back the pages of
+// one flush in any order, and a power failure in the middle of it must not leave moved bytes
+// without the marker, or pages of lines torn apart without the copy.
 // The second flush keeps the marker's removal from reaching the disk ahead of the change's bytes;
 // the removal itself needs none, as a marker that stays only asks for the repair.
 // Nothing is written that the change left as it was: the indexes up to the last field formatted
@@ -636,17 +640,28 @@ void AddressFile::EndChange(int32_t changedFrom, int32_t changedTo, bool indexRe
   const size_t to = changedTo < 0 ? size : std::min(size_t(changedTo), size);
   const size_t indexEnd = std::max(size_t(kStaticFields * kFieldWidth), size_t(indexChangedTo_));
   const size_t first = indexResized || from <= linesStart ? size : std::min(linesStart, indexEnd);
+  const size_t linesFrom = std::max(from, first);
+  // What writes over lines: the whole file but its first field, or the lines behind the indexes.
+  const size_t copyFrom = first == size ? size_t(kFieldWidth) : linesFrom;
+  const size_t copyTo = first == size ? size : to;
+  if (!file_.WriteAt(0, kInconsistencyMarker.data(), kInconsistencyMarker.size())) FailChange("write");
+  int64_t written = fileSize_;  // what the file holds, the copy with it
+  if (copyFrom < copyTo) {
+    const std::string copy = formats::address::EncodeChangeCopy(image_, int32_t(copyFrom), int32_t(copyTo));
+    const int64_t at = std::max<int64_t>(fileSize_, int64_t(size));
+    if (!file_.WriteAt(uint64_t(at), copy.data(), copy.size())) FailChange("write");
+    written = at + int64_t(copy.size());
+  }
+  if (!file_.Flush()) FailChange("write");
   std::array<char, kFieldWidth> field;
   std::memcpy(field.data(), image_.data(), field.size());
   std::memcpy(image_.data(), kInconsistencyMarker.data(), field.size());
-  if (!file_.WriteAt(0, kInconsistencyMarker.data(), kInconsistencyMarker.size()) || !file_.Flush())
-    FailChange("write");
   const bool marked = file_.WriteAt(0, image_.data(), first);
   std::memcpy(image_.data(), field.data(), field.size());
   if (!marked) FailChange("write");
-  if (first < size && from < to && !file_.WriteAt(std::max(from, first), image_.data() + std::max(from, first), to - std::max(from, first)))
+  if (first < size && from < to && !file_.WriteAt(linesFrom, image_.data() + linesFrom, to - linesFrom))
     FailChange("write");
-  if (ImageSize() < fileSize_ && !file_.Truncate(size)) FailChange("truncate");
+  if (int64_t(size) < written && !file_.Truncate(size)) FailChange("truncate");
   fileSize_ = ImageSize();
   if (!file_.Flush()) FailChange("write");
   if (!file_.WriteAt(0, image_.data(), kFieldWidth)) FailChange("write");
@@ -655,8 +670,8 @@ void AddressFile::EndChange(int32_t changedFrom, int32_t changedTo, bool indexRe
 }
 
 // A change the disk refused ends the program. What had reached the disk is taken back to the file
-// of before the change, which needs no more room than it had; when even that fails, the marker
-// stays and the next Init refuses the file.
+// of before the change, which needs no more room than it had (the cut takes off the change's copy
+// too); when even that fails, the marker stays and the next Init refuses the file.
 void AddressFile::FailChange(std::string_view operation) {
   const int code = file_.error();
   if (changing_) TakeBackChange();

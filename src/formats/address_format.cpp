@@ -85,6 +85,50 @@ bool address::StorableText(std::string_view text) {
          (text.empty() || !IsDigit(text.back()));
 }
 
+namespace {
+
+// FNV-1a: enough to tell a whole copy from the bytes of one cut off, which a kill leaves shorter.
+uint32_t CheckSum(std::string_view bytes, uint32_t sum = 2166136261u) {
+  for (char c : bytes) sum = (sum ^ uint8_t(c)) * 16777619u;
+  return sum;
+}
+
+void AppendHex(std::string& out, uint32_t value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  for (int shift = 28; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 15u];
+}
+
+}  // namespace
+
+std::string address::EncodeChangeCopy(std::string_view after, int32_t from, int32_t to) {
+  std::string copy(after.substr(size_t(from), size_t(to - from)));
+  copy.reserve(copy.size() + kChangeCopyRecord);
+  const size_t record = copy.size();
+  copy += kInconsistencyMarker;
+  AppendField(copy, from);
+  AppendField(copy, to);
+  AppendField(copy, int32_t(after.size()));
+  AppendHex(copy, CheckSum(std::string_view(copy).substr(record + kFieldWidth), CheckSum(std::string_view(copy).substr(0, record))));
+  return copy;
+}
+
+std::optional<ChangeCopy> address::FindChangeCopy(std::string_view file) {
+  if (file.size() < kChangeCopyRecord) return std::nullopt;
+  std::string_view record = file.substr(file.size() - kChangeCopyRecord);
+  if (record.substr(0, kFieldWidth) != kInconsistencyMarker) return std::nullopt;
+  auto from = DecodeField(record.substr(6, 6)), to = DecodeField(record.substr(12, 6)), size = DecodeField(record.substr(18, 6));
+  if (!from || !to || !size || *from < kFieldWidth || *from > *to || *to > *size) return std::nullopt;
+  const size_t length = size_t(*to - *from);
+  // The copy stands behind the end of the file of after the change.
+  if (file.size() < kChangeCopyRecord + length || file.size() - kChangeCopyRecord - length < size_t(*size))
+    return std::nullopt;
+  std::string_view bytes = file.substr(file.size() - kChangeCopyRecord - length, length);
+  std::string sum;
+  AppendHex(sum, CheckSum(record.substr(kFieldWidth, 3 * kFieldWidth), CheckSum(bytes)));
+  if (record.substr(4 * kFieldWidth) != sum) return std::nullopt;
+  return ChangeCopy{*from, *to, *size, bytes};
+}
+
 AddressIndex DecodeAddressFile(std::string_view bytes) {
   using Defect = AddressIndex::Defect;
   AddressIndex index;
@@ -206,9 +250,12 @@ std::optional<std::string> IndexedFromLines(std::string_view bytes, int32_t coun
   int next = kFirstCharacter;  // the first block whose start is not known yet
   for (int32_t position = entries; position < size;) {
     auto line = LineAt(bytes, position);
-    if (!line || line->next > size || !InScope(line->text)) return std::nullopt;
+    if (!line || line->next > size || bytes[size_t(line->next) - 1] != '\n' || !InScope(line->text))
+      return std::nullopt;
     SplitLine split = SplitIdentifier(line->text);
-    if (split.status != SplitLine::Status::kSplit || split.identifier < 1 || split.identifier > count)
+    // An identifier twice: lines of two states of the file, which no index describes.
+    if (split.status != SplitLine::Status::kSplit || split.identifier < 1 || split.identifier > count ||
+        slots[size_t(split.identifier)] != 0)
       return std::nullopt;
     slots[size_t(split.identifier)] = position;
     for (; next <= uint8_t(line->text[0]); ++next) statics[size_t(next - kFirstCharacter)] = position;
@@ -226,10 +273,8 @@ std::optional<std::string> IndexedFromLines(std::string_view bytes, int32_t coun
 
 bool Passes(const std::string& bytes) { return DecodeAddressFile(bytes).defect == AddressIndex::Defect::kNone; }
 
-}  // namespace
-
-std::optional<std::string> RepairMarkedAddressFile(std::string_view bytes) {
-  if (bytes.size() < size_t(kEmptyFileSize) || bytes.substr(0, kFieldWidth) != kInconsistencyMarker) return std::nullopt;
+// A marked file without a copy of its change, or with the copy written over its lines.
+std::optional<std::string> RepairLines(std::string_view bytes) {
   auto count = DecodeField(bytes.substr(kCountOffset, kFieldWidth));
   if (!count || int64_t(kEmptyFileSize) + int64_t(kFieldWidth) * *count > int64_t(bytes.size())) return std::nullopt;
   const int32_t entries = kEmptyFileSize + kFieldWidth * *count;
@@ -244,10 +289,23 @@ std::optional<std::string> RepairMarkedAddressFile(std::string_view bytes) {
   std::string repaired(bytes.substr(0, size_t(end)));
   EncodeField(entries, repaired.data());
   if (Passes(repaired)) return repaired;
-  // The index of the change written, its lines not yet: the lines are those of before it.
+  // The index of the change written, its lines not yet (the lines are those of before it), or the
+  // lines of after it under an index written in part.
   std::optional<std::string> indexed = IndexedFromLines(bytes, *count);
   if (indexed && Passes(*indexed)) return indexed;
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> RepairMarkedAddressFile(std::string_view bytes) {
+  if (bytes.size() < size_t(kEmptyFileSize) || bytes.substr(0, kFieldWidth) != kInconsistencyMarker) return std::nullopt;
+  if (std::optional<ChangeCopy> copy = FindChangeCopy(bytes)) {
+    std::string copied(bytes.substr(0, size_t(copy->size)));
+    copied.replace(size_t(copy->from), copy->bytes.size(), copy->bytes);
+    return RepairLines(copied);
+  }
+  return RepairLines(bytes);
 }
 
 }  // namespace formats

@@ -12,6 +12,8 @@
 //
 // A new file is 90 fields of 550, CR LF, the field 0, CR LF: 550 bytes. While a change is under way
 // the first static field holds the marker "FIEFiI"; the change's last step writes the field again.
+// A change that writes over lines first puts a copy of what it will write behind the end of the
+// file (see ChangeCopy), and cuts it off when the lines are written.
 //
 // Invariants (numbered; the engine's reader and the tests' checker name them by these numbers):
 //   1. Each of the 90 static fields is a number (spaces, then digits); CR LF follows them (the
@@ -85,6 +87,23 @@ SplitLine SplitIdentifier(std::string_view line);
 bool InScope(std::string_view text);  // begins with a character of code 65..154
 bool StorableText(std::string_view text);  // invariant 11
 
+// A change's copy of the bytes it writes over lines with: a kill may cut a large write between two
+// pages, leaving new bytes up to there and old ones behind, lines torn apart that may still read as
+// lines. The copy stands behind the end of the file (of before and of after the change), written
+// whole before the change's writes over lines begin; its record closes it, so a copy cut off has
+// none. Record: the marker, the fields `from`, `to` (the bytes [from, to) of the file after the
+// change) and `size` (that file's size), and eight hexadecimal digits of a check sum over the copy
+// and those fields.
+struct ChangeCopy {
+  int32_t from = 0, to = 0, size = 0;
+  std::string_view bytes;  // the file's bytes [from, to) after the change
+};
+inline constexpr size_t kChangeCopyRecord = 6 + 3 * 6 + 8;
+// The copy and its record for the bytes [from, to) of `after`, a file of `after.size()` bytes.
+std::string EncodeChangeCopy(std::string_view after, int32_t from, int32_t to);
+// The copy that closes `file`, if a whole one does.
+std::optional<ChangeCopy> FindChangeCopy(std::string_view file);
+
 }  // namespace address
 
 // What a file's bytes say, or the first thing they break.
@@ -113,13 +132,15 @@ AddressIndex DecodeAddressFile(std::string_view bytes);
 // DecodeAddressFile refuses.
 std::string EncodeAddressFile(const std::map<int32_t, std::string>& entries);
 
-// A file that a change left with the marker, put right. Its index describes the lines of after
-// the change: the marker's field is the start of the entries (550 + 6N, N as the file holds it),
-// and the bytes behind the last line a slot refers to are cut (a shrinking change stopped before
-// its cut). Or its lines are still those of before the change: the index they imply is written
-// over the one of after it. Nothing unless the result passes every check of DecodeAddressFile.
-// The engine writes a change's index, then its lines, each in one write behind the marker, so a
-// change cut off anywhere leaves a file that this gets back to the one of before or of after it.
+// A file that a change left with the marker, put right. A whole copy of the change closing it is
+// written over the bytes it copies, and the file cut to its size: the lines are those of after the
+// change. Then its index describes its lines: the marker's field is the start of the entries
+// (550 + 6N, N as the file holds it), and the bytes behind the last line a slot refers to are cut
+// (a shrinking change stopped before its cut). Or the index does not (one written in part, or
+// that of after the change over the lines of before it): the index the lines imply is written over
+// it, N kept. Nothing unless the result passes every check of DecodeAddressFile. The engine writes
+// its copy, then a change's index, then its lines, behind the marker, so a change cut off anywhere,
+// even inside a write, leaves a file that this gets back to the one of before or of after it.
 std::optional<std::string> RepairMarkedAddressFile(std::string_view bytes);
 std::string NewAddressFileBytes();
 

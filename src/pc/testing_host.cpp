@@ -286,11 +286,14 @@ class FaultyFile final : public HostFile {
     return file_->ReadAt(offset, buffer, count);
   }
   int WriteAt(uint64_t offset, const void* buffer, size_t count) override {
-    int fault = host_.Count();
+    int fault = host_.Count(count);
     if (fault == 0) return file_->WriteAt(offset, buffer, count);
     // A process killed between two system calls: the writes before it are on the disk, this
-    // one is not.
-    if (fault < 0) throw Killed{};
+    // one is not, or only its first bytes when the kill came inside it.
+    if (fault < 0) {
+      if (size_t part = std::min(count, host_.killAfterBytes_); part > 0) file_->WriteAt(offset, buffer, part);
+      throw Killed{};
+    }
     // A full disk takes what fits before it refuses; a failing write may leave part of it too.
     if (count > 1) file_->WriteAt(offset, buffer, count / 2);
     return fault;
@@ -315,12 +318,19 @@ class FaultyFile final : public HostFile {
 void FaultyHost::FailWrite(int nth, int hostErrno) {
   faultAt_ = nth > 0 ? writes_ + nth : 0;
   faultErrno_ = hostErrno;
+  killAfterBytes_ = 0;
 }
 
-void FaultyHost::KillAtWrite(int nth) { FailWrite(nth, -1); }
+void FaultyHost::KillAtWrite(int nth) { KillInWrite(nth, 0); }
 
-int FaultyHost::Count() {
+void FaultyHost::KillInWrite(int nth, size_t bytes) {
+  FailWrite(nth, -1);
+  killAfterBytes_ = bytes;
+}
+
+int FaultyHost::Count(size_t bytes) {
   ++writes_;
+  writeSizes_.push_back(bytes);
   if (faultAt_ == 0 || writes_ != faultAt_) return 0;
   faultAt_ = 0;
   return faultErrno_;

@@ -94,19 +94,25 @@ class MemoryHost final : public Host {
 // fault is set is the one it hits. Reads count apart: a read fault makes the n-th read fail. A failing write (EIO) or a full disk (ENOSPC) lets half the
 // bytes of a write reach the disk and reports the error; the writes after it succeed again. A
 // kill ends the program before that write (a process dies between two system calls) by throwing
-// Killed.
+// Killed; a kill inside a write lets its first bytes reach the disk before (the kernel stops a
+// large write between two pages, and a page may begin at any byte of the file).
 class FaultyHost final : public Host {
  public:
   explicit FaultyHost(Host& disk) : disk_(disk) {}
 
   void FailWrite(int nth, int hostErrno);
   void KillAtWrite(int nth);
+  // The n-th write puts its first `bytes` on the disk (all of them when it has fewer), then the
+  // program is killed; a truncation or flush met as the n-th is killed before it.
+  void KillInWrite(int nth, size_t bytes);
   void FailRead(int nth, int hostErrno) {
     readFaultAt_ = nth > 0 ? reads_ + nth : 0;
     readErrno_ = hostErrno;
   }
   void NoFault() { faultAt_ = readFaultAt_ = 0; }
   int Writes() const { return writes_; }
+  // The bytes of every write, truncation and flush counted so far, in order (0 for the last two).
+  const std::vector<size_t>& WriteSizes() const { return writeSizes_; }
 
   std::unique_ptr<HostFile> Open(const std::string& path, OpenMode mode, int& error) override;
   std::optional<HostEntry> Stat(const std::string& path) override { return disk_.Stat(path); }
@@ -138,13 +144,15 @@ class FaultyHost final : public Host {
 
  private:
   friend class FaultyFile;
-  // 0, or the errno of the fault this write meets (-1 for a kill).
-  int Count();
+  // 0, or the errno of the fault this write meets (-1 for a kill). `bytes`: what it writes.
+  int Count(size_t bytes = 0);
 
   Host& disk_;
   int writes_ = 0;
   int faultAt_ = 0;
   int faultErrno_ = 0;
+  size_t killAfterBytes_ = 0;  // of a kill inside the write
+  std::vector<size_t> writeSizes_;
   int reads_ = 0;
   int readFaultAt_ = 0;
   int readErrno_ = 0;

@@ -193,6 +193,74 @@ TEST_P(AddressFileFaultTest, ARefusedWriteLeavesTheFileOfBeforeByteForByte) {
   }
 }
 
+// A kill inside a write: the kernel stops a large write between two pages, so any first part of a
+// change's write may be on the disk. At every byte of every write of each kind of change, the file
+// must open as the one of before or of after the change, or stay refused; never open torn. A write
+// of a single field (the marker, the count) lies within the first page, which a kill does not cut.
+TEST(AddressFileTornWriteTest, AKillInsideAWriteAtEveryByteOfEveryChange) {
+  testing_support::TestDisk disk(testing_support::DiskKind::Memory);
+  const std::string name = "ADRESSE.DAT";
+  // Identifier 4 is free: an add takes it, so only an add to the full file grows the index.
+  const Entries gapped = {{1, "Bach, "}, {2, "Dorn, Dora, "}, {3, "Ertl, "}, {5, "Fink, Franz, "},
+                          {6, "Gans, "}, {7, "Horn, "}, {8, "Igel, Ida, "}};
+  Entries full = gapped;
+  full[4] = "Falk, ";
+  struct Kind {
+    const char* name;
+    const Entries& start;
+    std::function<void(AddressFile&)> run;
+  };
+  const std::vector<Kind> kinds = {
+      {"add, growing the index", full, [](AddressFile& f) { Add(f, "Cramer, "); }},
+      {"add into a free identifier", gapped, [](AddressFile& f) { Add(f, "Gold, "); }},
+      {"add before the first line", gapped, [](AddressFile& f) { Add(f, "Aal, "); }},
+      {"modify in place, longer", gapped, [](AddressFile& f) { ASSERT_TRUE(f.ModifyEntry({"Ertl, Emil, ", 3})); }},
+      {"modify in place, shorter", gapped, [](AddressFile& f) { ASSERT_TRUE(f.ModifyEntry({"Fink, ", 5})); }},
+      {"modify in place, same length", gapped, [](AddressFile& f) { ASSERT_TRUE(f.ModifyEntry({"Fink, Frida, ", 5})); }},
+      {"modify the first line", gapped, [](AddressFile& f) { ASSERT_TRUE(f.ModifyEntry({"Baum, ", 1})); }},
+      {"modify towards the end, same length", gapped, [](AddressFile& f) { ASSERT_TRUE(f.ModifyEntry({"Hahn, ", 6})); }},
+      {"modify towards the start, longer", gapped, [](AddressFile& f) { ASSERT_TRUE(f.ModifyEntry({"Cramer, ", 7})); }},
+      {"delete in the middle", gapped, [](AddressFile& f) { ASSERT_TRUE(f.DeleteEntry(3)); }},
+      {"delete the first line", gapped, [](AddressFile& f) { ASSERT_TRUE(f.DeleteEntry(1)); }},
+      {"delete the top identifier", gapped, [](AddressFile& f) { ASSERT_TRUE(f.DeleteEntry(8)); }},
+  };
+  for (const Kind& kind : kinds) {
+    const std::string fixture = testing::BuildAddressFileWithIdentifiers(kind.start);
+    ASSERT_EQ(CheckInvariants(fixture), "") << kind.name;
+    disk.Write(name, fixture);
+    std::vector<size_t> sizes;
+    {
+      AddressFile f(disk.Files(), name);
+      ASSERT_TRUE(f.Init());
+      const size_t start = disk.faults().WriteSizes().size();
+      kind.run(f);
+      sizes.assign(disk.faults().WriteSizes().begin() + std::ptrdiff_t(start), disk.faults().WriteSizes().end());
+    }
+    const std::vector<Entries> allowed = {kind.start, EntriesOf(disk.Read(name))};
+    ASSERT_NE(allowed[0], allowed[1]) << kind.name;
+    for (size_t n = 1; n <= sizes.size(); ++n) {
+      if (sizes[n - 1] <= size_t(kFieldWidth)) continue;
+      for (size_t bytes = 1; bytes < sizes[n - 1]; ++bytes) {
+        const std::string what = std::string(kind.name) + ", kill after " + std::to_string(bytes) + " of the " +
+                                 std::to_string(sizes[n - 1]) + " bytes of write " + std::to_string(n);
+        disk.Write(name, fixture);
+        AddressFile f(disk.Files(), name, pc::EndWith);
+        ASSERT_TRUE(f.Init());
+        disk.faults().KillInWrite(int(n), bytes);
+        bool killed = false;
+        try {
+          kind.run(f);
+        } catch (const pc::testing::Killed&) {
+          killed = true;
+        }
+        ASSERT_TRUE(killed) << what;
+        ExpectRecoverable(disk, name, allowed, what);
+        if (::testing::Test::HasFailure()) return;  // one torn case tells it; the rest would repeat it
+      }
+    }
+  }
+}
+
 TEST_P(AddressFileFaultTest, AReadErrorInInitEndsWithRuntimeError100NamingTheFile) {
   testing_support::TestDisk disk(GetParam());
   disk.Write("ADRESSE.DAT", BuildAddressFile(Fixture()));

@@ -151,6 +151,15 @@ TEST(AddressFormat, RepairOfAMarkedFileGivesTheFileBeforeOrAfterTheChange) {
   const std::string unwritten = longer.substr(0, index) + before.substr(index);
   std::string damaged = marked(after);
   damaged[damaged.size() - 3] = 'x';  // the last line loses its identifier
+  // The rewrite of 2 cut inside its write of the lines, six bytes into the line: "Bertra" of after,
+  // then the old bytes (" 2" and the rest), a line that reads. Its copy of the lines, whole, behind
+  // the end of the file; cut off; spoilt.
+  const int32_t second = int32_t(index) + 10;
+  const std::string torn = marked(longer.substr(0, size_t(second) + 6) + before.substr(size_t(second) + 6));
+  const std::string copy = address::EncodeChangeCopy(longer, second, int32_t(longer.size()));
+  auto behind = [&](std::string file, std::string_view tail) { return file.append(longer.size() - file.size(), '\0').append(tail); };
+  std::string spoilt = copy;
+  spoilt[3] = 'x';
   struct Case {
     const char* what;
     std::string bytes;
@@ -162,6 +171,10 @@ TEST(AddressFormat, RepairOfAMarkedFileGivesTheFileBeforeOrAfterTheChange) {
       {"the index of a delete, not its lines", marked(unmoved), before},
       {"the index of a rewrite, not its lines", marked(unwritten), before},
       {"a line broken", damaged, std::nullopt},
+      {"lines torn, their copy whole", behind(torn, copy), longer},
+      {"the copy whole, the lines not written", behind(marked(before), copy), longer},
+      {"the copy cut off", behind(marked(before), copy.substr(0, copy.size() - 1)), before},
+      {"the copy spoilt, the lines not written", behind(marked(before), spoilt), before},
       {"no marker", before, std::nullopt},
       {"marker in a later field", before.substr(0, 60) + "FIEFiI" + before.substr(66), std::nullopt},
       {"too short", marked(before).substr(0, 549), std::nullopt},
