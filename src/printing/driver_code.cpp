@@ -42,17 +42,21 @@ void RunDriver(toolkit::Toolkit& tk, PrinterDriverLayer& layer, pc::Registers& r
 
 }  // namespace
 
-int LoadDriverCode(toolkit::Toolkit& tk, PrinterDriverLayer& layer, std::string_view fileName, uint8_t interrupt) {
+int LoadDriverCode(toolkit::Toolkit& tk, PrinterDriverLayer& layer, std::string_view fileName, uint8_t interrupt,
+                   pc::Failure* failure) {
   pc::Memory& memory = tk.machine.memory();
   if (!memory.Vector(interrupt).IsNull()) return kDriverVectorInUse;
   pc::File file = tk.machine.files().Open(fileName, pc::File::Mode::Read);
   if (!file.IsOpen()) return kDriverFileMissing;
-  const std::string& path = file.path();
+  const auto readFailed = [&] {
+    if (failure) *failure = pc::Failure::FileOperation(file.error(), "read", file.path());
+    return kDriverReadFailed;
+  };
   std::optional<uint64_t> size = file.Size();
-  if (!size) pc::RuntimeError(file.error(), "read", path);
+  if (!size) return readFailed();
   if (*size < 2) return kDriverFileTooShort;
   std::string bytes(*size, '\0');
-  if (!file.ReadExactAt(0, bytes.data(), bytes.size())) pc::RuntimeError(file.error(), "read", path);
+  if (!file.ReadExactAt(0, bytes.data(), bytes.size())) return readFailed();
   file.Close();
   if (*size != uint64_t(*formats::DriverCodeLength(bytes)) + 2) return kDriverLengthMismatch;
   std::optional<formats::DriverModule> module = formats::DecodeDriverModule(std::string_view(bytes).substr(2));

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "formats/printer_driver_format.h"
+#include "pc/failure.h"
 #include "pc/pc.h"
 #include "toolkit/toolkit.h"
 
@@ -27,6 +28,7 @@ enum DriverLoadResult : int {
   kDriverFileTooShort = 2,
   kDriverLengthMismatch = 3,  // also a module that describes no printer we can drive
   kDriverVectorInUse = 4,
+  kDriverReadFailed = 5,  // the file is there but cannot be read: the failure says why
 };
 
 // The driver code block of the run: whether a module is loaded, the encoder of the one loaded
@@ -39,8 +41,10 @@ struct PrinterDriverLayer {
   std::string bytes;  // of a band too large for the routine's buffer
 };
 
-// Loads the file (in the current directory) and points the vector at the driver routine.
-int LoadDriverCode(toolkit::Toolkit& tk, PrinterDriverLayer& layer, std::string_view fileName, uint8_t interrupt);
+// Loads the file (in the current directory) and points the vector at the driver routine. A file
+// that opens but cannot be read gives kDriverReadFailed, its run-time error in `failure`.
+int LoadDriverCode(toolkit::Toolkit& tk, PrinterDriverLayer& layer, std::string_view fileName, uint8_t interrupt,
+                   pc::Failure* failure = nullptr);
 // Clears the vector and releases the module; whether code was installed.
 bool UnloadDriverCode(toolkit::Toolkit& tk, PrinterDriverLayer& layer, uint8_t interrupt);
 

@@ -42,14 +42,16 @@ void GraphicCutNotice(Toolkit& tk, std::string_view stem) {
   ShowMessage(tk, dialog);
 }
 
-// The whole file; nothing when it cannot be opened. A failing read ends the program.
-std::optional<std::string> ReadDriverFile(pc::DosFiles& files, const std::string& name) {
+// The whole file; nothing when it cannot be opened, nothing with `failure` set when it cannot be
+// read.
+std::optional<std::string> ReadDriverFile(pc::DosFiles& files, const std::string& name,
+                                          std::optional<pc::Failure>& failure) {
   std::string bytes;
   std::string_view operation;
   int error = files.TryRead(name, bytes, &operation);
   if (error == 0) return bytes;
-  if (operation == "open") return std::nullopt;
-  pc::RuntimeError(error, operation, files.NameForMessages(name));
+  if (operation != "open") failure = pc::Failure::FileOperation(error, operation, files.NameForMessages(name));
+  return std::nullopt;
 }
 
 // Eight bytes as one word, the first in the low byte, and back.
@@ -172,7 +174,10 @@ bool PrintGraphic(GraphicsPrinter& g, std::string_view stem, uint16_t leftOffset
   if (graphicsType > kHighestGraphicsType)
     EndOnPageZero(tk, 3, "Error: Printer type is set to " + std::to_string(graphicsType) + ": unknown type !");
   const std::string driverStem(*DriverStem(graphicsType));
-  std::optional<std::string> description = ReadDriverFile(tk.machine.files(), driverStem + ".DRV");
+  // The driver files answer their read failures; a printout without its driver ends the run.
+  std::optional<pc::Failure> failure;
+  std::optional<std::string> description = ReadDriverFile(tk.machine.files(), driverStem + ".DRV", failure);
+  if (failure) pc::EndWith(*failure);
   if (!description)
     EndOnPageZero(tk, 4, "Error: Printer-driver " + std::to_string(graphicsType) + " (\"" + driverStem +
                              ".DRV\") not detected !");
@@ -180,7 +185,10 @@ bool PrintGraphic(GraphicsPrinter& g, std::string_view stem, uint16_t leftOffset
   if (!driver)
     EndOnPageZero(tk, 11, "Fatal Error:  Printer-driver file is corrupt !\r\nFile: " +
                               pc::Utf8ToCp437(tk.machine.files().NameForMessages(driverStem + ".DRV")));
-  if (LoadDriverCode(tk, g.drivers, driverStem + ".OVL", kDriverInterrupt) != kDriverInstalled)
+  pc::Failure codeFailure;
+  const int loaded = LoadDriverCode(tk, g.drivers, driverStem + ".OVL", kDriverInterrupt, &codeFailure);
+  if (loaded == kDriverReadFailed) pc::EndWith(codeFailure);
+  if (loaded != kDriverInstalled)
     EndOnPageZero(tk, 5, "Error installing \"" + driverStem + ".OVL\" printer-driver routine !");
 
   uint32_t lines = linesBefore;

@@ -2,6 +2,7 @@
 
 #include <tiffio.h>
 
+#include <cerrno>
 #include <functional>
 
 #include "letter_fixture.h"
@@ -9,6 +10,7 @@
 #include "pc/keys.h"
 #include "paper.h"
 #include "printing/print_letter.h"
+#include "test_support.h"
 #include "toolkit/printer.h"
 #include "toolkit/start.h"
 
@@ -155,6 +157,27 @@ TEST_F(LetterheadTest, LoadDriverCodeChecks) {
   EXPECT_FALSE(drivers.loaded);
   EXPECT_FALSE(UnloadDriverCode(tk, drivers, kDriverInterrupt));
   EXPECT_EQ(LoadDriverCode(tk, drivers, "X.OVL", kDriverInterrupt), kDriverInstalled);  // again, same routine
+}
+
+// A driver routine that opens but cannot be read is answered as the run-time error of the read,
+// and nothing is installed.
+TEST(DriverCodeFile, AReadThatFailsIsTheFailureOfTheRead) {
+  testing_support::TestDisk disk(testing_support::DiskKind::Memory);
+  pc::testing::ScriptedPc pc(disk.Profile(), disk.host());
+  toolkit::Toolkit tk(pc.machine);
+  disk.Write("EPSON8.OVL",
+             formats::EncodeDriverCode(formats::EncodeDriverModule(*formats::StandardDriverModule("EPSON8"))));
+  PrinterDriverLayer drivers;
+  disk.faults().FailRead(1, EIO);
+  pc::Failure failure;
+  EXPECT_EQ(LoadDriverCode(tk, drivers, "EPSON8.OVL", kDriverInterrupt, &failure), kDriverReadFailed);
+  EXPECT_NE(failure.code, 0);
+  EXPECT_EQ(failure.operation, "read");
+  EXPECT_NE(failure.file.find("EPSON8.OVL"), std::string::npos);
+  EXPECT_FALSE(drivers.loaded);
+  EXPECT_TRUE(pc.machine.memory().Vector(kDriverInterrupt).IsNull());
+  disk.faults().NoFault();
+  EXPECT_EQ(LoadDriverCode(tk, drivers, "EPSON8.OVL", kDriverInterrupt), kDriverInstalled);
 }
 
 // A driver routine cut short anywhere, before or after a letter printed with it whole, does not
