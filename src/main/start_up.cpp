@@ -97,7 +97,7 @@ void StartUp(Dobrana& d) {
   if (std::string refusal = d.machine.files().LockHouse("", "DOBRANA"); !refusal.empty())
     throw pc::ProgramExit{house::kExitHouseInUse, refusal};
   InitialiseToolkit(tk);
-  d.xms = printing::XmsInit(d.machine);
+  if (std::optional<pc::Failure> failure = printing::XmsConnect(d.machine, d.xms)) pc::EndWith(*failure);
 
   d.configurationPath = kConfigurationFileName;
   if (!d.machine.files().Exists(d.configurationPath)) {

@@ -48,25 +48,29 @@ void PutLong(pc::Memory& memory, pc::FarPtr at, uint16_t offset, uint32_t value)
   PutWord(memory, at, uint16_t(offset + 2), uint16_t(value >> 16));
 }
 
-[[noreturn]] void NoDriver() {
-  throw pc::ProgramExit{1, "XMS not accessible, program aborted !\r\n"};
-}
+pc::Failure NoDriver() { return pc::Failure::InternalError(1, "XMS not accessible, program aborted !\r\n"); }
 
 }  // namespace
 
-XmsAccess XmsInit(pc::Machine& machine) {
-  XmsAccess xms;
+std::optional<pc::Failure> XmsConnect(pc::Machine& machine, XmsAccess& xms) {
+  xms = XmsAccess{};
   xms.machine = &machine;
   pc::Registers regs;
   regs.ax = kDriverPresentQuery;
   machine.Interrupt(kMultiplexInterrupt, regs);
-  if (regs.al() != kDriverPresent) NoDriver();
+  if (regs.al() != kDriverPresent) return NoDriver();
   regs = {};
   regs.ax = kDriverEntryQuery;
   machine.Interrupt(kMultiplexInterrupt, regs);
   xms.driverEntry = {regs.es, regs.bx};
-  if (xms.driverEntry.IsNull()) NoDriver();
+  if (xms.driverEntry.IsNull()) return NoDriver();
   xms.XmsError = 0;
+  return std::nullopt;
+}
+
+XmsAccess XmsInit(pc::Machine& machine) {
+  XmsAccess xms;
+  if (std::optional<pc::Failure> failure = XmsConnect(machine, xms)) pc::EndWith(*failure);
   return xms;
 }
 

@@ -7,10 +7,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "pc/failure.h"
 #include "pc/pc.h"
 
 namespace printing {
@@ -44,8 +46,10 @@ inline uint32_t ConventionalOffset(pc::FarPtr address) {
   return (uint32_t(address.segment) << 16) | address.offset;
 }
 
-// Finds the driver; without one it writes "XMS not accessible, program aborted !" and ends the
-// program with exit code 1 (pc::ProgramExit).
+// Finds the driver and makes `xms` its access; without one the internal error "XMS not accessible,
+// program aborted !" with exit code 1.
+std::optional<pc::Failure> XmsConnect(pc::Machine& machine, XmsAccess& xms);
+// The same for a caller that ends with the failure (pc::EndWith): the tests and tools.
 XmsAccess XmsInit(pc::Machine& machine);
 
 XmsFreeMemory XmsQueryFree(XmsAccess& xms);

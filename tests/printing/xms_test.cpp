@@ -18,6 +18,22 @@ TEST(Xms, WithoutDriverTheProgramEndsWithCode1) {
   EXPECT_EQ(exit.message, "XMS not accessible, program aborted !\r\n");
 }
 
+TEST(Xms, WithoutDriverTheConnectionAnswersTheFailure) {
+  for (uint16_t kilobytes : {uint16_t(0), uint16_t(64)}) {
+    pc::HardwareProfile profile = pc::testing::TestProfile();
+    profile.xmsKilobytes = kilobytes;
+    pc::testing::ScriptedPc pc(profile);
+    XmsAccess xms;
+    const std::optional<pc::Failure> failure = XmsConnect(pc.machine, xms);
+    EXPECT_EQ(failure.has_value(), kilobytes == 0);
+    if (failure) {
+      EXPECT_EQ(*failure, pc::Failure::InternalError(1, "XMS not accessible, program aborted !\r\n"));
+    } else {
+      EXPECT_FALSE(xms.driverEntry.IsNull());
+    }
+  }
+}
+
 TEST(Xms, AllocatesStoresLoadsAndFrees) {
   pc::HardwareProfile profile = pc::testing::TestProfile();
   profile.xmsKilobytes = 64;
