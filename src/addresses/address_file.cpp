@@ -626,8 +626,9 @@ void AddressFile::WriteStatic() {
 // one. A kill may cut a large write between two pages, leaving lines torn apart that may still
 // read as lines; so before anything writes over lines, a copy of what it writes goes behind the end
 // of the file, and the cut takes it off again once the lines are written.
-// The marker is flushed on its own first: the disk may write back the pages of one flush in any
-// order, and a power failure in the middle of it must not leave moved bytes without the marker.
+// The marker and the copy are flushed before anything moves: the disk may write back the pages of
+// one flush in any order, and a power failure in the middle of it must not leave moved bytes
+// without the marker, or pages of lines torn apart without the copy.
 // The second flush keeps the marker's removal from reaching the disk ahead of the change's bytes;
 // the removal itself needs none, as a marker that stays only asks for the repair.
 // Nothing is written that the change left as it was: the indexes up to the last field formatted
@@ -643,8 +644,7 @@ void AddressFile::EndChange(int32_t changedFrom, int32_t changedTo, bool indexRe
   // What writes over lines: the whole file but its first field, or the lines behind the indexes.
   const size_t copyFrom = first == size ? size_t(kFieldWidth) : linesFrom;
   const size_t copyTo = first == size ? size : to;
-  if (!file_.WriteAt(0, kInconsistencyMarker.data(), kInconsistencyMarker.size()) || !file_.Flush())
-    FailChange("write");
+  if (!file_.WriteAt(0, kInconsistencyMarker.data(), kInconsistencyMarker.size())) FailChange("write");
   int64_t written = fileSize_;  // what the file holds, the copy with it
   if (copyFrom < copyTo) {
     const std::string copy = formats::address::EncodeChangeCopy(image_, int32_t(copyFrom), int32_t(copyTo));
@@ -652,6 +652,7 @@ void AddressFile::EndChange(int32_t changedFrom, int32_t changedTo, bool indexRe
     if (!file_.WriteAt(uint64_t(at), copy.data(), copy.size())) FailChange("write");
     written = at + int64_t(copy.size());
   }
+  if (!file_.Flush()) FailChange("write");
   std::array<char, kFieldWidth> field;
   std::memcpy(field.data(), image_.data(), field.size());
   std::memcpy(image_.data(), kInconsistencyMarker.data(), field.size());
@@ -669,8 +670,8 @@ void AddressFile::EndChange(int32_t changedFrom, int32_t changedTo, bool indexRe
 }
 
 // A change the disk refused ends the program. What had reached the disk is taken back to the file
-// of before the change, which needs no more room than it had; when even that fails, the marker
-// stays and the next Init refuses the file.
+// of before the change, which needs no more room than it had (the cut takes off the change's copy
+// too); when even that fails, the marker stays and the next Init refuses the file.
 void AddressFile::FailChange(std::string_view operation) {
   const int code = file_.error();
   if (changing_) TakeBackChange();
