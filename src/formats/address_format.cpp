@@ -87,10 +87,27 @@ bool address::StorableText(std::string_view text) {
 
 namespace {
 
-// FNV-1a: enough to tell a whole copy from the bytes of one cut off, which a kill leaves shorter.
-uint32_t CheckSum(std::string_view bytes, uint32_t sum = 2166136261u) {
-  for (char c : bytes) sum = (sum ^ uint8_t(c)) * 16777619u;
-  return sum;
+// Enough to tell a whole copy from the bytes of one cut off, which a kill leaves shorter. Eight
+// bytes at a time in four lanes, as a change's copy may be most of a large file.
+uint32_t CheckSum(std::string_view bytes, uint32_t seed = 0) {
+  constexpr uint64_t kPrime = 0x100000001b3ULL;
+  uint64_t lanes[4] = {0xcbf29ce484222325ULL ^ seed, 0x9e3779b97f4a7c15ULL, 0xc2b2ae3d27d4eb4fULL, 0x165667b19e3779f9ULL};
+  auto mix = [](uint64_t lane, uint64_t word) {
+    lane = (lane ^ word) * kPrime;
+    return lane ^ (lane >> 29);
+  };
+  auto word = [&](size_t at) {  // little-endian, whatever the host
+    uint64_t value = 0;
+    for (size_t k = 0; k < 8; ++k) value |= uint64_t(uint8_t(bytes[at + k])) << (8 * k);
+    return value;
+  };
+  size_t i = 0;
+  for (; i + 32 <= bytes.size(); i += 32)
+    for (size_t lane = 0; lane < 4; ++lane) lanes[lane] = mix(lanes[lane], word(i + 8 * lane));
+  for (; i < bytes.size(); ++i) lanes[0] = mix(lanes[0], uint8_t(bytes[i]));
+  uint64_t sum = bytes.size();
+  for (uint64_t lane : lanes) sum = mix(sum, lane);
+  return uint32_t(sum ^ (sum >> 32));
 }
 
 void AppendHex(std::string& out, uint32_t value) {
