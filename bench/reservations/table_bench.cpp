@@ -133,7 +133,7 @@ void RunTable(benchmark::State& state, std::vector<pc::KeyPress> setup, BenchFro
   toolkit::UseBackgroundColour(tk, toolkit::kBlue);
   addresses::AddressFile addresses(machine.files(), "ADRESSE.DAT");  // not opened: no stay is added
   ReservationDesk desk{list, kFirstDay, kFirstYear, kFlats, "DM", false,
-                       addresses, [] {}, {}};
+                       addresses, [] {}, {}, pc::EndWith};
   front.Setup(std::move(setup));
   front.Measure(std::move(action));
   try {

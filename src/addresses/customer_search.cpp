@@ -227,12 +227,16 @@ char ConfirmCustomer(Toolkit& tk, AddressFile& file, std::string_view numberText
   return answer == 'j' || answer == 'J' ? 'j' : 'n';
 }
 
-void ReportLoadFailure(Toolkit& tk, const FileEntry& entry, std::string_view routine) {
+pc::Failure WriteLoadFailureReport(Toolkit& tk, const FileEntry& entry, std::string_view routine) {
   GotoXY(tk, 0, 22);
   tk.machine.WriteStandardOutput("#" + entry.text + "# (" + std::to_string(entry.identifier) + ")\r\n" +
                                  "Intenal error in \"" + std::string(routine) +
                                  "\": LoadDynamic (sdfa) returned false\r\n");
-  throw pc::ProgramExit{1, ""};
+  return pc::Failure::InternalError(1, "");
+}
+
+void ReportLoadFailure(Toolkit& tk, const FileEntry& entry, std::string_view routine) {
+  pc::EndWith(WriteLoadFailureReport(tk, entry, routine));
 }
 
 }  // namespace addresses

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "addresses/address_file.h"
+#include "pc/failure.h"
 #include "toolkit/toolkit.h"
 
 namespace addresses {
@@ -26,6 +27,8 @@ char ConfirmCustomer(toolkit::Toolkit& tk, AddressFile& file, std::string_view n
 // The report for an entry that LoadDynamic could not read, named after the calling routine, on
 // row 22 and standard output; ends the program with exit code 1.
 [[noreturn]] void ReportLoadFailure(toolkit::Toolkit& tk, const FileEntry& entry, std::string_view routine);
+// The same report, with the end of the program left to the caller: the failure it ends with.
+pc::Failure WriteLoadFailureReport(toolkit::Toolkit& tk, const FileEntry& entry, std::string_view routine);
 
 // The identifier a customer number text stands for; 0 (no customer) for anything but digits.
 CustomerNumber CustomerNumberOf(std::string_view numberText);

@@ -143,8 +143,13 @@ bool PrintOrExportLetter(LetterDesk& desk, reservations::ReservationRecord& stay
   }
   bool exported = false;
   if (desk.printMode & kExportForWordProcessor) {
-    exported = ExportLetter(desk.tk, desk.addressFile, stay, kind, desk.downPayment, desk.currencyText, append,
-                            extras.invoiceNumber);
+    const ExportResult result = ExportLetter(desk.tk, desk.addressFile, stay, kind, desk.downPayment,
+                                             desk.currencyText, append, extras.invoiceNumber);
+    if (result.outcome == ExportResult::kFailed) {
+      if (desk.onFailure) desk.onFailure(result.failure);
+      return false;
+    }
+    exported = bool(result);
     if (exported)
       SetOnce(LetterDate(stay, kind), desk.today);
     else

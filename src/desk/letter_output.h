@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "addresses/address_file.h"
+#include "pc/failure.h"
 #include "printing/letterhead.h"
 #include "printing/print_letter.h"
 #include "reservations/reservation_record.h"
@@ -52,6 +53,10 @@ struct LetterDesk {
   std::function<bool(std::string_view stem, const reservations::ReservationRecord&, int kindIndex,
                      const printing::LetterExtras&)>
       print;
+  // Told of a failure that ends the letter (the export's file cannot be written, its customer or
+  // DRUCKER.KNF cannot be read); the program gives pc::EndWith. Without one the letter is left
+  // unproduced.
+  pc::FailureHandler onFailure;
 };
 
 // The desk's printer: the letter with its letterhead through the printing layer.

@@ -336,7 +336,12 @@ void FormLetter(LettersMenuContext& context) {
   ClearHotspots(tk);
   SetAttribute(tk, attribute);
   if (!confirmed) return;
-  if (!WriteAddressFile(tk, file, list.marks())) {
+  const ExportResult written = WriteAddressFile(tk, file, list.marks());
+  if (written.outcome == ExportResult::kFailed) {
+    if (context.desk.onFailure) context.desk.onFailure(written.failure);
+    return;
+  }
+  if (!written) {
     CannotCreateNotice(tk);
     return;
   }

@@ -20,8 +20,10 @@ formats::ExportAmount Both(int64_t stored, std::string_view currencyText) {
   return {reservations::SumInDM(stored, currencyText), reservations::SumInEuro(stored, currencyText)};
 }
 
-// Opens the export file at its end (append) or empty; nothing when it cannot be opened or made.
-std::optional<pc::File> OpenExportFile(pc::DosFiles& files, std::string_view name, bool append, uint64_t& end) {
+// Opens the export file at its end (append) or empty; nothing when it cannot be opened or made,
+// nothing with the failure set when its size cannot be read.
+std::optional<pc::File> OpenExportFile(pc::DosFiles& files, std::string_view name, bool append, uint64_t& end,
+                                       std::optional<pc::Failure>& failure) {
   pc::File file;
   if (append) {
     file = files.Open(name, pc::File::Mode::ReadWrite);
@@ -34,19 +36,27 @@ std::optional<pc::File> OpenExportFile(pc::DosFiles& files, std::string_view nam
   end = 0;
   if (append) {
     std::optional<uint64_t> size = file.Size();
-    if (!size) pc::RuntimeError(file.error() != 0 ? file.error() : pc::kDiskReadError, "read", file.path());
+    if (!size) {
+      failure = pc::Failure::FileOperation(file.error() != 0 ? file.error() : pc::kDiskReadError, "read", file.path());
+      return std::nullopt;
+    }
     end = *size;
   }
   return file;
 }
 
-// Writes the bytes at `end`; a write that fails cuts the file back to where it was and ends the
-// program with its run-time error.
-void WriteOrEnd(pc::File& file, uint64_t end, std::string_view bytes) {
-  if (file.WriteAt(end, bytes.data(), bytes.size())) return;
-  const int code = file.error() != 0 ? file.error() : pc::kDiskWriteError;
-  file.Truncate(end);
-  pc::RuntimeError(code, "write", file.path());
+// Opens the export file and writes `bytes` at its end; a write that fails cuts the file back to
+// where it was and fails with its run-time error.
+ExportResult WriteExport(pc::DosFiles& files, std::string_view name, bool append, std::string_view bytes) {
+  uint64_t end = 0;
+  std::optional<pc::Failure> failure;
+  std::optional<pc::File> file = OpenExportFile(files, name, append, end, failure);
+  if (failure) return ExportResult::Failed(*failure);
+  if (!file) return {ExportResult::kNotOpened, {}};
+  if (file->WriteAt(end, bytes.data(), bytes.size())) return {};
+  const int code = file->error() != 0 ? file->error() : pc::kDiskWriteError;
+  file->Truncate(end);
+  return ExportResult::Failed(pc::Failure::FileOperation(code, "write", file->path()));
 }
 
 }  // namespace
@@ -85,38 +95,43 @@ formats::ExportStay ExportStayOf(const reservations::ReservationRecord& stay, ui
   return e;
 }
 
-addresses::AddressRecord ReadCustomer(Toolkit& tk, addresses::AddressFile& addressFile, std::string_view numberText,
-                                      std::string_view routine) {
+std::optional<addresses::AddressRecord> ReadCustomer(Toolkit& tk, addresses::AddressFile& addressFile,
+                                                     std::string_view numberText, std::string_view routine,
+                                                     pc::Failure& failure) {
   addresses::FileEntry entry;
   entry.identifier = addresses::CustomerNumberOf(numberText);
-  if (!addressFile.LoadDynamic(entry)) addresses::ReportLoadFailure(tk, entry, routine);
+  if (!addressFile.LoadDynamic(entry)) {
+    failure = addresses::WriteLoadFailureReport(tk, entry, routine);
+    return std::nullopt;
+  }
   addresses::AddressRecord customer;
   if (!addresses::UnpackAddress(entry, customer)) {
     constexpr std::string_view kNotParsed = "Internal error: not parsed !";
     WriteAt(tk, 10, 2, kNotParsed);
-    throw pc::ProgramExit{1, std::string(kNotParsed) + "\r\n"};
+    failure = pc::Failure::InternalError(1, std::string(kNotParsed) + "\r\n");
+    return std::nullopt;
   }
   return customer;
 }
 
-bool ExportLetter(Toolkit& tk, addresses::AddressFile& addressFile, const reservations::ReservationRecord& stay,
-                  int kind, uint16_t downPayment, std::string_view currencyText, bool append,
-                  std::string_view invoiceNumber) {
-  const addresses::AddressRecord customer = ReadCustomer(tk, addressFile, stay.customerNumber, "ExportForWin");
+ExportResult ExportLetter(Toolkit& tk, addresses::AddressFile& addressFile, const reservations::ReservationRecord& stay,
+                          int kind, uint16_t downPayment, std::string_view currencyText, bool append,
+                          std::string_view invoiceNumber) {
+  pc::Failure failure;
+  const std::optional<addresses::AddressRecord> customer =
+      ReadCustomer(tk, addressFile, stay.customerNumber, "ExportForWin", failure);
+  if (!customer) return ExportResult::Failed(failure);
   pc::DosFiles& files = tk.machine.files();
-  const formats::PrinterConfiguration printers = settings::ValueOrRuntimeError(settings::ReadPrinterSettings(files));
-  const std::string telephone = settings::FlatTelephone(printers, reservations::FlatNumber(stay));
+  const settings::Reading<formats::PrinterConfiguration> printers = settings::ReadPrinterSettings(files);
+  if (!printers) return ExportResult::Failed(printers.failure);
+  const std::string telephone = settings::FlatTelephone(*printers.value, reservations::FlatNumber(stay));
 
-  uint64_t end = 0;
-  std::optional<pc::File> file = OpenExportFile(files, formats::LetterExportFileName(kind), append, end);
-  if (!file) return false;
-  const formats::ExportAddress address = ExportAddressOf(customer);
+  const formats::ExportAddress address = ExportAddressOf(*customer);
   const formats::ExportStay exportStay = ExportStayOf(stay, downPayment, currencyText, telephone);
   // The invoice's number reaches the guest through the word processor too, as one more field.
-  WriteOrEnd(*file, end,
-             kind == 3 ? formats::EncodeInvoiceLine(address, exportStay, invoiceNumber)
-                       : formats::EncodeLetterLine(address, exportStay));
-  return true;
+  return WriteExport(files, formats::LetterExportFileName(kind), append,
+                     kind == 3 ? formats::EncodeInvoiceLine(address, exportStay, invoiceNumber)
+                               : formats::EncodeLetterLine(address, exportStay));
 }
 
 void ShowExportDenied(Toolkit& tk) {
@@ -132,18 +147,18 @@ void ShowExportDenied(Toolkit& tk) {
   ShowMessage(tk, dialog);
 }
 
-bool WriteAddressFile(Toolkit& tk, addresses::AddressFile& addressFile, const FormLetterMarks& marks) {
-  // The lines are made first: a customer that cannot be read ends the program before the file
-  // of the last form letter is touched.
+ExportResult WriteAddressFile(Toolkit& tk, addresses::AddressFile& addressFile, const FormLetterMarks& marks) {
+  // The lines are made first: a customer that cannot be read fails before the file of the last
+  // form letter is touched.
   std::string lines;
-  for (addresses::CustomerNumber number : marks)
-    lines += formats::EncodeAddressLine(
-        ExportAddressOf(ReadCustomer(tk, addressFile, std::to_string(number), "Kundenanschreiben")));
-  uint64_t end = 0;
-  std::optional<pc::File> file = OpenExportFile(tk.machine.files(), formats::kAddressExportFile, false, end);
-  if (!file) return false;
-  WriteOrEnd(*file, 0, lines);
-  return true;
+  for (addresses::CustomerNumber number : marks) {
+    pc::Failure failure;
+    const std::optional<addresses::AddressRecord> customer =
+        ReadCustomer(tk, addressFile, std::to_string(number), "Kundenanschreiben", failure);
+    if (!customer) return ExportResult::Failed(failure);
+    lines += formats::EncodeAddressLine(ExportAddressOf(*customer));
+  }
+  return WriteExport(tk.machine.files(), formats::kAddressExportFile, false, lines);
 }
 
 }  // namespace letters

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "addresses/address_file.h"
@@ -77,7 +78,8 @@ void WriteDataFileSet(pc::DosFiles& dos, DataFileSet set, uint16_t year) {
     stay->extraAmount = guest.extraAmount;
     reservations::InsertSorted(list, std::move(stay), year);
   }
-  reservations::SaveReservations(dos, list, files.reservationFile);
+  if (std::optional<pc::Failure> failure = reservations::SaveReservations(dos, list, files.reservationFile))
+    pc::EndWith(*failure);  // dobrana-demo reports it as its run-time error
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ letters::LetterDesk LetterDeskOf(const LetterParts& parts) {
       parts.settings.currencyText,
       parts.services.exportedLetters,
       letters::PaperPrinter(printing::GraphicsPrinter{parts.tk, parts.services.xms, parts.services.drivers},
-                            *parts.data.addressFile)};
+                            *parts.data.addressFile),
+      pc::EndWith};  // a failure of a letter ends the run (RunDobrana saves the list first)
 }
 
 void PlugInLetters(const LetterParts& parts) {

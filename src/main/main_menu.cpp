@@ -178,7 +178,8 @@ void RunReservationScreen(Toolkit& tk, const Session& session, const ProgramSett
                                      settings.askPrintAfterChange,
                                      *data.addressFile,
                                      [&tk, &settings, &data] { SaveReservationList(tk, settings, data); },
-                                     plugs};
+                                     plugs,
+                                     pc::EndWith};
   SetPage(tk, 0);
   reservations::ReservationScreen(tk, desk);
   SetPage(tk, kMenuPage);

@@ -62,9 +62,11 @@ int TrySaveReservations(pc::DosFiles& files, const ReservationList& list, std::s
   return files.TryReplace(fileName, contents);
 }
 
-void SaveReservations(pc::DosFiles& files, const ReservationList& list, std::string_view fileName) {
+std::optional<pc::Failure> SaveReservations(pc::DosFiles& files, const ReservationList& list,
+                                            std::string_view fileName) {
   if (int code = TrySaveReservations(files, list, fileName); code != 0)
-    pc::RuntimeError(code, "write", files.NameForMessages(fileName));
+    return pc::Failure::FileOperation(code, "write", files.NameForMessages(fileName));
+  return std::nullopt;
 }
 
 ReservationRecord& InsertSorted(ReservationList& list, std::unique_ptr<ReservationRecord> record,
@@ -89,15 +91,15 @@ ReservationRecord* FirstInFlat(const ReservationList& list, int flat) {
   return first;
 }
 
-ReservationRecord& GetLast(const ReservationList& list, const ReservationRecord& record) {
+FoundRecord GetLast(const ReservationList& list, const ReservationRecord& record) {
   int flat = FlatNumber(record);
   ReservationRecord* previous = FirstInFlat(list, flat);
-  if (previous == &record) return *previous;
+  if (previous == &record) return {previous, {}};
   for (ReservationRecord* current = previous; current; current = NextInFlat(*current, flat)) {
-    if (current == &record) return *previous;
+    if (current == &record) return {previous, {}};
     previous = current;
   }
-  throw pc::ProgramExit{100, "Internal error (100) in GetLast.\r\n"};
+  return {nullptr, pc::Failure::InternalError(100, "Internal error (100) in GetLast.\r\n")};
 }
 
 std::unique_ptr<ReservationRecord> UnlinkRecord(ReservationList& list, const ReservationRecord& record) {

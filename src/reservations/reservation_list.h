@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "pc/dos_files.h"
+#include "pc/failure.h"
 #include "reservations/reservation_record.h"
 #include "toolkit/toolkit.h"
 
@@ -64,9 +66,10 @@ ReservationList LoadReservations(pc::DosFiles& files, std::string_view fileName)
 
 // Replaces the file by the records in list order. The new contents are written beside the old
 // file and reach the disk before they take its place, so a full disk or a crash leaves the old
-// file as it was; a failure ends the program with the run-time error of the failed write.
-void SaveReservations(pc::DosFiles& files, const ReservationList& list, std::string_view fileName);
-// The same, returning the DOS code of a failure (0 after success) instead of ending the program.
+// file as it was; a failure is answered as the run-time error of the failed write.
+std::optional<pc::Failure> SaveReservations(pc::DosFiles& files, const ReservationList& list,
+                                            std::string_view fileName);
+// The same, answering the DOS code of a failure (0 after success), for a save offered again.
 int TrySaveReservations(pc::DosFiles& files, const ReservationList& list, std::string_view fileName);
 
 // Links the record in before the first record whose arrival is not earlier, so it stands before
@@ -76,9 +79,16 @@ ReservationRecord& InsertSorted(ReservationList& list, std::unique_ptr<Reservati
 
 ReservationRecord* NextInFlat(const ReservationRecord& record, int flat);
 ReservationRecord* FirstInFlat(const ReservationList& list, int flat);
+// A record of the list, or the failure that there is none.
+struct FoundRecord {
+  ReservationRecord* record = nullptr;
+  pc::Failure failure;
+  explicit operator bool() const { return record != nullptr; }
+};
 // The record of the same flat directly before this one, or the record itself when it is the first
-// of its flat. A record that is not in the list is an internal error that ends the program.
-ReservationRecord& GetLast(const ReservationList& list, const ReservationRecord& record);
+// of its flat. A record that is not in the list is the internal error "Internal error (100) in
+// GetLast." with exit code 100.
+FoundRecord GetLast(const ReservationList& list, const ReservationRecord& record);
 
 // Takes the record out of the list and hands it to the caller, who releases it or links it in
 // again; nothing when the record is not in the list.

@@ -76,6 +76,14 @@ class Table {
   }
 
   void LeaveRow();
+  // GetLast for a record of the table; its failure goes to the desk's handler (the end of the
+  // run), and without one the record stays where it is.
+  ReservationRecord& Previous(ReservationRecord& record) {
+    FoundRecord last = GetLast(list_, record);
+    if (last) return *last.record;
+    if (desk_.onFailure) desk_.onFailure(last.failure);
+    return record;
+  }
   void Up();
   void Down();
   void NextColumn();
@@ -165,7 +173,7 @@ void Table::LeaveRow() {
 
 void Table::Up() {
   LeaveRow();
-  ReservationRecord& previous = GetLast(list_, *current_);
+  ReservationRecord& previous = Previous(*current_);
   if (row_ > 0) {
     --row_;
     current_ = &previous;
@@ -210,7 +218,7 @@ void Table::Click() {
     ++row_;
   }
   while (row_ > clicked) {
-    current_ = &GetLast(list_, *current_);
+    current_ = &Previous(*current_);
     --row_;
   }
   column_ = 0;
@@ -400,7 +408,7 @@ void Table::Delete() {
   if (addresses::ConfirmCustomer(tk_, desk_.addressFile, record.customerNumber, "!!! Vorsicht L\x94schen !!!") != 'j')
     return;
   ReservationRecord* next = NextInFlat(record, flat_);
-  ReservationRecord* previous = &GetLast(list_, record);
+  ReservationRecord* previous = &Previous(record);
   const bool hasPrevious = previous != &record;
   UnlinkRecord(list_, record);  // released here
   rowChanged_ = false;

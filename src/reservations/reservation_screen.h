@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "addresses/address_file.h"
+#include "pc/failure.h"
 #include "reservations/reservation_list.h"
 #include "toolkit/toolkit.h"
 
@@ -48,6 +49,9 @@ struct ReservationDesk {
   addresses::AddressFile& addressFile;
   std::function<void()> save;  // the list to its file, as the program saves it
   TablePlugs plugs;
+  // Told of an internal error of the table (GetLast of a record the list does not hold); the
+  // program gives pc::EndWith.
+  pc::FailureHandler onFailure;
 };
 
 // Runs the table from flat 1 until Esc; every change acts on the list in place.

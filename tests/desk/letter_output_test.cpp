@@ -38,7 +38,8 @@ class LetterOutputTest : public testing::LetterTest {
                         printedDates.push_back(extras.date ? toolkit::FormatDate(*extras.date, 4) : "heute");
                         deposits.push_back(extras.deposit);
                         return printerWorks;
-                      }};
+                      },
+                      pc::EndWith};
   }
 
   static std::string Lines(const std::string& name) {
@@ -101,6 +102,28 @@ TEST_F(LetterOutputTest, PrintModeDecidesAndTheFirstSuccessSetsTheDate) {
 
 // The journal's numbers: consecutive, the same for the same stay, kept by a printout that failed,
 // and neither lost nor given twice by a run cut off before or after the journal's flush.
+// An export that fails (here DRUCKER.KNF cut short) is handed to the desk's handler, which the
+// program makes the end of the run; the letter is neither dated nor printed.
+TEST_F(LetterOutputTest, AFailedExportGoesToTheHandlerAndProducesNothing) {
+  Write("DRUCKER.KNF", "short");
+  for (uint8_t mode : {uint8_t(2), uint8_t(3)}) {
+    printedLetters.clear();
+    std::vector<pc::Failure> failures;
+    LetterDesk desk = Desk(mode);
+    desk.onFailure = [&](const pc::Failure& failure) { failures.push_back(failure); };
+    reservations::ReservationRecord s = stay;
+    EXPECT_FALSE(PrintOrExportLetter(desk, s, kConfirmation, false));
+    ASSERT_EQ(failures.size(), 1u) << int(mode);
+    EXPECT_EQ(failures[0].operation, "read");
+    EXPECT_EQ(s.confirmationLetterDate.day, 0);
+    EXPECT_TRUE(printedLetters.empty());
+    desk.onFailure = pc::EndWith;
+    std::optional<pc::ProgramExit> exit = Run([&] { PrintOrExportLetter(desk, s, kConfirmation, false); });
+    ASSERT_TRUE(exit) << int(mode);
+    EXPECT_EQ(exit->code, pc::kDiskReadError);
+  }
+}
+
 TEST_F(LetterOutputTest, InvoiceNumbersRunWithoutGapsAndAreGivenOnce) {
   auto stayOf = [&](uint8_t arrivalDay) {
     reservations::ReservationRecord s = stay;

@@ -76,10 +76,28 @@ TEST_F(WordExportTest, AFileThatCannotBeMadeIsReported) {
 TEST_F(WordExportTest, AStayWithoutItsCustomerEndsTheProgram) {
   WriteFiles();
   stay.customerNumber = "77";
-  std::optional<pc::ProgramExit> exit = Run([&] { ExportLetter(tk, *addressFile, stay, 1, 0, "DM", false); });
+  // The export reports the failure, with its report on the screen; the program ends with it.
+  std::optional<pc::ProgramExit> exit = Run([&] {
+    const ExportResult result = ExportLetter(tk, *addressFile, stay, 1, 0, "DM", false);
+    EXPECT_EQ(result.outcome, ExportResult::kFailed);
+    pc::EndWith(result.failure);
+  });
   ASSERT_TRUE(exit);
   EXPECT_EQ(exit->code, 1);
   EXPECT_NE(pc.machine.TakeStandardOutput().find("ExportForWin"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists("RESERV2W.TXT"));
+}
+
+// Printer settings that cannot be read are answered as their run-time error, before the export
+// file is touched.
+TEST_F(WordExportTest, UnreadablePrinterSettingsAreTheFailureOfTheExport) {
+  WriteFiles();
+  Write("DRUCKER.KNF", "short");
+  const ExportResult result = ExportLetter(tk, *addressFile, stay, 2, 0, "DM", false);
+  EXPECT_EQ(result.outcome, ExportResult::kFailed);
+  EXPECT_EQ(result.failure.code, pc::kDiskReadError);
+  EXPECT_EQ(result.failure.operation, "read");
+  EXPECT_FALSE(std::filesystem::exists("RESBES2W.TXT"));
 }
 
 }  // namespace

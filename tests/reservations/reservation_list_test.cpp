@@ -96,18 +96,20 @@ TEST_F(ReservationListTest, WalksTheRecordsOfOneFlat) {
   EXPECT_EQ(FirstInFlat(ReservationList(), 1), nullptr);
 
   // GetLast skips the other flats, and gives the first record of a flat itself.
-  EXPECT_EQ(&GetLast(list, *second), first);
-  EXPECT_EQ(&GetLast(list, *first), first);
+  EXPECT_EQ(GetLast(list, *second).record, first);
+  EXPECT_EQ(GetLast(list, *first).record, first);
   ReservationRecord* inFlat2 = FirstInFlat(list, 2);
-  EXPECT_EQ(&GetLast(list, *inFlat2), inFlat2);
+  EXPECT_EQ(GetLast(list, *inFlat2).record, inFlat2);
 }
 
 TEST_F(ReservationListTest, GetLastOfARecordOutsideTheListIsAnInternalError) {
   ReservationList list = Season();
   auto stranger = Stay(1, "10.8.2027", "12.8.2027");
+  const FoundRecord last = GetLast(list, *stranger);
+  ASSERT_FALSE(last) << "GetLast found a record";
+  // The failure it answers is the end the program gives it.
   try {
-    GetLast(list, *stranger);
-    FAIL() << "GetLast returned";
+    pc::EndWith(last.failure);
   } catch (const pc::ProgramExit& exit) {
     EXPECT_EQ(exit.code, 100);
     EXPECT_EQ(exit.message, "Internal error (100) in GetLast.\r\n");
@@ -238,9 +240,10 @@ TEST_P(ReservationFaultTest, AFailedSaveLeavesTheOldFileAndIsReported) {
     for (int n = 1; n <= writes; ++n) {
       SCOPED_TRACE(testing::Message() << "errno " << hostError << ", write " << n);
       disk_->faults().FailWrite(n, hostError);
+      const std::optional<pc::Failure> failure = SaveReservations(Files(), changed, Path("LISTEN.DAT"));
+      if (!failure) ADD_FAILURE() << "the failed save was not reported";
       try {
-        SaveReservations(Files(), changed, Path("LISTEN.DAT"));
-        ADD_FAILURE() << "the failed save was not reported";
+        if (failure) pc::EndWith(*failure);
       } catch (const pc::ProgramExit& exit) {
         EXPECT_EQ(exit.code, pc::kDiskWriteError);
         EXPECT_NE(exit.message.find("Runtime error 101"), std::string::npos);

@@ -41,7 +41,7 @@ class TableFixture : public addresses::testing::AddressScreenFixture {
   // Runs the table on a fresh desk until it waits (true) or ends with Esc (false).
   bool RunTable(std::string currency = "DM") {
     desk.emplace(ReservationDesk{list, toolkit::DateRecord{5, 3, 0, 1997}, kBaseYear, 4, std::move(currency),
-                                 askLetters, *file, [this] { ++saves; }, plugs});
+                                 askLetters, *file, [this] { ++saves; }, plugs, pc::EndWith});
     return RunSteps([&] { ReservationScreen(tk, *desk); });
   }
 
