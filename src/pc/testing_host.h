@@ -95,7 +95,7 @@ class MemoryHost final : public Host {
 // bytes of a write reach the disk and reports the error; the writes after it succeed again. A
 // kill ends the program before that write (a process dies between two system calls) by throwing
 // Killed; a kill inside a write lets its first bytes reach the disk before (the kernel stops a
-// large write between two pages, and a page may begin at any byte of the file).
+// large write between two pages, and a page boundary may fall at any byte of a line).
 class FaultyHost final : public Host {
  public:
   explicit FaultyHost(Host& disk) : disk_(disk) {}

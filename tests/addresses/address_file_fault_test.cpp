@@ -195,8 +195,9 @@ TEST_P(AddressFileFaultTest, ARefusedWriteLeavesTheFileOfBeforeByteForByte) {
 
 // A kill inside a write: the kernel stops a large write between two pages, so any first part of a
 // change's write may be on the disk. At every byte of every write of each kind of change, the file
-// must open as the one of before or of after the change, or stay refused; never open torn. A write
-// of a single field (the marker, the count) lies within the first page, which a kill does not cut.
+// comes back as the one of before or of after the change, at once or by the repair; never torn. A write
+// of the first field alone (the marker, its removal) lies within the first page, which a kill does
+// not cut.
 TEST(AddressFileTornWriteTest, AKillInsideAWriteAtEveryByteOfEveryChange) {
   testing_support::TestDisk disk(testing_support::DiskKind::Memory);
   const std::string name = "ADRESSE.DAT";
