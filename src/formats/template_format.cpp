@@ -103,12 +103,13 @@ FormulaDefinition DecodeFormulaDefinition(std::string_view line) {
   d.width = ByteField(line.substr(0, 3));
   if (line.size() > 3 && line[3] != ' ') d.setting = line[3];
   if (line.size() > 4) d.maxLength = ByteField(line.substr(4, 3));
+  d.cents = line.size() > 7 && line[7] == ',';
   if (line.size() > 10) d.text.assign(line.substr(9, line.size() - 10));
   return d;
 }
 
 std::string EncodeFormulaDefinition(const FormulaDefinition& d) {
-  return RightAligned(d.width, 3) + std::string(1, d.setting) + RightAligned(d.maxLength, 3) + "  " + d.text + " ";
+  return RightAligned(d.width, 3) + std::string(1, d.setting) + RightAligned(d.maxLength, 3) + (d.cents ? ", " : "  ") + d.text + " ";
 }
 
 }  // namespace formats

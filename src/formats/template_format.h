@@ -160,14 +160,15 @@ struct FormulaDefinition {
   uint8_t maxLength = 0;  // 0: no maximum
   std::string text;
   char setting = ' ';  // column 4: a setting of the house the template tool writes into the text
+  bool cents = false;  // a ',' in column 8: the value prints to the cent ("12,34"), not whole
 };
 
 // The fields of a formula definition line. Numbers that are not decimal are 0; numbers above 255
 // are 255, the largest an 8-bit field holds.
 FormulaDefinition DecodeFormulaDefinition(std::string_view line);
 // The line the editor writes for a definition: width and maximum right-aligned in three columns,
-// the setting letter (or a blank) in column 4, blanks in columns 8 and 9, the text, and a blank
-// as the last character.
+// the setting letter (or a blank) in column 4, in columns 8 and 9 blanks (or ',' and a blank for a
+// value to the cent), the text, and a blank as the last character.
 std::string EncodeFormulaDefinition(const FormulaDefinition& definition);
 
 }  // namespace formats

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace letters {
 namespace {
@@ -23,6 +24,20 @@ std::string Cut(std::string text, size_t limit) {
 
 std::string RightAligned(std::string text, size_t width) {
   return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+// A value to the cent with the German decimal comma, "-1234,56"; halves of a cent away from zero.
+// Amounts typed as decimals (1.005) are not exact in binary, so a trace below the half still
+// counts as the half. None when no column could hold it.
+std::optional<std::string> CentText(long double value) {
+  long double cents = value * 100.0L;
+  cents = std::round(cents + std::copysign(1e-6L, cents));
+  if (!(std::fabs(cents) <= 99999999999.0L)) return std::nullopt;
+  int64_t whole = int64_t(cents);
+  uint64_t magnitude = uint64_t(whole < 0 ? -whole : whole);
+  std::string fraction = std::to_string(magnitude % 100);
+  if (fraction.size() < 2) fraction.insert(0, "0");
+  return (whole < 0 ? "-" : "") + std::to_string(magnitude / 100) + "," + fraction;
 }
 
 // The letter ends at a step that needs what is not there; thrown inside the renderer only.
@@ -170,13 +185,18 @@ class Renderer {
     FormulaResult result = EvaluateFormula(evaluator_, formula.get(), variables_);
     long double value = kFailedFormulaValue;
     if (result.ok) {
-      value = std::trunc(result.value);
+      value = f.cents ? result.value : std::trunc(result.value);
     } else {
       steps_.push_back(LetterStep::FormulaDialog(c - formats::kFirstFormulaCode + 1));
     }
     // A sum beyond the 16-bit range is still a sum the letter must show; only what no column can
     // hold becomes asterisks.
-    std::string text = std::fabs(value) <= 999999999.0L ? std::to_string(int64_t(value)) : std::string(10, '*');
+    std::string text;
+    if (f.cents) {
+      text = CentText(value).value_or(std::string(13, '*'));
+    } else {
+      text = std::fabs(value) <= 999999999.0L ? std::to_string(int64_t(value)) : std::string(10, '*');
+    }
     text = RightAligned(std::move(text), f.width);
     if (f.maxLength > 0 && text.size() > f.maxLength) text = std::string(f.maxLength, '*');
     return text;

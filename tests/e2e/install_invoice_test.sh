@@ -159,12 +159,12 @@ for expected in "Pension Möwe" "Am Deich 12" "25938 Wyk auf Föhr" "Telefon 046
                 "Rechnungsdatum: 5.3.2027" "Leistungszeitraum 12.7.2027 bis 19.7.2027:"; do
   grep -qF -- "$expected" <<<"$invoice" || fail "the invoice lacks \"$expected\": $invoice"
 done
-# The amounts of the table's EU column: 7 x 55 = 385 EUR (753 DM), 385 / 1.07 = 359.81 net.
-grep -qE '^ *7 Nächte zu je   55 EUR +385 +753$' <<<"$invoice" || fail "nights line: $invoice"
-grep -qE '^ *Gesamtbetrag +385 +753$' <<<"$invoice" || fail "total: $invoice"
-grep -qE '^ *darin Unterkunft netto +360$' <<<"$invoice" || fail "net: $invoice"
-grep -qE '^ *darin 7 % Umsatzsteuer +25$' <<<"$invoice" || fail "VAT: $invoice"
-! grep -qE '\[|Kleinunternehmer|Kurtaxe' <<<"$invoice" || fail "unfilled fields, the small-business note or a tourist tax: $invoice"
+# The amounts, to the cent and in euro alone: 7 x 55 = 385 EUR, 385 / 1.07 = 359.813 net, 25.187 VAT.
+grep -qE '^ *7 Nächte zu je   55 EUR +385,00$' <<<"$invoice" || fail "nights line: $invoice"
+grep -qE '^ *Gesamtbetrag +385,00$' <<<"$invoice" || fail "total: $invoice"
+grep -qE '^ *darin Unterkunft netto +359,81$' <<<"$invoice" || fail "net: $invoice"
+grep -qE '^ *darin 7 % Umsatzsteuer +25,19$' <<<"$invoice" || fail "VAT: $invoice"
+! grep -qE '\[|Kleinunternehmer|Kurtaxe|DM' <<<"$invoice" || fail "unfilled fields, the small-business note, a tourist tax or DM: $invoice"
 [ "$(text_of brief-3.pdf)" = "$invoice" ] || fail "the reprint differs from the invoice"
 
 # The journal: one invoice, as the tax advisor reads it.

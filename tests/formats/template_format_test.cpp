@@ -80,24 +80,33 @@ TEST(TemplateFormat, FormulaDefinitionFields) {
     std::string_view line;
     uint8_t width, maxLength;
     std::string_view text;
+    bool cents = false;
   } cases[] = {
       {"  5   3  \x12*\x11;", 5, 3, "\x12*\x11"},
       {"999 256  1 ", 255, 255, "1"},  // 8-bit fields hold at most 255
       {" x5  ab  2 ", 0, 0, "2"},      // not a number: 0
       {"  7", 7, 0, ""},
       {"  7   1  X", 7, 1, ""},  // the only text character is the last one
+      {"  8   0, 1 ", 8, 0, "1", true},   // ',' in column 8: to the cent
+      {"  8   0 ,1 ", 8, 0, "1", false},  // in column 9 it is nothing
+      {"  8   0,", 8, 0, "", true},
   };
   for (const Case& c : cases) {
     FormulaDefinition d = DecodeFormulaDefinition(c.line);
     EXPECT_EQ(d.width, c.width) << c.line;
     EXPECT_EQ(d.maxLength, c.maxLength) << c.line;
     EXPECT_EQ(d.text, c.text) << c.line;
+    EXPECT_EQ(d.cents, c.cents) << c.line;
   }
   FormulaDefinition d{12, 0, "\x12*\x11"};
   EXPECT_EQ(EncodeFormulaDefinition(d), " 12   0  \x12*\x11 ");
   FormulaDefinition back = DecodeFormulaDefinition(EncodeFormulaDefinition(d));
   EXPECT_EQ(back.width, 12);
   EXPECT_EQ(back.text, d.text);
+  EXPECT_FALSE(back.cents);
+  d.cents = true;
+  EXPECT_EQ(EncodeFormulaDefinition(d), " 12   0, \x12*\x11 ");
+  EXPECT_TRUE(DecodeFormulaDefinition(EncodeFormulaDefinition(d)).cents);
 }
 
 TEST(TemplateFormat, FormulaCountLine) {

@@ -156,6 +156,20 @@ TEST_F(RendererTest, FormulasWithWidthAndMaximum) {
       // Stated results, not failures: no dialog, no 32767.
       {{3, 0, "0^(-1)"}, "[  0]"},
       {{3, 0, "(-8)^(1/2)"}, "[  0]"},
+      // To the cent: halves away from zero, a comma, at least one digit before it.
+      {{8, 0, "535/1.07", ' ', true}, "[  500,00]"},
+      {{8, 0, "385-385/1.07", ' ', true}, "[   25,19]"},  // 25.1869
+      {{6, 0, "1.005", ' ', true}, "[  1,01]"},           // the half, though 1.005 is not exact in binary
+      {{6, 0, "0-1.005", ' ', true}, "[ -1,01]"},
+      {{6, 0, "0.125", ' ', true}, "[  0,13]"},
+      {{6, 0, "0.124", ' ', true}, "[  0,12]"},
+      {{6, 0, "0-0.004", ' ', true}, "[  0,00]"},         // no minus before a zero
+      {{0, 0, "0-0.5", ' ', true}, "[-0,50]"},
+      {{0, 0, "1.5*\x14*\x11", ' ', true}, "[42,00]"},   // 1,50 per person and night: 4 × 7
+      {{0, 0, "\x12*\x11+\x13", ' ', true}, "[40595,00]"},
+      {{6, 7, "1234.5", ' ', true}, "[1234,50]"},          // the maximum counts the comma and cents
+      {{6, 6, "1234.5", ' ', true}, "[******]"},
+      {{0, 0, "10^12", ' ', true}, "[*************]"},
   };
   for (const Case& c : cases) {
     Page(0, 3, 1);
@@ -169,6 +183,11 @@ TEST_F(RendererTest, FailingFormulaAsksForTheDialogBeforeItsLineAndPrints32767) 
       Render(TemplateBytes({"[\xE3]"}, {FormulaDefinition{0, 0, "1"}, FormulaDefinition{6, 0, "1/0"}}));
   EXPECT_EQ(letter.steps, (std::vector<LetterStep>{LetterStep::FormulaDialog(2), LetterStep::Line("[ 32767]")}));
   EXPECT_FALSE(letter.Ended());
+
+  // A value to the cent shows the same 32767, with its cents.
+  FormulaDefinition cents{9, 0, "1/0", ' ', true};
+  letter = Render(TemplateBytes({"[\xE3]"}, {FormulaDefinition{0, 0, "1"}, cents}));
+  EXPECT_EQ(letter.steps, (std::vector<LetterStep>{LetterStep::FormulaDialog(2), LetterStep::Line("[ 32767,00]")}));
 }
 
 TEST_F(RendererTest, TwoFontCodesAllowTwentyMoreColumns) {

@@ -20,6 +20,7 @@ constexpr std::string_view kCountLine = " Anzahlzeile:";
 constexpr std::string_view kRestSection = "{Rest}";
 constexpr std::string_view kVerbatim = "wörtlich:";
 constexpr std::string_view kSettingWord = "Absender";
+constexpr std::string_view kCentsWord = "Cent";
 constexpr size_t kMaxLine = formats::kTemplateLineCapacity;
 // Width, a blank, maximum length, two blanks and the closing blank take 10 of a line's 80.
 constexpr size_t kMaxFormulaText = kMaxLine - 10;
@@ -84,7 +85,8 @@ std::string FormulaProblem(const FormulaDefinition& formula, size_t index, const
 // One formula line of the text: the stored line, or a refusal.
 std::variant<std::string, Refusal> ReadFormulaLine(std::string_view line, size_t index, int shown) {
   std::string expected = FormulaName(index);
-  std::string form = "Eine Formelzeile lautet " + expected + " Breite 5, Höchstlänge 0: Formeltext";
+  std::string form = "Eine Formelzeile lautet " + expected +
+                     " Breite 5, Höchstlänge 0: Formeltext (mit „, Cent“ hinter der Höchstlänge auf den Cent genau)";
   if (!StartsWith(line, expected)) {
     return Refusal{shown, "Hier wird " + expected + " erwartet (die Formeln stehen der Reihe nach). " + form + "."};
   }
@@ -105,6 +107,16 @@ std::variant<std::string, Refusal> ReadFormulaLine(std::string_view line, size_t
     maxLength = TakeNumberAfter(rest, "Höchstlänge").value_or(-1);
   }
   rest = SkipBlanks(rest);
+  bool cents = false;
+  if (StartsWith(rest, ",")) {
+    std::string_view after = SkipBlanks(rest.substr(1));
+    std::string_view behind = after.substr(std::min(after.size(), kCentsWord.size()));
+    if (StartsWith(after, kCentsWord) && (behind.empty() || behind.front() == ':' || behind.front() == ',' ||
+                                          behind.front() == ' ')) {
+      cents = true;
+      rest = SkipBlanks(behind);
+    }
+  }
   char setting = ' ';
   if (StartsWith(rest, ",")) {
     rest = SkipBlanks(rest.substr(1));
@@ -135,7 +147,7 @@ std::variant<std::string, Refusal> ReadFormulaLine(std::string_view line, size_t
   if (setting != ' ' && !formats::SettingNumber(*text)) {
     return Refusal{shown, "Eine Formel mit Einstellung des Hauses beginnt mit deren Zahl, etwa 1.5*{Personen}."};
   }
-  return formats::EncodeFormulaDefinition({uint8_t(width), uint8_t(maxLength), std::move(*text), setting});
+  return formats::EncodeFormulaDefinition({uint8_t(width), uint8_t(maxLength), std::move(*text), setting, cents});
 }
 
 }  // namespace
@@ -156,7 +168,7 @@ std::string ShowTemplate(const LetterTemplate& t) {
     const formats::FormulaSetting* setting = formats::FindFormulaSetting(f.setting);
     if (formats::EncodeFormulaDefinition(f) == stored && (f.setting == ' ' || setting)) {
       out += FormulaName(k) + " Breite " + std::to_string(f.width) + ", Höchstlänge " + std::to_string(f.maxLength) +
-             (setting ? ", " + std::string(kSettingWord) + " " + setting->name : std::string()) + ": " +
+             (f.cents ? ", " + std::string(kCentsWord) : std::string()) + (setting ? ", " + std::string(kSettingWord) + " " + setting->name : std::string()) + ": " +
              ShowMarked(f.text, MarkSet::kFormula) + "\n";
     } else {
       out += FormulaName(k) + " " + std::string(kVerbatim) + " " + ShowMarked(stored, MarkSet::kFormula) + "\n";

@@ -61,6 +61,8 @@ constexpr const char* kHelp =
     "  {}                             nichts; hält Leerzeichen am Zeilenende fest\n"
     "Nach der Zeile {Formeln} folgt je Formel eine Zeile wie\n"
     "  {Formel 1} Breite 5, Höchstlänge 0: {Preis}*{Nächte}+{Zusatzbetrag}\n"
+    "mit \", Cent\" hinter der Höchstlänge auf den Cent genau gedruckt (761,68):\n"
+    "  {Formel 3} Breite 8, Höchstlänge 0, Cent: {Preis}/1.07\n"
     "und für eine Einstellung des Hauses, deren Zahl absender am Anfang einsetzt:\n"
     "  {Formel 2} Breite 5, Höchstlänge 0, Absender Kurtaxe: 1.5*{Personen}+0.5\n"
     "\n"

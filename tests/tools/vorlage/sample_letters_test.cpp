@@ -132,9 +132,14 @@ std::string Amounts(const std::string& label, int first, int second = -1) {
   return second < 0 ? line : line + "    " + column(second);
 }
 
+// A line of the euro invoice's one column: the amount to the cent, right-aligned in 8 columns.
+std::string Euros(const std::string& label, const std::string& amount) {
+  return kMargin + "  " + label + std::string(42 - label.size(), ' ') + std::string(8 - amount.size(), ' ') + amount;
+}
+
 TEST_F(SampleLetterTest, InvoiceOfAHouseInEuro) {
-  // 14 nights at 55 EUR are 770 EUR, 770 * 1.95583 = 1505.99 DM; the cleaning 45 EUR = 88.01 DM;
-  // 815 EUR in all = 1594.00 DM; the deposit the house asks for, 200 EUR, leaves 615.
+  // 14 nights at 55 EUR are 770 EUR, the cleaning 45 EUR, 815 EUR in all; the deposit the house
+  // asks for, 200 EUR, leaves 615. Amounts to the cent, in euro alone.
   std::vector<std::string> printed = PrintInvoice("", 55, 45, {"2027-0042", 200, std::nullopt});
   ExpectLines(printed, {
                            kMargin + "[Haus]",
@@ -146,14 +151,14 @@ TEST_F(SampleLetterTest, InvoiceOfAHouseInEuro) {
                            kMargin + "Sehr geehrter Herr Albrecht !",
                            kMargin + "Ihnen die Unterkunft im Appartement Nr. 3 f\x81r 2 Personen,",
                            kMargin + "Leistungszeitraum 12.7.1997 bis 26.7.1997:",
-                           kMargin + std::string(49, ' ') + "EUR" + std::string(10, ' ') + "DM",
-                           Amounts("14 N\x84"
-                                   "chte zu je   55 EUR",
-                                   770, 1506),
-                           Amounts("Endreinigung", 45, 88),
-                           Amounts("Gesamtbetrag", 815, 1594),
-                           Amounts("abz\x81glich der erbetenen Anzahlung", 200),
-                           Amounts("noch zu zahlen", 615),
+                           kMargin + std::string(49, ' ') + "EUR",
+                           Euros("14 N\x84"
+                                 "chte zu je   55 EUR",
+                                 "770,00"),
+                           Euros("Endreinigung", "45,00"),
+                           Euros("Gesamtbetrag", "815,00"),
+                           Euros("abz\x81glich der erbetenen Anzahlung", "200,00"),
+                           Euros("noch zu zahlen", "615,00"),
                            kMargin + "Als Kleinunternehmer im Sinne von Paragraph 19 des Umsatzsteuer-",
                            kMargin + "[Bankverbindung]",
                        });
@@ -162,17 +167,18 @@ TEST_F(SampleLetterTest, InvoiceOfAHouseInEuro) {
   };
   EXPECT_EQ(count(printed, "Kurtaxe"), 0);  // none set
   EXPECT_EQ(count(printed, "7 % Umsatzsteuer"), 0);
+  EXPECT_EQ(count(printed, "DM"), 0);
   EXPECT_EQ(printed.size(), 67u);  // the page length of the demo printer: a sheet of the PDF printer
 
-  // The owner charges VAT and a tourist tax of 1.50 EUR: 2 persons x 14 nights are 42 EUR (82 DM),
-  // 857 EUR in all; the 815 EUR of the flat hold 761.68 net (762) and 53.32 of VAT (53).
-  printed = PrintInvoice("", 55, 45, {"2027-0043", 0, std::nullopt}, "Umsatzsteuer: 7 %\nKurtaxe: 1,50\n");
+  // The owner charges VAT and a tourist tax of 2.35 EUR: 2 persons x 14 nights are 65.80 EUR,
+  // 880.80 EUR in all; the 815 EUR of the flat hold 761.6822 net and 53.3178 of VAT.
+  printed = PrintInvoice("", 55, 45, {"2027-0043", 0, std::nullopt}, "Umsatzsteuer: 7 %\nKurtaxe: 2,35\n");
   ExpectLines(printed, {
-                           Amounts("Kurtaxe 2 Pers. x 14 N\x84" "chte", 42, 82),
-                           Amounts("Gesamtbetrag", 857, 1676),
-                           Amounts("darin Unterkunft netto", 762),
-                           Amounts("darin 7 % Umsatzsteuer", 53),
-                           Amounts("noch zu zahlen", 857),
+                           Euros("Kurtaxe 2 Pers. x 14 N\x84" "chte x 2,35 EUR", "65,80"),
+                           Euros("Gesamtbetrag", "880,80"),
+                           Euros("darin Unterkunft netto", "761,68"),
+                           Euros("darin 7 % Umsatzsteuer", "53,32"),
+                           Euros("noch zu zahlen", "880,80"),
                            kMargin + "Die Kurtaxe erheben wir f\x81r die Gemeinde, ohne Umsatzsteuer.",
                        });
   EXPECT_EQ(count(printed, "Kleinunternehmer"), 0);
@@ -182,7 +188,7 @@ TEST_F(SampleLetterTest, InvoiceOfAHouseInEuro) {
   // Without a cleaning its line is left out, and the page prints one more line at its end.
   std::vector<std::string> withoutCleaning = PrintInvoice("", 55, 0, {"2027-0044", 200, std::nullopt});
   EXPECT_EQ(count(withoutCleaning, "Endreinigung"), 0);
-  ExpectLines(withoutCleaning, {Amounts("Gesamtbetrag", 770, 1506), Amounts("noch zu zahlen", 570)});
+  ExpectLines(withoutCleaning, {Euros("Gesamtbetrag", "770,00"), Euros("noch zu zahlen", "570,00")});
   EXPECT_EQ(withoutCleaning.size(), 67u);
 }
 

@@ -64,6 +64,10 @@ TEST(TemplateText, EveryValidTemplateSurvivesShowAndRead) {
                                                           {formats::EncodeFormulaDefinition({0, 0, "\x13>0"}),
                                                            formats::EncodeFormulaDefinition({5, 3, "\x13"}),
                                                            formats::EncodeFormulaDefinition({20, 10, "\x04"})})},
+      {"formulas to the cent", TemplateFile({"x\xE2 \xE3 \xE4"}, "3",
+                                             {formats::EncodeFormulaDefinition({8, 0, "\x11*\x12/1.07", ' ', true}),
+                                              formats::EncodeFormulaDefinition({8, 9, "1.5*\x14", 'K', true}),
+                                              "  8   0,x\x12 "})},
       {"formula lines in another layout", TemplateFile({"\xE2 \xE3"}, " 2 ", {"5  x  3 a\x12>2 #", "  7   0  \x04X"})},
       {"bytes behind the last line", TemplateFile({"a"}, "0", {}, std::string("\r\nhinterher\0\xFF", 13))},
       {"a count above 28",
@@ -113,6 +117,25 @@ TEST(TemplateText, LayoutOfTheText) {
             "{Formel 1} wörtlich:   0   0  {Zusatzbetrag}>0!\n"
             "{Rest}\n"
             "1A\n");
+}
+
+TEST(TemplateText, AFormulaToTheCent) {
+  LetterTemplate t;
+  t.body[0] = "\xE2 \xE3";
+  t.formulaCountLine = "2";
+  t.formulaLines = {formats::EncodeFormulaDefinition({8, 0, "\x12/1.07", ' ', true}),
+                    formats::EncodeFormulaDefinition({8, 0, "1.5*\x14", 'K', true})};
+  const std::string shown = ShowTemplate(t);
+  EXPECT_EQ(shown.substr(shown.find("{Formeln}")),
+            "{Formeln}\n"
+            "{Formel 1} Breite 8, Höchstlänge 0, Cent: {Preis}/1.07\n"
+            "{Formel 2} Breite 8, Höchstlänge 0, Cent, Absender Kurtaxe: 1.5*{Personen}\n");
+  // Blanks around the word are the writer's own; "Centbetrag" is not the word.
+  auto read = ReadTemplateText("x{Formel 1}\n{Formeln}\n{Formel 1} Breite 8, Höchstlänge 0 ,  Cent  : 1\n");
+  ASSERT_TRUE(std::holds_alternative<LetterTemplate>(read));
+  EXPECT_EQ(std::get<LetterTemplate>(read).formulaLines[0], "  8   0, 1 ");
+  EXPECT_TRUE(std::holds_alternative<Refusal>(
+      ReadTemplateText("x{Formel 1}\n{Formeln}\n{Formel 1} Breite 8, Höchstlänge 0, Centbetrag: 1\n")));
 }
 
 TEST(TemplateText, AWindowsTextAndAFormulaTextStartingWithABlank) {
