@@ -118,9 +118,12 @@ void Dobrana(benchmark::State& state, const std::string& stem) {
     PeakMeter meter;
     {
       printing::TiffImage image;
-      printing::OpenTiff(tk, stem, image);
       uint16_t x1 = 0, y1 = 0;
-      const int32_t handle = printing::ReadTiffRegion(tk, xms, x1, y1, printing::kTiffToEnd, printing::kTiffToEnd, image);
+      pc::Failure failure;
+      const int32_t handle = printing::OpenTiff(tk, stem, image)
+                                 ? printing::kTiffFailed
+                                 : printing::ReadTiffRegion(tk, xms, x1, y1, printing::kTiffToEnd,
+                                                            printing::kTiffToEnd, image, failure);
       if (handle <= 0) {
         state.SkipWithError("no block");
         break;
@@ -167,7 +170,10 @@ void LzwDecoder(benchmark::State& state, const std::string& file) {
   }
   printing::TiffImage image;
   image.file = printing::TiffFileInMemory(bytes);
-  printing::ParseTiff(tk, image);
+  if (printing::ParseTiff(tk, image)) {
+    state.SkipWithError("refused");
+    return;
+  }
   const uint32_t rowsPerStrip = std::min(image.rowsPerStrip, image.length);
   std::vector<uint8_t> row(size_t(image.rowBytes));
   auto lzw = std::make_unique<printing::LzwDecoder>();

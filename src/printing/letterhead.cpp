@@ -100,9 +100,12 @@ uint16_t PrintTif(GraphicsPrinter& g, const formats::PrinterDriverDescription& d
                   std::string_view stem) {
   Toolkit& tk = g.tk;
   TiffImage image;
-  OpenTiff(tk, stem, image);
+  // The reader answers a refused image; the letterhead cannot be printed without it.
+  if (std::optional<pc::Failure> refused = OpenTiff(tk, stem, image)) pc::EndWith(*refused);
   uint16_t rowBits = 0, rows = 0;
-  int32_t handle = ReadTiffRegion(tk, g.xms, rowBits, rows, kTiffToEnd, kTiffToEnd, image);
+  pc::Failure failure;
+  int32_t handle = ReadTiffRegion(tk, g.xms, rowBits, rows, kTiffToEnd, kTiffToEnd, image, failure);
+  if (handle == kTiffFailed) pc::EndWith(failure);
   if (handle >= 0) handle = PrinterRows(g.xms, image, uint16_t(handle), rowBits, rows);
   if (handle < 0) {
     SetPage(tk, 0);

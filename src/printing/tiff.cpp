@@ -54,21 +54,28 @@ std::string SupportText(int s) {
   return "Uknown support-error (" + std::to_string(s) + ")";
 }
 
+// A refusal found deep in the decoding: it unwinds to the reader's entry (ParseTiff,
+// ReadTiffRegion), which answers its failure; the decode loops stay free of error returns.
+struct Refusal {
+  pc::Failure failure;
+};
+
+[[noreturn]] void Fail(int code, std::string message) { throw Refusal{pc::Failure::InternalError(code, std::move(message))}; }
+
 [[noreturn]] void StructureError(int n) {
-  throw pc::ProgramExit{n, Line("Error " + std::to_string(n) + ": " + StructureText(n) + " !")};
+  Fail(n, Line("Error " + std::to_string(n) + ": " + StructureText(n) + " !"));
 }
 
 [[noreturn]] void EntryError(int tag, std::string_view kind) {
-  throw pc::ProgramExit{tag + 100, Line("Inconsistency in TIFF directory-entry for tag " + std::to_string(tag) + " (" +
-                                        std::string(kind) + ").") +
-                                       Line("Aborting ...")};
+  Fail(tag + 100, Line("Inconsistency in TIFF directory-entry for tag " + std::to_string(tag) + " (" +
+                       std::string(kind) + ").") +
+                      Line("Aborting ..."));
 }
 
 constexpr std::string_view kIllegalCount = "illegal count", kWrongType = "wrong type", kIllegalValue = "illegal value";
 
 [[noreturn]] void SupportError(int s, std::string_view before = {}) {
-  throw pc::ProgramExit{s + 200, std::string(before) + Line("Error " + std::to_string(s) + ": " + SupportText(s)) +
-                                     Line("Aborting ...")};
+  Fail(s + 200, std::string(before) + Line("Error " + std::to_string(s) + ": " + SupportText(s)) + Line("Aborting ..."));
 }
 
 void SupportWarning(toolkit::Toolkit& tk, int s) {
@@ -84,10 +91,12 @@ void UnsupportedFeature(toolkit::Toolkit& tk, int tag) {
 // any of the letterheads may be the one.
 [[noreturn]] void CorruptImageData(toolkit::Toolkit& tk, const TiffImage& image) {
   toolkit::Beep(tk);
-  throw pc::ProgramExit{1, Line("Error: compressed image data corrupt !") + Line("File: " + pc::Utf8ToCp437(image.file.name))};
+  Fail(1, Line("Error: compressed image data corrupt !") + Line("File: " + pc::Utf8ToCp437(image.file.name)));
 }
 
-[[noreturn]] void ReadFailure(const TiffImage& image) { pc::RuntimeError(pc::kDiskReadError, "read", image.file.name); }
+[[noreturn]] void ReadFailure(const TiffImage& image) {
+  throw Refusal{pc::Failure::FileOperation(pc::kDiskReadError, "read", image.file.name)};
+}
 
 void Read(TiffImage& image, uint64_t offset, void* buffer, size_t count) {
   if (!ReadTiffBytes(image.file, offset, buffer, count)) ReadFailure(image);
@@ -280,7 +289,7 @@ std::unique_ptr<LzwDecoder> NewLzwDecoder() {
   try {
     return std::make_unique<LzwDecoder>();
   } catch (const std::bad_alloc&) {
-    throw pc::ProgramExit{2, Line("Out of memory !")};
+    Fail(2, Line("Out of memory !"));
   }
 }
 
@@ -316,9 +325,8 @@ void DecodeCompressedRows(toolkit::Toolkit& tk, TiffImage& image, uint32_t y1, u
   }
 }
 
-}  // namespace
 
-void ParseTiff(toolkit::Toolkit& tk, TiffImage& image) {
+void Parse(toolkit::Toolkit& tk, TiffImage& image) {
   formats::TiffReading reading = formats::DecodeTiff(formats::TiffSource{
       image.file.size, [&image](uint64_t offset, std::span<uint8_t> out) {
         return ReadTiffBytes(image.file, offset, out.data(), out.size());
@@ -328,22 +336,51 @@ void ParseTiff(toolkit::Toolkit& tk, TiffImage& image) {
   if (reading.error) Refuse(image, reading.error);
 }
 
-void OpenTiff(toolkit::Toolkit& tk, std::string_view stem, TiffImage& image) {
+int32_t ReadRegion(toolkit::Toolkit& tk, XmsAccess& xms, uint16_t& x1, uint16_t& y1, uint16_t x2, uint16_t y2,
+                   TiffImage& image, uint16_t& allocated);
+
+}  // namespace
+
+std::optional<pc::Failure> ParseTiff(toolkit::Toolkit& tk, TiffImage& image) {
+  try {
+    Parse(tk, image);
+  } catch (const Refusal& refusal) {
+    return refusal.failure;
+  }
+  return std::nullopt;
+}
+
+std::optional<pc::Failure> OpenTiff(toolkit::Toolkit& tk, std::string_view stem, TiffImage& image) {
   image = TiffImage{};
   image.file.host = tk.machine.files().Open(std::string(stem) + ".TIF", pc::File::Mode::Read);
   image.file.name = image.file.host.path();
-  if (!image.file.host.IsOpen()) return;
+  if (!image.file.host.IsOpen()) return std::nullopt;
   const auto size = image.file.host.Size();
   if (!size) {
     image.file.host.Close();
-    return;
+    return std::nullopt;
   }
   image.file.size = *size;
-  ParseTiff(tk, image);
+  return ParseTiff(tk, image);
 }
 
 int32_t ReadTiffRegion(toolkit::Toolkit& tk, XmsAccess& xms, uint16_t& x1, uint16_t& y1, uint16_t x2, uint16_t y2,
-                       TiffImage& image) {
+                       TiffImage& image, pc::Failure& failure) {
+  uint16_t allocated = 0;
+  try {
+    return ReadRegion(tk, xms, x1, y1, x2, y2, image, allocated);
+  } catch (const Refusal& refusal) {
+    // The block of a rectangle that could not be read is given back.
+    if (allocated != 0) XmsFree(xms, allocated);
+    failure = refusal.failure;
+    return kTiffFailed;
+  }
+}
+
+namespace {
+
+int32_t ReadRegion(toolkit::Toolkit& tk, XmsAccess& xms, uint16_t& x1, uint16_t& y1, uint16_t x2, uint16_t y2,
+                   TiffImage& image, uint16_t& allocated) {
   if ((image.planar == 1 && image.compression != 1 && image.compression != kLzw && image.compression != kPackBits) ||
       (image.planar == 2 && image.compression != 1))
     SupportError(3);
@@ -377,6 +414,7 @@ int32_t ReadTiffRegion(toolkit::Toolkit& tk, XmsAccess& xms, uint16_t& x1, uint1
   if (kilobytes > XmsLargestFreeBlock(xms)) return kTiffTooLittleMemory;
   const uint16_t handle = XmsAllocate(xms, uint16_t(kilobytes));
   if (xms.XmsError != 0) XmsReportError(xms);
+  allocated = handle;
 
   XmsBlockWriter out(xms, handle);
   if (image.compression == 1)
@@ -389,4 +427,5 @@ int32_t ReadTiffRegion(toolkit::Toolkit& tk, XmsAccess& xms, uint16_t& x1, uint1
   return handle;
 }
 
+}  // namespace
 }  // namespace printing

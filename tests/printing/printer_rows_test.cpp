@@ -16,7 +16,9 @@ using testing::TiffPc;
 // Reads the whole image, makes printer rows of it and copies them out.
 Block PrinterBlock(TiffPc& run, TiffImage& image, int32_t* firstHandle = nullptr) {
   uint16_t x1 = 0, y1 = 0;
-  const int32_t handle = ReadTiffRegion(run.tk, run.xms, x1, y1, kTiffToEnd, kTiffToEnd, image);
+  pc::Failure failure;
+  const int32_t handle = ReadTiffRegion(run.tk, run.xms, x1, y1, kTiffToEnd, kTiffToEnd, image, failure);
+  EXPECT_NE(handle, kTiffFailed) << failure.message;
   if (firstHandle) *firstHandle = handle;
   Block block;
   block.rows = y1;

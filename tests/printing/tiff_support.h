@@ -55,20 +55,22 @@ struct TiffPc {
     bytes = std::move(file);
     TiffImage image;
     image.file = TiffFileInMemory(bytes);
-    ParseTiff(tk, image);
+    if (std::optional<pc::Failure> failure = ParseTiff(tk, image)) pc::EndWith(*failure);
     return image;
   }
 
   TiffImage Open(const std::string& path) {
     TiffImage image;
-    OpenTiff(tk, path.substr(0, path.size() - 4), image);
+    if (std::optional<pc::Failure> failure = OpenTiff(tk, path.substr(0, path.size() - 4), image)) pc::EndWith(*failure);
     return image;
   }
 
   // Reads the rectangle into a block, copies the block out and frees it.
   Block Read(TiffImage& image, uint16_t x1 = 0, uint16_t y1 = 0, uint16_t x2 = kTiffToEnd, uint16_t y2 = kTiffToEnd) {
     Block block;
-    block.result = ReadTiffRegion(tk, xms, x1, y1, x2, y2, image);
+    pc::Failure failure;
+    block.result = ReadTiffRegion(tk, xms, x1, y1, x2, y2, image, failure);
+    if (block.result == kTiffFailed) pc::EndWith(failure);
     if (block.result < 0) return block;
     block.rowBits = x1;
     block.rows = y1;

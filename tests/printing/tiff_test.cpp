@@ -366,6 +366,31 @@ TEST(TiffData, DamagedDataEndsTheProgram) {
   }
 }
 
+// The reader answers a refusal as the failure the program ends with, and gives back the block it
+// had taken for the rectangle.
+TEST(TiffData, ARefusalIsAnsweredAsAFailureAndTheBlockGivenBack) {
+  TiffPc run;
+  TestTiff tiff = SmallBilevel();
+  EntryOf(tiff, 259).values = {32773u};
+  tiff.imageData = {0x01, 0xF0, 0x0F, 0x00};  // stops inside the second row
+  EntryOf(tiff, 279).values = {uint32_t(tiff.imageData.size())};
+  TiffImage image = run.Parse(tiff.Build());
+  uint16_t x1 = 0, y1 = 0;
+  pc::Failure failure;
+  EXPECT_EQ(ReadTiffRegion(run.tk, run.xms, x1, y1, kTiffToEnd, kTiffToEnd, image, failure), kTiffFailed);
+  EXPECT_EQ(failure, pc::Failure::InternalError(1, "Error: compressed image data corrupt !\r\nFile: MEMORY.TIF\r\n"));
+  EXPECT_EQ(XmsQueryFree(run.xms).totalKb, run.pc.machine.profile().xmsKilobytes);
+
+  TiffImage refused;
+  std::vector<uint8_t> bytes = tiff.Build();
+  bytes[0] = 'X';  // no byte order
+  refused.file = TiffFileInMemory(bytes);
+  const std::optional<pc::Failure> parsed = ParseTiff(run.tk, refused);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->code, 2);
+  EXPECT_TRUE(parsed->Internal());
+}
+
 TEST(TiffRegion, BitPlanesInterleaveTheLastPlaneFirst) {
   // Four planes of 1 bit, a palette index per pixel; 8 × 1 pixels, strips of one row per plane.
   TiffPc run;
