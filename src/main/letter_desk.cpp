@@ -7,10 +7,7 @@
 namespace dobrana {
 
 letters::LetterDesk LetterDeskOf(const LetterParts& parts) {
-  // An export needs the flats' telephones as much as a printout needs the printer: the defaults
-  // are there before the first letter either way.
-  settings::EnsurePrinterSettings(parts.tk.machine.files());
-  return letters::LetterDesk{
+  letters::LetterDesk desk{
       parts.tk,
       *parts.data.addressFile,
       parts.session.today,
@@ -21,6 +18,11 @@ letters::LetterDesk LetterDeskOf(const LetterParts& parts) {
       letters::PaperPrinter(printing::GraphicsPrinter{parts.tk, parts.services.xms, parts.services.drivers},
                             *parts.data.addressFile),
       pc::EndWith};  // a failure of a letter ends the run (RunDobrana saves the list first)
+  // An export needs the flats' telephones as much as a printout needs the printer: the defaults
+  // are there before the first letter either way.
+  if (std::optional<pc::Failure> failure = settings::EnsurePrinterSettings(parts.tk.machine.files()))
+    desk.onFailure(*failure);
+  return desk;
 }
 
 void PlugInLetters(const LetterParts& parts) {

@@ -103,7 +103,7 @@ bool PrintLetterText(Toolkit& tk, addresses::AddressFile& addressFile, std::stri
 bool PrintLetter(GraphicsPrinter& g, addresses::AddressFile& addressFile, std::string_view stem,
                  const reservations::ReservationRecord& reservation, int kindIndex, const LetterExtras& extras) {
   pc::DosFiles& files = g.tk.machine.files();
-  settings::EnsurePrinterSettings(files);
+  if (std::optional<pc::Failure> failure = settings::EnsurePrinterSettings(files)) pc::EndWith(*failure);
   const formats::PrinterConfiguration configuration = settings::ValueOrRuntimeError(settings::ReadPrinterSettings(files));
   const formats::GraphicPosition& position = configuration.graphicPositions.at(size_t(kindIndex));
   const formats::PrinterProfile& profile = settings::ActiveProfile(configuration);

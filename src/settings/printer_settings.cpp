@@ -2,9 +2,12 @@
 
 namespace settings {
 
-void EnsurePrinterSettings(pc::DosFiles& files) {
-  if (files.Exists(kPrinterSettingsFile)) return;
-  files.Replace(kPrinterSettingsFile, formats::EncodePrinterConfiguration(formats::DefaultPrinterConfiguration()));
+std::optional<pc::Failure> EnsurePrinterSettings(pc::DosFiles& files) {
+  if (files.Exists(kPrinterSettingsFile)) return std::nullopt;
+  const int code =
+      files.TryReplace(kPrinterSettingsFile, formats::EncodePrinterConfiguration(formats::DefaultPrinterConfiguration()));
+  if (code == 0) return std::nullopt;
+  return pc::Failure::FileOperation(code, "write", files.NameForMessages(kPrinterSettingsFile));
 }
 
 Reading<formats::PrinterConfiguration> ReadPrinterSettings(pc::DosFiles& files) {

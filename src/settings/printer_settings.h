@@ -25,9 +25,9 @@ struct Reading {
   explicit operator bool() const { return value.has_value(); }
 };
 
-// Writes the default settings when the file is missing or empty; a write that fails ends the
-// program with its run-time error (as every replaced file does).
-void EnsurePrinterSettings(pc::DosFiles& files);
+// Writes the default settings when the file is missing or empty; a write that fails is answered
+// as the failure of the "write" (the old file, if any, left as it was).
+std::optional<pc::Failure> EnsurePrinterSettings(pc::DosFiles& files);
 
 // The whole settings: kFileNotFound on "open" when the file is missing, kDiskReadError on "read"
 // when it is shorter than its layout.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "test_support.h"
 
 namespace settings {
@@ -66,6 +68,22 @@ TEST(PrinterSettingsTest, FailuresAreValues) {
   } catch (const pc::ProgramExit& exit) {
     EXPECT_EQ(exit.code, pc::kDiskReadError);
     EXPECT_EQ(exit.message.rfind("Runtime error 100 during read of ", 0), 0u) << exit.message;
+  }
+}
+
+TEST(PrinterSettingsTest, AFailedWriteOfTheDefaultsIsAValue) {
+  for (int hostError : {ENOSPC, EIO}) {
+    SCOPED_TRACE(hostError);
+    TestDisk disk(DiskKind::Memory);
+    disk.faults().FailWrite(1, hostError);
+    std::optional<pc::Failure> failure = EnsurePrinterSettings(disk.Files());
+    ASSERT_TRUE(failure) << "the failed write was not reported";
+    EXPECT_EQ(failure->code, pc::kDiskWriteError);
+    EXPECT_EQ(failure->operation, "write");
+    EXPECT_NE(failure->file.find("DRUCKER.KNF"), std::string::npos) << failure->file;
+    EXPECT_FALSE(ReadPrinterSettings(disk.Files())) << "no half-written settings";
+    EXPECT_EQ(EnsurePrinterSettings(disk.Files()), std::nullopt) << "the next try writes them";
+    EXPECT_TRUE(ReadPrinterSettings(disk.Files()));
   }
 }
 
