@@ -168,7 +168,7 @@ void PrintLetterWithLetterhead(benchmark::State& state, uint8_t type, bool fileP
   LetterRun run(type, filePort);
   size_t printed = 0;
   for (auto _ : state) {
-    bool done = printing::PrintLetter(run.g, *run.addressFile, "RECHNUNG", run.stay, 2);
+    bool done = bool(printing::PrintLetter(run.g, *run.addressFile, "RECHNUNG", run.stay, 2));
     benchmark::DoNotOptimize(done);
     ResetPort(state, run, filePort, printed);
   }
@@ -180,7 +180,7 @@ void PrintLetterhead(benchmark::State& state, uint8_t type, bool filePort) {
   LetterRun run(type, filePort);
   size_t printed = 0;
   for (auto _ : state) {
-    bool sheetOut = printing::PrintGraphic(run.g, "RECHNUNG", 0, 0, type, 99);
+    bool sheetOut = bool(printing::PrintGraphic(run.g, "RECHNUNG", 0, 0, type, 99));
     benchmark::DoNotOptimize(sheetOut);
     ResetPort(state, run, filePort, printed);
   }
@@ -215,7 +215,7 @@ void WriteLetterheadBytes(benchmark::State& state, uint8_t type) {
 void PrintLetterWithoutGraphic(benchmark::State& state, bool filePort) {
   LetterRun run(1, filePort);
   for (auto _ : state) {
-    bool done = printing::PrintLetter(run.g, *run.addressFile, "OHNE", run.stay, 2);
+    bool done = bool(printing::PrintLetter(run.g, *run.addressFile, "OHNE", run.stay, 2));
     benchmark::DoNotOptimize(done);
   }
 }

@@ -69,7 +69,8 @@ bool ProduceAgain(Toolkit& tk, LetterKind kind, const DateRecord& first) {
 
 }  // namespace
 
-std::function<bool(std::string_view, const reservations::ReservationRecord&, int, const printing::LetterExtras&)>
+std::function<printing::Printout(std::string_view, const reservations::ReservationRecord&, int,
+                                 const printing::LetterExtras&)>
 PaperPrinter(printing::GraphicsPrinter printer, addresses::AddressFile& addressFile) {
   return [printer, &addressFile](std::string_view stem, const reservations::ReservationRecord& stay, int kindIndex,
                                  const printing::LetterExtras& extras) mutable {
@@ -156,7 +157,13 @@ bool PrintOrExportLetter(LetterDesk& desk, reservations::ReservationRecord& stay
       ShowExportDenied(desk.tk);
   }
   if (desk.printMode & kPrintInternally) {
-    if (desk.print && desk.print(TemplateStem(kind), stay, int(Index(kind)), extras))
+    printing::Printout printout;
+    if (desk.print) printout = desk.print(TemplateStem(kind), stay, int(Index(kind)), extras);
+    if (printout.failure) {
+      if (desk.onFailure) desk.onFailure(*printout.failure);
+      return exported;
+    }
+    if (printout)
       SetOnce(LetterDate(stay, kind), desk.today);
     else
       ShowAborted(desk.tk);

@@ -49,19 +49,20 @@ struct LetterDesk {
   uint16_t downPayment = 0;              // the configured deposit, in the stored currency
   std::string currencyText = "DM";
   ExportStartedFlags& exportStarted;
-  // The letter on the printer with its letterhead (kindIndex 0..2): false when it was aborted.
-  std::function<bool(std::string_view stem, const reservations::ReservationRecord&, int kindIndex,
-                     const printing::LetterExtras&)>
+  // The letter on the printer with its letterhead (kindIndex 0..2): not done when it was aborted,
+  // or the failure that ended it.
+  std::function<printing::Printout(std::string_view stem, const reservations::ReservationRecord&, int kindIndex,
+                                 const printing::LetterExtras&)>
       print;
   // Told of a failure that ends the letter (the export's file cannot be written, its customer or
-  // DRUCKER.KNF cannot be read); the program gives pc::EndWith. Without one the letter is left
-  // unproduced.
+  // DRUCKER.KNF cannot be read, the printout's template, letterhead or driver failed); the program
+  // gives pc::EndWith. Without one the letter is left unproduced.
   pc::FailureHandler onFailure;
 };
 
 // The desk's printer: the letter with its letterhead through the printing layer.
-std::function<bool(std::string_view stem, const reservations::ReservationRecord&, int kindIndex,
-                   const printing::LetterExtras&)>
+std::function<printing::Printout(std::string_view stem, const reservations::ReservationRecord&, int kindIndex,
+                                 const printing::LetterExtras&)>
 PaperPrinter(printing::GraphicsPrinter printer, addresses::AddressFile& addressFile);
 
 // The invoice's number for the stay: the one the house's invoice journal gave it before, or the

@@ -22,9 +22,10 @@ using namespace toolkit;
 
 constexpr size_t kBandRoom = kBandBufferSize - kBandStart;
 
-[[noreturn]] void EndOnPageZero(Toolkit& tk, int code, std::string message) {
+// A failure whose message goes to the screen's page 0 when the program ends with it.
+pc::Failure FailOnPageZero(Toolkit& tk, int code, std::string message) {
   SetPage(tk, 0);
-  throw pc::ProgramExit{code, std::move(message) + "\r\n"};
+  return pc::Failure::InternalError(code, std::move(message) + "\r\n");
 }
 
 // Tells the user that the letterhead is wider than the printer's band and is cut.
@@ -97,21 +98,29 @@ std::optional<std::string_view> DriverStem(uint8_t graphicsType) {
 }
 
 uint16_t PrintTif(GraphicsPrinter& g, const formats::PrinterDriverDescription& driver, uint16_t leftOffset,
-                  std::string_view stem) {
+                  std::string_view stem, std::optional<pc::Failure>& failure) {
   Toolkit& tk = g.tk;
   TiffImage image;
   // The reader answers a refused image; the letterhead cannot be printed without it.
-  if (std::optional<pc::Failure> refused = OpenTiff(tk, stem, image)) pc::EndWith(*refused);
+  if (std::optional<pc::Failure> refused = OpenTiff(tk, stem, image)) {
+    failure = std::move(refused);
+    return 0;
+  }
   uint16_t rowBits = 0, rows = 0;
-  pc::Failure failure;
-  int32_t handle = ReadTiffRegion(tk, g.xms, rowBits, rows, kTiffToEnd, kTiffToEnd, image, failure);
-  if (handle == kTiffFailed) pc::EndWith(failure);
+  pc::Failure readFailure;
+  int32_t handle = ReadTiffRegion(tk, g.xms, rowBits, rows, kTiffToEnd, kTiffToEnd, image, readFailure);
+  if (handle == kTiffFailed) {
+    failure = std::move(readFailure);
+    return 0;
+  }
   if (handle >= 0) handle = PrinterRows(g.xms, image, uint16_t(handle), rowBits, rows);
   if (handle < 0) {
+    // Its message is written here, where the screen is as it was; the end has none of its own.
     SetPage(tk, 0);
     GotoXY(tk, 0, 22);
     tk.machine.WriteStandardOutput("Internal error in \"PrintTif\" (GrafikIO).\r\n");
-    throw pc::ProgramExit{1, ""};
+    failure = pc::Failure::InternalError(1, "");
+    return 0;
   }
   const uint32_t pixels = rowBits;
   const uint32_t rowBytes = (pixels + 7) / 8;
@@ -170,49 +179,51 @@ uint16_t PrintTif(GraphicsPrinter& g, const formats::PrinterDriverDescription& d
   return uint16_t(bands * 3 / 2);
 }
 
-bool PrintGraphic(GraphicsPrinter& g, std::string_view stem, uint16_t leftOffset, uint16_t linesBefore,
-                  uint8_t graphicsType, uint8_t pageLength) {
+Printout PrintGraphic(GraphicsPrinter& g, std::string_view stem, uint16_t leftOffset, uint16_t linesBefore,
+                      uint8_t graphicsType, uint8_t pageLength) {
   Toolkit& tk = g.tk;
-  if (!tk.machine.files().Exists(std::string(stem) + ".TIF") || graphicsType == 0) return false;
+  const auto failed = [](pc::Failure failure) { return Printout{false, std::move(failure)}; };
+  if (!tk.machine.files().Exists(std::string(stem) + ".TIF") || graphicsType == 0) return {};
   if (graphicsType > kHighestGraphicsType)
-    EndOnPageZero(tk, 3, "Error: Printer type is set to " + std::to_string(graphicsType) + ": unknown type !");
+    return failed(FailOnPageZero(tk, 3, "Error: Printer type is set to " + std::to_string(graphicsType) + ": unknown type !"));
   const std::string driverStem(*DriverStem(graphicsType));
-  // The driver files answer their read failures; a printout without its driver ends the run.
+  // The driver files answer their read failures; a printout without its driver cannot go on.
   std::optional<pc::Failure> failure;
   std::optional<std::string> description = ReadDriverFile(tk.machine.files(), driverStem + ".DRV", failure);
-  if (failure) pc::EndWith(*failure);
+  if (failure) return failed(std::move(*failure));
   if (!description)
-    EndOnPageZero(tk, 4, "Error: Printer-driver " + std::to_string(graphicsType) + " (\"" + driverStem +
-                             ".DRV\") not detected !");
+    return failed(FailOnPageZero(tk, 4, "Error: Printer-driver " + std::to_string(graphicsType) + " (\"" +
+                                            driverStem + ".DRV\") not detected !"));
   std::optional<formats::PrinterDriverDescription> driver = formats::DecodeDriverDescription(*description);
   if (!driver)
-    EndOnPageZero(tk, 11, "Fatal Error:  Printer-driver file is corrupt !\r\nFile: " +
-                              pc::Utf8ToCp437(tk.machine.files().NameForMessages(driverStem + ".DRV")));
+    return failed(FailOnPageZero(tk, 11, "Fatal Error:  Printer-driver file is corrupt !\r\nFile: " +
+                                             pc::Utf8ToCp437(tk.machine.files().NameForMessages(driverStem + ".DRV"))));
   pc::Failure codeFailure;
   const int loaded = LoadDriverCode(tk, g.drivers, driverStem + ".OVL", kDriverInterrupt, &codeFailure);
-  if (loaded == kDriverReadFailed) pc::EndWith(codeFailure);
+  if (loaded == kDriverReadFailed) return failed(std::move(codeFailure));
   if (loaded != kDriverInstalled)
-    EndOnPageZero(tk, 5, "Error installing \"" + driverStem + ".OVL\" printer-driver routine !");
+    return failed(FailOnPageZero(tk, 5, "Error installing \"" + driverStem + ".OVL\" printer-driver routine !"));
 
   uint32_t lines = linesBefore;
   SetPrinterStatus(tk, kPrinterDone);  // what an earlier printout left is no answer for this one
   for (uint16_t i = 0; i < linesBefore && PrinterStatus(tk) != kPrinterAborted; ++i) PrintLine(tk, "", true);
-  if (PrinterStatus(tk) != kPrinterAborted) lines += PrintTif(g, *driver, leftOffset, stem);
+  if (PrinterStatus(tk) != kPrinterAborted) lines += PrintTif(g, *driver, leftOffset, stem, failure);
   UnloadDriverCode(tk, g.drivers, kDriverInterrupt);
-  if (PrinterStatus(tk) == kPrinterAborted) return false;
+  if (failure) return failed(std::move(*failure));
+  if (PrinterStatus(tk) == kPrinterAborted) return {};
 
   if (formats::IsSent(driver->reverse)) {
     for (uint32_t i = 0; i < lines; ++i) {
       PrintText(tk, driver->reverse, false);
       if (PrinterStatus(tk) == kPrinterAborted) break;
     }
-    return false;
+    return {};
   }
   while (++lines <= pageLength) {
     PrintLine(tk, "", true);
-    if (PrinterStatus(tk) == kPrinterAborted) return false;
+    if (PrinterStatus(tk) == kPrinterAborted) return {};
   }
-  return true;
+  return {true, std::nullopt};
 }
 
 }  // namespace printing

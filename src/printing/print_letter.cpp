@@ -28,24 +28,35 @@ void PutSheetBackNotice(Toolkit& tk) {
   ShowMessage(tk, dialog);
 }
 
-// The lines of the template file; one that cannot be read ends the program.
-letters::FilledTemplate LetterTemplate(pc::DosFiles& files, std::string_view stem, uint8_t width) {
+// The lines of the template file; one that cannot be read sets `failure`.
+letters::FilledTemplate LetterTemplate(pc::DosFiles& files, std::string_view stem, uint8_t width,
+                                       std::optional<pc::Failure>& failure) {
   const std::string name = std::string(stem) + ".APT";
   std::optional<std::string> bytes = files.ReadIfPresent(name);
   if (!bytes) return letters::EmptyTemplate();
   letters::TemplateReading reading = letters::ReadTemplate(*bytes, width);
   switch (reading.failure) {
     case letters::TemplateFailure::kNone: break;
-    case letters::TemplateFailure::kEndsEarly: pc::RuntimeError(pc::kDiskReadError, "read", files.NameForMessages(name));
+    case letters::TemplateFailure::kEndsEarly:
+      failure = pc::Failure::FileOperation(pc::kDiskReadError, "read", files.NameForMessages(name));
+      break;
     case letters::TemplateFailure::kUnreadable:
-      throw pc::ProgramExit{1, "Error reading text file \"" + std::string(stem) + "\" !\r\n"};
+      failure = pc::Failure::InternalError(1, "Error reading text file \"" + std::string(stem) + "\" !\r\n");
+      break;
   }
   return std::move(reading.letter);
 }
 
+// A failure found inside the printout, carried out of it to PrintLetter past PrintWhole, which
+// leaves the printer's job as it is (as at the end of the program) instead of abandoning it.
+struct Stopped {
+  pc::Failure failure;
+};
+
 }  // namespace
 
-size_t PrintRenderedSteps(Toolkit& tk, const letters::RenderedLetter& letter, size_t from, bool& aborted) {
+size_t PrintRenderedSteps(Toolkit& tk, const letters::RenderedLetter& letter, size_t from, bool& aborted,
+                          std::optional<pc::Failure>& failure) {
   using Kind = letters::LetterStep::Kind;
   aborted = false;
   for (size_t i = from; i < letter.steps.size(); ++i) {
@@ -62,18 +73,22 @@ size_t PrintRenderedSteps(Toolkit& tk, const letters::RenderedLetter& letter, si
       case Kind::kBeep: Beep(tk); break;
       case Kind::kFormulaDialog: CriticalFormulaErrorDialog(tk, s.formula); break;
       case Kind::kCustomerMissing: return i;
-      case Kind::kConditionFailed: throw pc::ProgramExit{1, "Internal Error no. 1\r\n"};
+      case Kind::kConditionFailed:
+        failure = pc::Failure::InternalError(1, "Internal Error no. 1\r\n");
+        return i;
     }
     if (aborted) return letter.steps.size();
   }
   return letter.steps.size();
 }
 
-bool PrintLetterText(Toolkit& tk, addresses::AddressFile& addressFile, std::string_view stem,
-                     const reservations::ReservationRecord& reservation,
-                     const formats::PrinterConfiguration& settings, const LetterExtras& extras) {
+Printout PrintLetterText(Toolkit& tk, addresses::AddressFile& addressFile, std::string_view stem,
+                         const reservations::ReservationRecord& reservation,
+                         const formats::PrinterConfiguration& settings, const LetterExtras& extras) {
   const formats::PrinterProfile& profile = settings::ActiveProfile(settings);
-  const letters::FilledTemplate letterTemplate = LetterTemplate(tk.machine.files(), stem, profile.width);
+  std::optional<pc::Failure> failure;
+  const letters::FilledTemplate letterTemplate = LetterTemplate(tk.machine.files(), stem, profile.width, failure);
+  if (failure) return {false, std::move(failure)};
   const formats::DateRecord today = extras.date ? *extras.date : SystemDate(tk);
   // The customer is read when the letter first needs it: rendered without, the letter goes as far
   // as the first placeholder; from there it is rendered again with the customer, the steps before
@@ -82,38 +97,51 @@ bool PrintLetterText(Toolkit& tk, addresses::AddressFile& addressFile, std::stri
       letters::RenderLetter({letterTemplate, reservation, nullptr, profile, settings.phones, today,
                              extras.invoiceNumber, extras.deposit});
   bool aborted = false;
-  size_t next = PrintRenderedSteps(tk, letter, 0, aborted);
-  if (aborted) return false;
-  if (next == letter.steps.size()) return true;
+  size_t next = PrintRenderedSteps(tk, letter, 0, aborted, failure);
+  if (failure) return {false, std::move(failure)};
+  if (aborted) return {};
+  if (next == letter.steps.size()) return {true, std::nullopt};
 
   addresses::FileEntry entry;
   entry.identifier = addresses::CustomerNumberOf(reservation.customerNumber);
   if (!addressFile.LoadDynamic(entry)) {
     SetPage(tk, 0);
-    addresses::ReportLoadFailure(tk, entry, "TexteAuslesen");
+    return {false, addresses::WriteLoadFailureReport(tk, entry, "TexteAuslesen")};
   }
   addresses::AddressRecord customer;
   addresses::UnpackAddress(entry, customer);
   letter = letters::RenderLetter(
       {letterTemplate, reservation, &customer, profile, settings.phones, today, extras.invoiceNumber, extras.deposit});
-  PrintRenderedSteps(tk, letter, next, aborted);
-  return !aborted;
+  PrintRenderedSteps(tk, letter, next, aborted, failure);
+  if (failure) return {false, std::move(failure)};
+  return {!aborted, std::nullopt};
 }
 
-bool PrintLetter(GraphicsPrinter& g, addresses::AddressFile& addressFile, std::string_view stem,
-                 const reservations::ReservationRecord& reservation, int kindIndex, const LetterExtras& extras) {
+Printout PrintLetter(GraphicsPrinter& g, addresses::AddressFile& addressFile, std::string_view stem,
+                     const reservations::ReservationRecord& reservation, int kindIndex, const LetterExtras& extras) {
   pc::DosFiles& files = g.tk.machine.files();
-  if (std::optional<pc::Failure> failure = settings::EnsurePrinterSettings(files)) pc::EndWith(*failure);
-  const formats::PrinterConfiguration configuration = settings::ValueOrRuntimeError(settings::ReadPrinterSettings(files));
+  if (std::optional<pc::Failure> failure = settings::EnsurePrinterSettings(files)) return {false, std::move(failure)};
+  settings::Reading<formats::PrinterConfiguration> reading = settings::ReadPrinterSettings(files);
+  if (!reading) return {false, std::move(reading.failure)};
+  const formats::PrinterConfiguration configuration = std::move(*reading.value);
   const formats::GraphicPosition& position = configuration.graphicPositions.at(size_t(kindIndex));
   const formats::PrinterProfile& profile = settings::ActiveProfile(configuration);
   static constexpr std::string_view kTitles[] = {"Reservierung", "Best\x84tigung", "Rechnung"};
   const std::string title = std::string(kTitles[size_t(kindIndex) % 3]) + " " + reservation.surname;
-  return PrintWhole(g.tk, [&] {
-    if (PrintGraphic(g, stem, position.leftOffset, position.linesBefore, profile.graphicsType, profile.pageLength))
-      PutSheetBackNotice(g.tk);
-    return PrintLetterText(g.tk, addressFile, stem, reservation, configuration, extras);
-  }, title);
+  try {
+    const bool printed = PrintWhole(g.tk, [&] {
+      Printout graphic =
+          PrintGraphic(g, stem, position.leftOffset, position.linesBefore, profile.graphicsType, profile.pageLength);
+      if (graphic.failure) throw Stopped{std::move(*graphic.failure)};
+      if (graphic) PutSheetBackNotice(g.tk);
+      Printout text = PrintLetterText(g.tk, addressFile, stem, reservation, configuration, extras);
+      if (text.failure) throw Stopped{std::move(*text.failure)};
+      return bool(text);
+    }, title);
+    return {printed, std::nullopt};
+  } catch (Stopped& stopped) {
+    return {false, std::move(stopped.failure)};
+  }
 }
 
 void CriticalFormulaErrorDialog(Toolkit& tk, int formula) {

@@ -27,24 +27,26 @@ struct LetterExtras {
 
 // kindIndex 0..2: reservation letter, confirmation, invoice (the graphic position used). The
 // printer settings (written with the defaults when there are none) are read once for the graphic
-// and the text. False when the printout was aborted.
-bool PrintLetter(GraphicsPrinter& g, addresses::AddressFile& addressFile, std::string_view stem,
+// and the text. Not done when the printout was aborted; a failure of DRUCKER.KNF, the letterhead
+// or the text is answered, the printer's job left as it was.
+Printout PrintLetter(GraphicsPrinter& g, addresses::AddressFile& addressFile, std::string_view stem,
                  const reservations::ReservationRecord& reservation, int kindIndex, const LetterExtras& extras = {});
 
 // The text of the letter: stem + ".APT" of the current directory (blank lines without one)
 // rendered for the stay, its customer, today and the active profile of `settings`, and printed.
-// True when every line was sent, false when the printer was aborted. A template that cannot be
-// read, a customer the address file cannot give and a condition that cannot be evaluated end the
-// program with their messages.
-bool PrintLetterText(toolkit::Toolkit& tk, addresses::AddressFile& addressFile, std::string_view stem,
-                     const reservations::ReservationRecord& reservation,
-                     const formats::PrinterConfiguration& settings, const LetterExtras& extras = {});
+// Done when every line was sent, not when the printer was aborted. A template that cannot be
+// read, a customer the address file cannot give and a condition that cannot be evaluated are
+// answered as the failure with their messages.
+Printout PrintLetterText(toolkit::Toolkit& tk, addresses::AddressFile& addressFile, std::string_view stem,
+                         const reservations::ReservationRecord& reservation,
+                         const formats::PrinterConfiguration& settings, const LetterExtras& extras = {});
 
 // Carries out a rendered letter from its step `from` on; the index of the step at which the
 // customer is missing (the caller loads it and renders again), or the steps' size when the letter
-// went through. `aborted` is set when the printer was aborted. A condition that failed ends the
-// program.
-size_t PrintRenderedSteps(toolkit::Toolkit& tk, const letters::RenderedLetter& letter, size_t from, bool& aborted);
+// went through. `aborted` is set when the printer was aborted; a condition that failed sets
+// `failure` (Internal Error no. 1) and stops there.
+size_t PrintRenderedSteps(toolkit::Toolkit& tk, const letters::RenderedLetter& letter, size_t from, bool& aborted,
+                          std::optional<pc::Failure>& failure);
 
 // The dialog of a value formula that cannot be computed (formula number 1..28); waits for a key.
 void CriticalFormulaErrorDialog(toolkit::Toolkit& tk, int formula);

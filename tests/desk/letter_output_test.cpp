@@ -37,7 +37,7 @@ class LetterOutputTest : public testing::LetterTest {
                         if (!extras.invoiceNumber.empty()) printedNumbers.push_back(extras.invoiceNumber);
                         printedDates.push_back(extras.date ? toolkit::FormatDate(*extras.date, 4) : "heute");
                         deposits.push_back(extras.deposit);
-                        return printerWorks;
+                        return printing::Printout{printerWorks, printFailure};
                       },
                       pc::EndWith};
   }
@@ -54,6 +54,7 @@ class LetterOutputTest : public testing::LetterTest {
 
   ExportStartedFlags started{};
   bool printerWorks = true;
+  std::optional<pc::Failure> printFailure;  // the printout's own failure (its template, letterhead, driver)
   std::vector<std::string> printedLetters;
   std::vector<std::string> printedNumbers;
   std::vector<std::string> printedDates;  // the date a letter carries when it is not today's
@@ -121,6 +122,30 @@ TEST_F(LetterOutputTest, AFailedExportGoesToTheHandlerAndProducesNothing) {
     std::optional<pc::ProgramExit> exit = Run([&] { PrintOrExportLetter(desk, s, kConfirmation, false); });
     ASSERT_TRUE(exit) << int(mode);
     EXPECT_EQ(exit->code, pc::kDiskReadError);
+  }
+}
+
+// A printout that fails is no abort: the desk's handler is told, no date is set, no abort shown;
+// an export made before it stays made.
+TEST_F(LetterOutputTest, AFailedPrintoutGoesToTheHandler) {
+  printFailure = pc::Failure::InternalError(3, "Error: Printer type is set to 9: unknown type !\r\n");
+  for (uint8_t mode : {uint8_t(1), uint8_t(3)}) {
+    SCOPED_TRACE(int(mode));
+    shown.clear();
+    std::vector<pc::Failure> failures;
+    LetterDesk desk = Desk(mode);
+    desk.onFailure = [&](const pc::Failure& failure) { failures.push_back(failure); };
+    reservations::ReservationRecord s = stay;
+    EXPECT_EQ(PrintOrExportLetter(desk, s, kConfirmation, false), mode == 3) << "the export was written";
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0], *printFailure);
+    EXPECT_EQ(s.confirmationLetterDate.day, mode == 3 ? kToday.day : 0);
+    EXPECT_FALSE(Shown("Ausdruck abgebrochen"));
+    desk.onFailure = pc::EndWith;
+    std::optional<pc::ProgramExit> exit = Run([&] { PrintOrExportLetter(desk, s, kConfirmation, false); });
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->code, 3);
+    EXPECT_EQ(exit->message, printFailure->message);
   }
 }
 
@@ -199,7 +224,7 @@ TEST_F(LetterOutputTest, AKillWhileTheInvoicePrintsKeepsItsNumber) {
     LetterDesk desk = Desk(1);
     desk.print = [](std::string_view, const reservations::ReservationRecord&, int, const printing::LetterExtras&) {
       raise(SIGKILL);
-      return true;
+      return printing::Printout{true, std::nullopt};
     };
     reservations::ReservationRecord s = stay;
     ProduceLetter(desk, s, kInvoice);

@@ -83,7 +83,10 @@ class LetterheadTest : public letters::testing::LetterTest {
   void WriteSmallImage() { WriteTiff("RESERV.TIF", 16, 4, COMPRESSION_NONE, Pattern); }
   bool Graphic(uint8_t type, uint16_t offset = 0, uint16_t linesBefore = 0, uint8_t pageLength = 64) {
     GraphicsPrinter g{tk, xms, drivers};
-    return PrintGraphic(g, "RESERV", offset, linesBefore, type, pageLength);
+    // A failure ends the run, as the program's handler does.
+    Printout printout = PrintGraphic(g, "RESERV", offset, linesBefore, type, pageLength);
+    if (printout.failure) pc::EndWith(*printout.failure);
+    return bool(printout);
   }
   testing::Paper Draw(const std::string& stem, std::string_view bytes) {
     DriverModule m = *formats::StandardDriverModule(stem);
@@ -400,7 +403,9 @@ TEST_F(LetterheadTest, ImageTooLargeForTheExtendedMemoryIsAnInternalError) {
   toolkit::InitialiseToolkit(smallTk);
   XmsAccess smallXms = XmsInit(small.machine);
   GraphicsPrinter g{smallTk, smallXms, drivers};
-  std::optional<pc::ProgramExit> exit = Run([&] { PrintGraphic(g, "RESERV", 0, 0, 1, 64); });
+  std::optional<pc::Failure> failure = PrintGraphic(g, "RESERV", 0, 0, 1, 64).failure;
+  ASSERT_TRUE(failure);
+  std::optional<pc::ProgramExit> exit = Run([&] { pc::EndWith(*failure); });
   ASSERT_TRUE(exit);
   EXPECT_EQ(exit->code, 1);
   EXPECT_EQ(small.machine.TakeStandardOutput(), "Internal error in \"PrintTif\" (GrafikIO).\r\n");

@@ -12,12 +12,15 @@ using formats::FormulaDefinition;
 
 class TemplateLetterTest : public letters::testing::LetterTest {
  protected:
-  // The letter's text as the printout prints it, with the settings of DRUCKER.KNF.
+  // The letter's text as the printout prints it, with the settings of DRUCKER.KNF; a failure ends
+  // the run as the program's handler does.
   bool FillAndPrintTemplate(toolkit::Toolkit& on, addresses::AddressFile& file, std::string_view stem,
                             const reservations::ReservationRecord& reservation) {
     formats::PrinterConfiguration settings =
         settings::ValueOrRuntimeError(settings::ReadPrinterSettings(on.machine.files()));
-    return PrintLetterText(on, file, stem, reservation, settings);
+    Printout printout = PrintLetterText(on, file, stem, reservation, settings);
+    if (printout.failure) pc::EndWith(*printout.failure);
+    return bool(printout);
   }
   // Prints RESERV with the profile as set; the bytes sent.
   std::string PrintLetter(const std::string& templateBytes) {

@@ -79,7 +79,7 @@ TEST_P(LetterheadPdf, EveryPixelOfTheImageIsPrintedWhereItBelongs) {
   }
   WriteTiff("RESERV.TIF", width, length, Letterhead);
   printing::GraphicsPrinter g{tk, xms, drivers};
-  printing::PrintGraphic(g, "RESERV", offset, linesBefore, kind.type, 64);
+  ASSERT_FALSE(printing::PrintGraphic(g, "RESERV", offset, linesBefore, kind.type, 64).failure);
   std::vector<Page> sheets = InterpretPrinterStream(Printed(), PrinterOptions{kind.pins});
   ASSERT_EQ(sheets.size(), 1u);
 
