@@ -247,6 +247,36 @@ TEST_F(LetterheadTest, PrintLetterAsksForTheSheetAgainAndPrintsTheText) {
   EXPECT_GT(Printed().size() - before, 4u);
 }
 
+// The letter answers what stops it as its failure, without ending the run itself, and prints no
+// text after it.
+TEST_F(LetterheadTest, AFailedLetterAnswersItsFailure) {
+  struct Case {
+    uint8_t type;
+    std::function<void()> spoil;
+    pc::Failure failure;
+  } cases[] = {
+      {9, [] {}, pc::Failure::InternalError(3, "Error: Printer type is set to 9: unknown type !\r\n")},
+      {5, [] {}, pc::Failure::InternalError(4, "Error: Printer-driver 5 (\"EPSONBJ.DRV\") not detected !\r\n")},
+      {1, [&] { Write("DRUCKER.KNF", "short"); },
+       pc::Failure::FileOperation(pc::kDiskReadError, "read", std::filesystem::current_path().string() + "/DRUCKER.KNF")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.type));
+    Profile().graphicsType = c.type;
+    WriteFiles();
+    WriteSmallImage();
+    Write("RESERV.APT", TemplateBytes({"T1"}));
+    c.spoil();
+    GraphicsPrinter g{tk, xms, drivers};
+    std::optional<Printout> printout;
+    EXPECT_FALSE(Run([&] { printout = PrintLetter(g, *addressFile, "RESERV", stay, 0); })) << "no end of its own";
+    ASSERT_TRUE(printout && printout->failure);
+    EXPECT_EQ(*printout->failure, c.failure);
+    EXPECT_FALSE(*printout);
+    EXPECT_EQ(Printed().find("T1"), std::string::npos);
+  }
+}
+
 TEST_F(LetterheadTest, MissingPrinterConfigurationIsWrittenWithTheDefaults) {
   WriteFiles();
   std::filesystem::remove("DRUCKER.KNF");
