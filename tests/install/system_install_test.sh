@@ -13,7 +13,7 @@ for program in dobrana drucken dobrana-install dobrana-vorlage dobrana-pdf dobra
 done
 # --help: German and English usage, exit code 0, and nothing made (dobrana-demo took it for a
 # directory once); DOBRANA itself answers before it looks for a terminal.
-for program in dobrana drucken dobrana-install dobrana-demo dobrana-drivers dobrana-kalender dobrana-euro dobrana-rechnungen; do
+for program in dobrana drucken dobrana-install dobrana-demo dobrana-drivers dobrana-vorlage dobrana-kalender dobrana-euro dobrana-rechnungen; do
   out=$(cd "$prefix" && "$build/bin/$program" --help) || fail "$program --help failed"
   grep -q "^Aufruf: $program" <<<"$out" && grep -q "^Usage: $program" <<<"$out" || fail "$program --help: $out"
 done

@@ -140,6 +140,14 @@ TEST_F(VorlageTest, ALinkAtATemporaryNameIsNotFollowedAndLeftoversGo) {
 TEST_F(VorlageTest, HelpAndUsage) {
   EXPECT_EQ(Run({"--help"}), kExitDone);
   EXPECT_NE(out_.str().find("Aufruf: dobrana-vorlage zeigen VORLAGE.APT"), std::string::npos);
+  // German first, then English, as the other programs; every line fits an 80-column terminal.
+  EXPECT_LT(out_.str().find("Aufruf: dobrana-vorlage"), out_.str().find("\nUsage: dobrana-vorlage zeigen TEMPLATE.APT\n"));
+  EXPECT_NE(out_.str().find("\nUsage: dobrana-vorlage zeigen TEMPLATE.APT\n"), std::string::npos);
+  std::istringstream help(out_.str());
+  for (std::string line; std::getline(help, line);) {
+    const auto columns = std::count_if(line.begin(), line.end(), [](char c) { return (uint8_t(c) & 0xC0) != 0x80; });
+    EXPECT_LE(columns, 80) << line;
+  }
   for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
            {}, {"zeigen"}, {"schreiben", "a"}, {"drucker"}, {"drucker", "zeigen"}, {"loeschen", "a"}, {"--hilfe"}}) {
     EXPECT_EQ(Run(wrong), kExitUsage);
