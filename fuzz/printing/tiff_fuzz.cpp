@@ -1,7 +1,7 @@
 // Arbitrary bytes as a letterhead TIFF: parsed, read whole and in part into extended memory and
 // made into printer rows.
-// Every refusal ends through pc::ProgramExit; nothing may crash, hang, leak or allocate more than
-// the bytes can justify.
+// Every refusal comes back as a failure (or ends through pc::ProgramExit where the reader still ends
+// the run); nothing may crash, hang, leak or allocate more than the bytes can justify.
 #include <cstddef>
 #include <cstdint>
 
@@ -20,12 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   printing::TiffImage image;
   image.file = printing::TiffFileInMemory({data, size});
   try {
-    printing::ParseTiff(tk, image);
+    if (printing::ParseTiff(tk, image)) return 0;
     for (int part = 0; part < 2; ++part) {
       uint16_t x1 = uint16_t(part), y1 = uint16_t(part);
       const uint16_t x2 = part ? uint16_t(image.width / 2) : printing::kTiffToEnd;
       const uint16_t y2 = part ? uint16_t(image.length / 2) : printing::kTiffToEnd;
-      int32_t handle = printing::ReadTiffRegion(tk, xms, x1, y1, x2, y2, image);
+      pc::Failure failure;
+      int32_t handle = printing::ReadTiffRegion(tk, xms, x1, y1, x2, y2, image, failure);
       if (handle <= 0) continue;
       const int32_t printed = printing::PrinterRows(xms, image, uint16_t(handle), x1, y1);
       if (printed > 0) handle = printed;

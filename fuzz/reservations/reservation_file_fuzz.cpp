@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size_t(std::distance(list.begin(), list.end())) != size / formats::kReservationRecordSize) __builtin_trap();
   for (int flat = 1; flat <= 9; ++flat)
     for (auto* r = reservations::FirstInFlat(list, flat); r; r = reservations::NextInFlat(*r, flat))
-      (void)reservations::GetLast(list, *r);
+      if (!reservations::GetLast(list, *r)) __builtin_trap();  // a record of the list is always found
   for (const reservations::ReservationRecord& record : list) {
     const formats::ReservationBytes written = formats::EncodeReservation(record);
     if (written[74] | written[75] | written[76] | written[77]) __builtin_trap();
