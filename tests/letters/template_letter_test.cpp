@@ -1,6 +1,7 @@
 // The renderer on its own: template bytes, a stay, a customer and a profile in, the printer's steps
 // out, with no PC underneath.
 #include "letters/template_letter.h"
+#include "letter_sample.h"
 
 #include <gtest/gtest.h>
 
@@ -16,23 +17,8 @@ using formats::FormulaDefinition;
 class RendererTest : public ::testing::Test {
  protected:
   RendererTest() {
-    customer.firstName = "Anna";
-    customer.surname = "Berg";
-    customer.salutationCode = '2';
-    customer.street = "Hauptstr. 1";
-    customer.postcodeAndTown = "12345 Dorf";
-    customer.telephonePrivate = "030/1";
-    customer.faxPrivate = "030/2";
-    customer.email = "anna@berg.de";
-    stay.arrival = {5, 3, 0, 1997};
-    stay.departure = {12, 3, 0, 1997};
-    stay.p = '4';
-    stay.flat = '3';
-    stay.price = 85;
-    stay.extraAmount = 40000;
+    testing::FillSampleLetter(customer, stay, printers);
     stay.customerNumber = "1";
-    printers = formats::DefaultPrinterConfiguration();
-    printers.phones[2].Set("0123/456");
   }
 
   formats::PrinterProfile& Profile() { return printers.profiles[0]; }

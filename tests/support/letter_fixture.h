@@ -19,6 +19,7 @@
 #include "formats/printer_configuration_format.h"
 #include "formats/template_format.h"
 #include "answering_front.h"
+#include "letter_sample.h"
 #include "pc/testing.h"
 #include "test_support.h"
 #include "reservations/reservation_record.h"
@@ -42,22 +43,7 @@ class LetterTest : public ::testing::Test {
     std::filesystem::current_path(directory_);
     // The PC was started before; its current directory moves there too.
     EXPECT_EQ(pc.machine.files().ChangeDirectory(directory_), 0);
-    customer.firstName = "Anna";
-    customer.surname = "Berg";
-    customer.salutationCode = '2';
-    customer.street = "Hauptstr. 1";
-    customer.postcodeAndTown = "12345 Dorf";
-    customer.telephonePrivate = "030/1";
-    customer.faxPrivate = "030/2";
-    customer.email = "anna@berg.de";
-    stay.arrival = {5, 3, 0, 1997};
-    stay.departure = {12, 3, 0, 1997};
-    stay.p = '4';
-    stay.flat = '3';
-    stay.price = 85;
-    stay.extraAmount = 40000;
-    printers = formats::DefaultPrinterConfiguration();
-    printers.phones[2].Set("0123/456");
+    FillSampleLetter(customer, stay, printers);
   }
   ~LetterTest() override {
     addressFile.reset();
